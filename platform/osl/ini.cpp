@@ -1,0 +1,192 @@
+#include "platform/osl/ini.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/osl/vrn_error.h"
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  size_t e = s.size();
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) VRN_THROW("Cannot read the ini file " + path, 0, 12);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) VRN_THROW("Cannot read the ini file " + path, 0, 12);
+  return text.str();
+}
+
+}  // namespace
+
+Ini::Ini(const std::string& path, bool flag) {
+  if (!path.empty()) Load(path, flag);
+}
+
+Ini::Ini(const Ini& other) : path_(other.path_), groups_(other.groups_) {
+  Reindex();
+}
+
+Ini& Ini::operator=(const Ini& other) {
+  if (this != &other) {
+    path_ = other.path_;
+    groups_ = other.groups_;
+    Reindex();
+  }
+  return *this;
+}
+
+Ini::Ini(Ini&& other) noexcept = default;
+Ini& Ini::operator=(Ini&& other) noexcept = default;
+
+void Ini::Reindex() {
+  index_.clear();
+  for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+    index_.emplace(it->name, it);
+  }
+}
+
+void Ini::Load(const std::string& path, bool) {
+  std::string text = ReadWholeFile(path);
+  groups_.clear();
+  index_.clear();
+  path_ = path;
+  LoadFromText(text);
+}
+
+void Ini::LoadAdd(const std::string& path, bool) {
+  std::string text = ReadWholeFile(path);
+  if (path_.empty()) path_ = path;
+  LoadFromText(text);
+}
+
+void Ini::LoadFromText(std::string_view text) {
+  IniGroup* current = nullptr;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    std::string_view t = Trim(line);
+    if (t.empty() || t[0] == ';') continue;
+    if (t[0] == '[') {
+      size_t close = t.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        current = &FindOrAdd(Trim(t.substr(1, close - 1)));
+        continue;
+      }
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) continue;
+    // Keys before the first group belong to the unnamed group.
+    if (!current) current = &FindOrAdd("");
+    std::string key(Trim(t.substr(0, eq)));
+    current->keys[key] = std::string(Trim(t.substr(eq + 1)));
+  }
+}
+
+IniGroup* Ini::Find(std::string_view group) {
+  auto it = index_.find(group);
+  return it == index_.end() ? nullptr : &*it->second;
+}
+
+const IniGroup* Ini::Find(std::string_view group) const {
+  auto it = index_.find(group);
+  return it == index_.end() ? nullptr : &*it->second;
+}
+
+IniGroup& Ini::FindOrAdd(std::string_view group) {
+  if (IniGroup* g = Find(group)) return *g;
+  groups_.push_back(IniGroup{std::string(group), {}});
+  auto it = std::prev(groups_.end());
+  index_.emplace(it->name, it);
+  return *it;
+}
+
+std::string Ini::GetKeyValue(std::string_view group, std::string_view key,
+                             std::string_view default_value, bool) const {
+  const IniGroup* g = Find(group);
+  if (!g) return std::string(default_value);
+  auto it = g->keys.find(key);
+  return it == g->keys.end() ? std::string(default_value) : it->second;
+}
+
+void Ini::SetKeyValue(std::string_view group, std::string_view key,
+                      std::string_view value) {
+  IniGroup& g = FindOrAdd(group);
+  auto it = g.keys.find(key);
+  if (it == g.keys.end()) {
+    g.keys.emplace(std::string(key), std::string(value));
+  } else {
+    it->second = std::string(value);
+  }
+}
+
+bool Ini::isGroupExist(std::string_view group) const { return Find(group) != nullptr; }
+
+bool Ini::isKeyExist(std::string_view group, std::string_view key) const {
+  const IniGroup* g = Find(group);
+  return g && g->keys.find(key) != g->keys.end();
+}
+
+void Ini::InsertNewGroup(std::string_view group) { FindOrAdd(group); }
+
+void Ini::EraseGroup(std::string_view group) {
+  auto it = index_.find(group);
+  if (it == index_.end()) return;
+  groups_.erase(it->second);
+  index_.erase(it);
+}
+
+void Ini::EraseKey(std::string_view group, std::string_view key) {
+  if (IniGroup* g = Find(group)) {
+    auto it = g->keys.find(key);
+    if (it != g->keys.end()) g->keys.erase(it);
+  }
+}
+
+std::vector<std::string> Ini::GetGroupNames() const {
+  std::vector<std::string> names;
+  names.reserve(groups_.size());
+  for (const auto& g : groups_) names.push_back(g.name);
+  return names;
+}
+
+IniKeyMap* Ini::GetGroupProperty(std::string_view group) {
+  IniGroup* g = Find(group);
+  return g ? &g->keys : nullptr;
+}
+
+const IniKeyMap* Ini::GetGroupProperty(std::string_view group) const {
+  const IniGroup* g = Find(group);
+  return g ? &g->keys : nullptr;
+}
+
+std::string Ini::ToText() const {
+  std::string out;
+  bool first = true;
+  for (const auto& g : groups_) {
+    if (!first) out += "\n";
+    first = false;
+    out += "[" + g.name + "]\n";
+    for (const auto& [k, v] : g.keys) out += k + " = " + v + "\n";
+  }
+  return out;
+}
+
+void Ini::FlushIniDataToFile(const std::string& path) const {
+  const std::string& target = path.empty() ? path_ : path;
+  if (target.empty()) VRN_THROW("No file to write the ini document to", 0, 12);
+  std::string text = ToText();
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) VRN_THROW("Cannot write the ini file " + target, 0, 12);
+}

@@ -1,0 +1,81 @@
+// Ini documents: "[group]" lines, "key = value" lines, comment lines that
+// begin with ";". Groups are kept in the order they first appear; keys
+// match without regard to case and are listed in case-insensitive order.
+// A later duplicate group merges into the first, a later key replaces.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/osl/strings.h"
+
+using IniKeyMap = std::map<std::string, std::string, NoCaseLess>;
+
+struct IniGroup {
+  std::string name;
+  IniKeyMap keys;
+};
+
+using IniGroupIterator = std::list<IniGroup>::iterator;
+using IniConstGroupIterator = std::list<IniGroup>::const_iterator;
+
+class Ini {
+ public:
+  using Group = IniGroup;
+
+  Ini() = default;
+  // An empty path gives an empty document; a named file that cannot be
+  // read throws VRNError. The flag is accepted for callers and unused.
+  explicit Ini(const std::string& path, bool flag = false);
+  Ini(const Ini& other);
+  Ini& operator=(const Ini& other);
+  Ini(Ini&&) noexcept;
+  Ini& operator=(Ini&&) noexcept;
+
+  // Replaces the document by the file's contents.
+  void Load(const std::string& path, bool flag = false);
+  // Merges a further file: its keys are added or override.
+  void LoadAdd(const std::string& path, bool flag = false);
+  // Parses text as if it were a file's contents, merging into the document.
+  void LoadFromText(std::string_view text);
+
+  std::string GetKeyValue(std::string_view group, std::string_view key,
+                          std::string_view default_value = "",
+                          bool flag = false) const;
+  void SetKeyValue(std::string_view group, std::string_view key,
+                   std::string_view value);
+  bool isGroupExist(std::string_view group) const;
+  bool isKeyExist(std::string_view group, std::string_view key) const;
+  void InsertNewGroup(std::string_view group);
+  void EraseGroup(std::string_view group);
+  void EraseKey(std::string_view group, std::string_view key);
+  std::vector<std::string> GetGroupNames() const;
+  // The group's live key map, or nullptr.
+  IniKeyMap* GetGroupProperty(std::string_view group);
+  const IniKeyMap* GetGroupProperty(std::string_view group) const;
+
+  IniGroupIterator begin() { return groups_.begin(); }
+  IniGroupIterator end() { return groups_.end(); }
+  IniConstGroupIterator begin() const { return groups_.begin(); }
+  IniConstGroupIterator end() const { return groups_.end(); }
+  size_t GroupCount() const { return groups_.size(); }
+
+  // Writes the document; an empty path writes back to the loaded file.
+  // Throws VRNError when the file cannot be written.
+  void FlushIniDataToFile(const std::string& path = "") const;
+  std::string ToText() const;
+  const std::string& Path() const { return path_; }
+
+ private:
+  IniGroup* Find(std::string_view group);
+  const IniGroup* Find(std::string_view group) const;
+  IniGroup& FindOrAdd(std::string_view group);
+  void Reindex();
+
+  std::string path_;
+  std::list<IniGroup> groups_;
+  std::map<std::string, IniGroupIterator, NoCaseLess> index_;
+};

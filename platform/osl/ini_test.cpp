@@ -1,0 +1,105 @@
+#include "platform/osl/ini.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/osl/vrn_error.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          ("vrn_ini_test_" + std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(Ini, ReadsGroupsKeysAndCommentsInFileOrder) {
+  std::string path = TempPath("read.ini");
+  WriteFile(path,
+            ";------\n"
+            ";\tmetadata for printer items.\n"
+            "\n"
+            "[printer]\n"
+            "path = User.Printers\n"
+            "RecordType=metadata\r\n"
+            "\n"
+            "[laser1]\n"
+            "host = lp-a = b\n"
+            "[Alpha]\n"
+            "  Port   =   515  \n");
+  Ini ini(path, false);
+  EXPECT_EQ(ini.GetGroupNames(), (std::vector<std::string>{"printer", "laser1", "Alpha"}));
+  EXPECT_EQ(ini.GetKeyValue("printer", "PATH"), "User.Printers");
+  EXPECT_EQ(ini.GetKeyValue("PRINTER", "recordtype"), "metadata");
+  EXPECT_EQ(ini.GetKeyValue("laser1", "host"), "lp-a = b");
+  EXPECT_EQ(ini.GetKeyValue("alpha", "port"), "515");
+  EXPECT_EQ(ini.GetKeyValue("alpha", "missing", "dflt"), "dflt");
+  EXPECT_EQ(ini.GetKeyValue("nogroup", "port", "d"), "d");
+  std::remove(path.c_str());
+}
+
+TEST(Ini, RoundTripsThroughItsOwnWriter) {
+  Ini ini;
+  ini.SetKeyValue("Zeta", "Key", "1");
+  ini.SetKeyValue("alpha", "b", "two words");
+  ini.SetKeyValue("alpha", "A", "x");
+  ini.SetKeyValue("ALPHA", "a", "replaced");
+  std::string path = TempPath("rt.ini");
+  ini.FlushIniDataToFile(path);
+  Ini back(path);
+  EXPECT_EQ(back.GetGroupNames(), (std::vector<std::string>{"Zeta", "alpha"}));
+  EXPECT_EQ(back.GetKeyValue("alpha", "a"), "replaced");
+  EXPECT_EQ(back.GetKeyValue("alpha", "B"), "two words");
+  EXPECT_EQ(back.ToText(), ini.ToText());
+  std::remove(path.c_str());
+}
+
+TEST(Ini, MissingFileThrowsAndEmptyPathIsEmpty) {
+  EXPECT_THROW(Ini("/no/such/dir/file.ini"), VRNError);
+  Ini empty("");
+  EXPECT_EQ(empty.GroupCount(), 0u);
+  Ini ini;
+  EXPECT_THROW(ini.LoadAdd("/no/such/file.ini"), VRNError);
+}
+
+TEST(Ini, LoadAddOverridesAndCopiesAreIndependent) {
+  std::string a = TempPath("a.ini"), b = TempPath("b.ini");
+  WriteFile(a, "[g]\nx = 1\ny = 2\n");
+  WriteFile(b, "[G]\nY = 3\n[h]\nz = 4\n");
+  Ini ini(a);
+  ini.LoadAdd(b);
+  EXPECT_EQ(ini.GetKeyValue("g", "x"), "1");
+  EXPECT_EQ(ini.GetKeyValue("g", "y"), "3");
+  EXPECT_TRUE(ini.isGroupExist("H"));
+
+  Ini copy = ini;
+  copy.SetKeyValue("g", "x", "changed");
+  copy.EraseGroup("h");
+  EXPECT_EQ(ini.GetKeyValue("g", "x"), "1");
+  EXPECT_TRUE(ini.isGroupExist("h"));
+  EXPECT_FALSE(copy.isGroupExist("h"));
+
+  // The group map is live: writing through it changes the document.
+  (*ini.GetGroupProperty("g"))["new"] = "v";
+  EXPECT_EQ(ini.GetKeyValue("g", "NEW"), "v");
+  for (auto& group : ini) {
+    if (group.name == "h") group.keys["z"] = "5";
+  }
+  EXPECT_EQ(ini.GetKeyValue("h", "z"), "5");
+  ini.EraseKey("g", "absent");
+  ini.EraseKey("g", "X");
+  EXPECT_FALSE(ini.isKeyExist("g", "x"));
+  EXPECT_EQ(ini.GetGroupProperty("none"), nullptr);
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+}

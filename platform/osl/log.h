@@ -1,0 +1,90 @@
+// The process log. A record is one line: local time with milliseconds,
+// process id, severity, source, then the record's parts joined by blanks.
+// Records go to the file named by VRN_LOG_FILE, else to the file the loaded
+// log configuration names, else to standard error; never to standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+class Ini;
+
+// Severity of a record: 3 on error lines, 2 on notices, 1 on traces.
+struct LogSeverity {
+  constexpr explicit LogSeverity(int v) : value(v) {}
+  int value;
+};
+
+struct LogRecord {
+  int severity = 1;
+  std::string source;
+  std::string text;  // the parts joined by blanks
+};
+
+class CLog {
+ public:
+  static CLog& Instance();
+
+  // Takes the log file from the group `log_name` of `config` (key "file").
+  // Returns true when the group was found.
+  bool Load(const Ini& config, const std::string& log_name);
+  // Overrides the configured file (empty: back to standard error).
+  void SetFile(const std::string& path);
+  const std::string& File() const { return configured_file_; }
+
+  void Write(const LogRecord& record);
+
+  // Test support: while an observer is set, records go only to it.
+  using Observer = std::function<void(const LogRecord&)>;
+  void SetObserver(Observer observer);
+
+ private:
+  CLog() = default;
+  std::mutex mutex_;
+  std::string configured_file_;
+  Observer observer_;
+};
+
+// One log record under construction; `<< std::flush` (or std::endl) ends
+// the record and emits it. One object may carry several records in turn.
+// A record that was started but never flushed is emitted on destruction.
+class CLogMsg {
+ public:
+  explicit CLogMsg(std::string source = "", std::string unused = "",
+                   LogSeverity severity = LogSeverity(1));
+  ~CLogMsg();
+  CLogMsg(const CLogMsg&) = delete;
+  CLogMsg& operator=(const CLogMsg&) = delete;
+
+  CLogMsg& operator<<(LogSeverity severity);
+  CLogMsg& operator<<(std::string_view text);
+  CLogMsg& operator<<(const std::string& text) { return *this << std::string_view(text); }
+  CLogMsg& operator<<(const char* text) { return *this << std::string_view(text ? text : ""); }
+  CLogMsg& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  CLogMsg& operator<<(double value);
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> &&
+                                                    !std::is_same_v<T, char> &&
+                                                    !std::is_same_v<T, bool>>>
+  CLogMsg& operator<<(T value) {
+    return AppendPart(std::to_string(value));
+  }
+  CLogMsg& operator<<(bool value) { return AppendPart(value ? "true" : "false"); }
+  // std::flush, std::endl: end of record.
+  CLogMsg& operator<<(std::ostream& (*)(std::ostream&));
+
+  void Flush();
+
+ private:
+  CLogMsg& AppendPart(std::string part);
+  std::string source_;
+  int default_severity_;
+  int severity_;
+  std::vector<std::string> parts_;
+  bool started_ = false;
+};

@@ -1,0 +1,65 @@
+#include "platform/osl/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/osl/ini.h"
+#include "platform/osl/log_capture.h"
+
+namespace {
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+}  // namespace
+
+TEST(Log, OneLinePerFlushToTheLogFile) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("vrn_log_" + std::to_string(getpid()) + ".log")).string();
+  std::filesystem::remove(path);
+  ::setenv("VRN_LOG_FILE", path.c_str(), 1);
+  {
+    CLogMsg msg("CTest::Run", "", LogSeverity(1));
+    msg << LogSeverity(3) << "first" << 42 << std::flush;
+    msg << "second\nline" << std::string("x") << std::flush;
+  }
+  ::unsetenv("VRN_LOG_FILE");
+  auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 2u);
+  std::string pid = " " + std::to_string(getpid()) + " ";
+  // "YYYY-MM-DD HH:MM:SS.mmm PID SEV SOURCE TEXT"
+  EXPECT_EQ(lines[0].substr(4, 1), "-");
+  EXPECT_EQ(lines[0].substr(19, 1), ".");
+  EXPECT_NE(lines[0].find(pid + "3 CTest::Run first 42"), std::string::npos) << lines[0];
+  // severity goes back to the object's own after each record
+  EXPECT_NE(lines[1].find(pid + "1 CTest::Run second line x"), std::string::npos) << lines[1];
+  std::filesystem::remove(path);
+}
+
+TEST(Log, CaptureSeesRecordsAndUnflushedRecordIsNotLost) {
+  LogCapture capture;
+  { CLogMsg("A::B") << LogSeverity(2) << "pending"; }
+  CLogMsg() << "no source" << std::flush;
+  auto records = capture.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].severity, 2);
+  EXPECT_EQ(records[0].source, "A::B");
+  EXPECT_EQ(records[0].text, "pending");
+  EXPECT_EQ(records[1].source, "");
+}
+
+TEST(Log, LoadTakesTheFileOfTheNamedLog) {
+  Ini config;
+  config.SetKeyValue("qx", "file", "/tmp/qx.log");
+  EXPECT_FALSE(CLog::Instance().Load(config, "other"));
+  EXPECT_TRUE(CLog::Instance().Load(config, "qx"));
+  EXPECT_EQ(CLog::Instance().File(), "/tmp/qx.log");
+  CLog::Instance().SetFile("");
+}

@@ -1,0 +1,92 @@
+#include "platform/osl/message.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/osl/vrn_error.h"
+
+namespace {
+
+struct Catalog {
+  std::shared_mutex mutex;
+  std::map<std::string, std::string, std::less<>> texts;
+};
+
+Catalog& TheCatalog() {
+  static Catalog* catalog = new Catalog();
+  return *catalog;
+}
+
+void LoadCatalogFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    VRN_THROW("Cannot read the message catalog " + path, 0, 12);
+  }
+  std::map<std::string, std::string, std::less<>> loaded;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    size_t blank = line.find(' ');
+    if (blank == std::string::npos) {
+      loaded[line] = "";
+    } else {
+      loaded[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+  }
+  if (in.bad()) {
+    VRN_THROW("Cannot read the message catalog " + path, 0, 12);
+  }
+  Catalog& catalog = TheCatalog();
+  std::unique_lock lock(catalog.mutex);
+  for (auto& [id, text] : loaded) catalog.texts[id] = std::move(text);
+}
+
+}  // namespace
+
+Message::Message(const std::string& catalog_path) {
+  if (!catalog_path.empty()) LoadCatalogFile(catalog_path);
+}
+
+Message Message::operator[](std::string_view id) const {
+  Message entry;
+  Catalog& catalog = TheCatalog();
+  std::shared_lock lock(catalog.mutex);
+  auto it = catalog.texts.find(id);
+  entry.text_ = it == catalog.texts.end() ? std::string(id) : it->second;
+  return entry;
+}
+
+Message& Message::operator<<(std::string_view arg) {
+  text_ += ' ';
+  text_ += arg;
+  return *this;
+}
+
+void Message::ClearCatalog() {
+  Catalog& catalog = TheCatalog();
+  std::unique_lock lock(catalog.mutex);
+  catalog.texts.clear();
+}
+
+bool Message::HasMessage(std::string_view id) {
+  Catalog& catalog = TheCatalog();
+  std::shared_lock lock(catalog.mutex);
+  return catalog.texts.find(id) != catalog.texts.end();
+}
+
+bool MTMapFile::LoadMap(const std::string& path) {
+  try {
+    LoadCatalogFile(path);
+    return true;
+  } catch (const VRNError&) {
+    return false;
+  }
+}
+
+MTMapFile& SingleMapFileMT::Instance() {
+  static MTMapFile map_file;
+  return map_file;
+}

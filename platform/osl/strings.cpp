@@ -1,0 +1,57 @@
+#include "platform/osl/strings.h"
+
+#include <charconv>
+#include <cstring>
+#include <random>
+
+std::string ItoA(int64_t value) {
+  char buffer[24];
+  return ItoA(value, buffer);
+}
+
+char* ItoA(int64_t value, char* buffer) {
+  auto result = std::to_chars(buffer, buffer + 21, value);
+  *result.ptr = '\0';
+  return buffer;
+}
+
+std::string ToLower(std::string_view text) {
+  std::string out(text);
+  ToLower2(out);
+  return out;
+}
+
+std::string ToUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+void ToLower2(std::string& text) {
+  for (char& c : text) c = AsciiLower(c);
+}
+
+bool StrCmpI(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+int cmp_nocase(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(AsciiLower(a[i]));
+    unsigned char cb = static_cast<unsigned char>(AsciiLower(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::string RandomNumber() {
+  static thread_local std::mt19937 engine{std::random_device{}()};
+  std::uniform_int_distribution<uint32_t> dist(0, 0x7fffffff);
+  return std::to_string(dist(engine));
+}

@@ -1,0 +1,40 @@
+// Byte-string helpers of the portability layer. Case handling is ASCII only:
+// bytes 0x80-0xFF are never changed, whatever the process locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Plain decimal text, "-" for negatives.
+std::string ItoA(int64_t value);
+// Writes the decimal text into buffer (at least 21 bytes) and returns it.
+char* ItoA(int64_t value, char* buffer);
+
+std::string ToLower(std::string_view text);
+std::string ToUpper(std::string_view text);
+void ToLower2(std::string& text);  // in place
+
+// True when a and b are equal without regard to ASCII case.
+bool StrCmpI(std::string_view a, std::string_view b);
+// Negative, zero or positive, comparing bytes as unsigned after ASCII
+// lower-casing; a shorter prefix sorts first.
+int cmp_nocase(std::string_view a, std::string_view b);
+
+// Strict-weak ordering for maps keyed without regard to case.
+struct NoCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return cmp_nocase(a, b) < 0;
+  }
+};
+
+// The decimal text of a random non-negative number.
+std::string RandomNumber();
+
+inline char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}

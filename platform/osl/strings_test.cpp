@@ -1,0 +1,30 @@
+#include "platform/osl/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+TEST(OslStrings, NumbersAndCase) {
+  EXPECT_EQ(ItoA(0), "0");
+  EXPECT_EQ(ItoA(-42), "-42");
+  EXPECT_EQ(ItoA(INT64_MIN), "-9223372036854775808");
+  char buf[24];
+  EXPECT_STREQ(ItoA(7777, buf), "7777");
+  EXPECT_EQ(ToLower("AbC\xC9"), "abc\xC9");
+  EXPECT_EQ(ToUpper("aBc\xE9"), "ABC\xE9");
+  std::string s = "MiXeD";
+  ToLower2(s);
+  EXPECT_EQ(s, "mixed");
+}
+
+TEST(OslStrings, CaseInsensitiveComparison) {
+  EXPECT_TRUE(StrCmpI("QxHost", "qxhost"));
+  EXPECT_FALSE(StrCmpI("qxhost", "qxhost2"));
+  EXPECT_EQ(cmp_nocase("abc", "ABC"), 0);
+  EXPECT_LT(cmp_nocase("ab", "abc"), 0);
+  EXPECT_GT(cmp_nocase("b", "A"), 0);
+  EXPECT_LT(cmp_nocase("z", "\xC0"), 0);  // high bytes sort after ASCII
+  NoCaseLess less;
+  EXPECT_FALSE(less("Key", "kEY"));
+  EXPECT_FALSE(RandomNumber().empty());
+}

@@ -1,0 +1,23 @@
+#include "platform/osl/vrn_error.h"
+
+#include <utility>
+
+VRNError::VRNError(std::string message, int64_t code, int64_t severity,
+                   std::string file, int64_t line)
+    : message_(std::move(message)),
+      code_(code),
+      severity_(severity),
+      file_(std::move(file)),
+      line_(line) {}
+
+std::string VRNError::Where() const {
+  if (file_.empty()) return "";
+  return file_ + ":" + std::to_string(line_);
+}
+
+std::ostream& operator<<(std::ostream& out, const VRNError& error) {
+  out << error.What() << " (code " << error.Code() << ", severity "
+      << error.Severity();
+  if (!error.File().empty()) out << ", at " << error.Where();
+  return out << ")";
+}

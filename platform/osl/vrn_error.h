@@ -1,0 +1,37 @@
+// The error every layer of the tool set throws: a message, a code, a
+// severity and the place it was raised. Thrown by value, caught by reference.
+// Deliberately not derived from std::exception: callers tell it apart from
+// standard exceptions by catch order.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+class VRNError {
+ public:
+  VRNError(std::string message, int64_t code, int64_t severity,
+           std::string file = "", int64_t line = 0);
+  virtual ~VRNError() = default;
+
+  const std::string& What() const { return message_; }
+  int64_t Code() const { return code_; }
+  int64_t Severity() const { return severity_; }
+  // "file:line", or "" when the error carries no place.
+  std::string Where() const;
+  const std::string& File() const { return file_; }
+  int64_t Line() const { return line_; }
+
+ private:
+  std::string message_;
+  int64_t code_;
+  int64_t severity_;
+  std::string file_;
+  int64_t line_;
+};
+
+// "What (code C, severity S, at Where)".
+std::ostream& operator<<(std::ostream& out, const VRNError& error);
+
+#define VRN_THROW(message, code, severity) \
+  throw VRNError((message), (code), (severity), __FILE__, __LINE__)

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds the tool set in build/ (or $VRN_BUILD_DIR).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bdir=${VRN_BUILD_DIR:-$top/_build}
+cmake -S "$top" -B "$bdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$bdir" -j"$(nproc)"
