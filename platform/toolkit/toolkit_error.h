@@ -1,8 +1,12 @@
 // Errors thrown by the operating-system toolkit. Each carries the toolkit's
 // own code, the native error number captured when it was raised, and a
-// text; `symbol` and `description` name a code.
+// text; `symbol` and `description` name a code. It also keeps the value of
+// errno at the moment it was built (or the one its thrower passes), so that
+// a later report shows the error number of the failure and not whatever
+// errno holds by then.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -10,13 +14,19 @@
 class os_toolkit_error : public std::runtime_error {
  public:
   os_toolkit_error(int64_t code, int64_t native, const std::string& text)
-      : std::runtime_error(text), code_(code), native_(native) {}
+      : std::runtime_error(text), code_(code), native_(native), errno_(errno) {}
+  os_toolkit_error(int64_t code, int64_t native, const std::string& text,
+                   int error_number)
+      : std::runtime_error(text), code_(code), native_(native), errno_(error_number) {}
   int64_t code() const { return code_; }
   int64_t native() const { return native_; }
+  // errno as captured when the error was built.
+  int error_number() const { return errno_; }
 
  private:
   int64_t code_;
   int64_t native_;
+  int errno_;
 };
 
 // Toolkit codes shared by the three kinds.
@@ -51,6 +61,8 @@ const char* os_toolkit_description(int64_t code);
 VRN_DECLARE_TOOLKIT_ERROR(os_network_toolkit_error)
 VRN_DECLARE_TOOLKIT_ERROR(os_thread_toolkit_error)
 VRN_DECLARE_TOOLKIT_ERROR(os_file_toolkit_error)
+// Dates and times given values they cannot hold.
+VRN_DECLARE_TOOLKIT_ERROR(os_time_toolkit_error)
 
 #undef VRN_DECLARE_TOOLKIT_ERROR
 
