@@ -40,7 +40,8 @@ ReportDefinition ReadReportDefinition(const std::string& path) {
   Ini ini;
   {
     std::ifstream probe(path);
-    if (!probe || std::filesystem::is_directory(path)) {
+    std::error_code ec;
+    if (!probe || std::filesystem::is_directory(path, ec)) {
       throw CQVException("Cannot read the report definition file " + path);
     }
   }

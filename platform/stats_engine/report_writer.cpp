@@ -101,7 +101,8 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
     throw CQVException("Cannot write the report file " + path + ": " + what +
                        (err ? std::string(": ") + std::strerror(err) : std::string()));
   };
-  if (std::filesystem::is_directory(path)) fail("it is a folder", 0);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) fail("it is a folder", 0);
   std::string tmp = path + ".tmpXXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) fail("cannot create a file in its folder", errno);

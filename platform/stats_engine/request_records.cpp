@@ -168,21 +168,32 @@ bool ParseRecord(std::string_view line, RequestRecord& record, std::string& reas
   return true;
 }
 
-void Aggregator::Add(const RequestRecord& r) {
-  char label[24];
-  int n;
-  switch (period_) {
-    case Period::Hour:
-      n = std::snprintf(label, sizeof label, "%04d-%02d-%02d %02d:00", r.year, r.month, r.day, r.hour);
-      break;
-    case Period::Day:
-      n = std::snprintf(label, sizeof label, "%04d-%02d-%02d", r.year, r.month, r.day);
-      break;
-    default:
-      n = std::snprintf(label, sizeof label, "%04d-%02d", r.year, r.month);
-      break;
+namespace {
+void AppendDigits(std::string& out, int value, int width) {
+  char buf[8];
+  for (int i = width - 1; i >= 0; --i) {
+    buf[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
   }
-  key_.assign(label, static_cast<size_t>(n));
+  out.append(buf, static_cast<size_t>(width));
+}
+}  // namespace
+
+void Aggregator::Add(const RequestRecord& r) {
+  // Period labels: "YYYY-MM-DD HH:00", "YYYY-MM-DD" or "YYYY-MM".
+  key_.clear();
+  AppendDigits(key_, r.year, 4);
+  key_ += '-';
+  AppendDigits(key_, r.month, 2);
+  if (period_ != Period::Month) {
+    key_ += '-';
+    AppendDigits(key_, r.day, 2);
+  }
+  if (period_ == Period::Hour) {
+    key_ += ' ';
+    AppendDigits(key_, r.hour, 2);
+    key_ += ":00";
+  }
   key_ += '\n';
   key_ += grouping_ == Grouping::RequestType ? r.type : r.user;
   auto it = groups_.find(key_);
@@ -196,16 +207,20 @@ void Aggregator::Add(const RequestRecord& r) {
 }
 
 std::vector<ReportRow> Aggregator::Rows() const {
+  // Period labels of one report share one length, so byte order of the
+  // whole key is the order by period, then by group.
+  using Entry = std::pair<const std::string, GroupStats>;
+  std::vector<const Entry*> order;
+  order.reserve(groups_.size());
+  for (const Entry& e : groups_) order.push_back(&e);
+  std::sort(order.begin(), order.end(),
+            [](const Entry* a, const Entry* b) { return a->first < b->first; });
   std::vector<ReportRow> rows;
-  rows.reserve(groups_.size());
-  for (const auto& [key, stats] : groups_) {
-    size_t nl = key.find('\n');
-    rows.push_back(ReportRow{key.substr(0, nl), key.substr(nl + 1), stats});
+  rows.reserve(order.size());
+  for (const Entry* e : order) {
+    size_t nl = e->first.find('\n');
+    rows.push_back(ReportRow{e->first.substr(0, nl), e->first.substr(nl + 1), e->second});
   }
-  std::sort(rows.begin(), rows.end(), [](const ReportRow& a, const ReportRow& b) {
-    if (a.period != b.period) return a.period < b.period;
-    return a.group < b.group;
-  });
   return rows;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/stats_engine/statistics_generator.h"
 
+#include <exception>
 #include <filesystem>
+#include <new>
 
 #include "platform/stats_engine/report_model.h"
 
@@ -17,7 +19,34 @@ void CQVStatisticsGenerator::Step(const std::string& text) {
   if (listener_) listener_->OnStep(CQVStatisticsGeneratorStepInfo(text));
 }
 
+namespace {
+
+// The engine's callers see only CQVException: anything else raised inside
+// (memory, file system) becomes one with its text.
+template <typename F>
+void Guarded(F&& body) {
+  try {
+    body();
+  } catch (const CQVException&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw CQVException("Out of memory");
+  } catch (const std::exception& e) {
+    throw CQVException(e.what());
+  }
+}
+
+}  // namespace
+
 void CQVStatisticsGenerator::initialize(const std::string& definition_path) {
+  Guarded([&] { Initialize(definition_path); });
+}
+
+void CQVStatisticsGenerator::generate() {
+  Guarded([&] { Generate(); });
+}
+
+void CQVStatisticsGenerator::Initialize(const std::string& definition_path) {
   if (definition_path.empty()) throw CQVException("No report definition file given");
   definition_.reset();
   Step("Reading report definition: " +
@@ -25,7 +54,7 @@ void CQVStatisticsGenerator::initialize(const std::string& definition_path) {
   definition_ = std::make_unique<ReportDefinition>(ReadReportDefinition(definition_path));
 }
 
-void CQVStatisticsGenerator::generate() {
+void CQVStatisticsGenerator::Generate() {
   if (!definition_) throw CQVException("The statistics generator was not initialized");
   const ReportDefinition& d = *definition_;
 

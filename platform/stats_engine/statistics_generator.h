@@ -62,6 +62,8 @@ class CQVStatisticsGenerator {
   void generate();
 
  private:
+  void Initialize(const std::string& definition_path);
+  void Generate();
   void Step(const std::string& text);
 
   CQVStatisticsGeneratorStepListener* listener_ = nullptr;
