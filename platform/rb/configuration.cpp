@@ -1,0 +1,279 @@
+#include "platform/rb/configuration.h"
+
+#include "platform/rb/key_path.h"
+#include "platform/rb/rb_error.h"
+#include "platform/rb/store.h"
+
+namespace {
+
+const char kConfigurations[] = "configurations";
+const char kSchemas[] = "configuration-schemas";
+
+bool IsFolderKind(const std::string& kind) {
+  return kind == VRNRBKind::Folder || kind == VRNRBKind::Class;
+}
+
+std::string FolderKind(const std::string& folder_type) {
+  if (folder_type == VRNRB_ConfigurationFolderType::Folder) return VRNRBKind::Folder;
+  if (folder_type == VRNRB_ConfigurationFolderType::Class) return VRNRBKind::Class;
+  VRNRB_THROW("unknown folder type \"" + folder_type + "\" (use \"" +
+              VRNRB_ConfigurationFolderType::Folder + "\" or \"" +
+              VRNRB_ConfigurationFolderType::Class + "\")");
+}
+
+VRNRBKey ChildKey(const VRNRBKey& parent, const VRNRBStore::Node& node) {
+  std::vector<std::string> names = parent.GetNames();
+  names.push_back(node.name);
+  return VRNRBKeyAccess::Make(parent.GetConnection(), node.id, std::move(names), node.kind);
+}
+
+// The child of that name when it has one of the wanted kinds.
+bool FindKind(const VRNRBKey& key, const std::string& name, bool folder, VRNRBStore::Node* out) {
+  VRNRBStore::Node node;
+  if (!key.GetConnection().Store().FindChild(key.GetNodeId(), name, &node)) return false;
+  bool match = folder ? IsFolderKind(node.kind) : node.kind == VRNRBKind::Item;
+  if (match && out) *out = node;
+  return match;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- items
+
+VRNRB_ConfigurationItem::VRNRB_ConfigurationItem(const VRNRBKey& key, VRNRB_ConfigurationPlace place)
+    : VRNRB_NodeView(key), place_(std::move(place)) {}
+
+VRNRB_Schema VRNRB_ConfigurationItem::GetSchema() const {
+  VRNRBKey root(key_.GetConnection(), VRNRBJoinKeyPath({kSchemas, place_.schema_type,
+                                                        place_.schema_type}));
+  VRNRB_Schema schema(root);
+  for (const auto& [type, name] : place_.steps) schema = schema.GetSubSchema(type, name);
+  return schema.GetSubSchema(VRNRB_SchemaType::ItemSchema, GetName());
+}
+
+VRNRBValue VRNRB_ConfigurationItem::GetProperty(const std::string& name) const {
+  if (StrCmpI(name, "__display_name__") && !HasProperty(name)) return VRNRBValue(GetName());
+  return VRNRB_NodeView::GetProperty(name);
+}
+
+VRNRB_Attribute VRNRB_ConfigurationItem::GetAttribute(const std::string& name) const {
+  if (!key_.IsValid()) VRNRB_THROW("the item names no store key");
+  VRNRBStore::Value value;
+  if (!key_.GetConnection().Store().GetValue(key_.GetNodeId(), VRNRBNs::Attributes, name, &value)) {
+    VRNRB_THROW("item " + key_.GetKeyPath() + " has no attribute \"" + name + "\"");
+  }
+  return VRNRB_Attribute(value.name, value.value);
+}
+
+bool VRNRB_ConfigurationItem::HasAttribute(const std::string& name) const {
+  if (!key_.IsValid()) VRNRB_THROW("the item names no store key");
+  return key_.GetConnection().Store().GetValue(key_.GetNodeId(), VRNRBNs::Attributes, name, nullptr);
+}
+
+void VRNRB_ConfigurationItem::SetAttribute(const std::string& name, const VRNRBValue& value) {
+  SetNsValue(VRNRBNs::Attributes, name, value);
+}
+
+void VRNRB_ConfigurationItem::DeleteAttribute(const std::string& name) {
+  if (!key_.IsValid()) VRNRB_THROW("the item names no store key");
+  VRNRBStore& store = key_.GetConnection().Store();
+  VRNRBStore::WriteScope scope(store);
+  store.DeleteValue(key_.GetNodeId(), VRNRBNs::Attributes, name);
+  scope.Done();
+}
+
+VRNRB_AttributeIterator VRNRB_ConfigurationItem::AttributeBegin() const {
+  std::vector<VRNRB_Attribute> attributes;
+  for (auto& [name, value] : NsValues(VRNRBNs::Attributes)) attributes.emplace_back(name, value);
+  return VRNRB_AttributeIterator(std::move(attributes));
+}
+
+// ---------------------------------------------------------------- folders
+
+VRNRB_ConfigurationFolder::VRNRB_ConfigurationFolder(const VRNRBKey& key,
+                                                     VRNRB_ConfigurationPlace place)
+    : VRNRB_NodeView(key), place_(std::move(place)) {}
+
+std::string VRNRB_ConfigurationFolder::GetType() const {
+  return key_.GetKind() == VRNRBKind::Class ? VRNRB_ConfigurationFolderType::Class
+                                            : VRNRB_ConfigurationFolderType::Folder;
+}
+
+VRNRB_Schema VRNRB_ConfigurationFolder::GetSchema() const {
+  VRNRBKey root(key_.GetConnection(), VRNRBJoinKeyPath({kSchemas, place_.schema_type,
+                                                        place_.schema_type}));
+  VRNRB_Schema schema(root);
+  for (const auto& [type, name] : place_.steps) schema = schema.GetSubSchema(type, name);
+  return schema;
+}
+
+bool VRNRB_ConfigurationFolder::HasConfigurationFolder(const std::string& name) const {
+  return FindKind(key_, name, true, nullptr);
+}
+
+VRNRB_ConfigurationFolder VRNRB_ConfigurationFolder::GetConfigurationFolder(
+    const std::string& name) const {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, true, &node)) {
+    VRNRB_THROW("folder " + key_.GetKeyPath() + " has no sub-folder \"" + name + "\"");
+  }
+  VRNRB_ConfigurationPlace place = place_;
+  place.steps.emplace_back(node.kind == VRNRBKind::Class ? VRNRB_SchemaType::ClassSchema
+                                                         : VRNRB_SchemaType::DirectorySchema,
+                           node.name);
+  return VRNRB_ConfigurationFolder(ChildKey(key_, node), std::move(place));
+}
+
+VRNRB_ConfigurationFolder VRNRB_ConfigurationFolder::CreateConfigurationFolder(
+    const std::string& folder_type, const std::string& name) {
+  std::string kind = FolderKind(folder_type);
+  if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
+  VRNRBStore& store = key_.GetConnection().Store();
+  VRNRBStore::Node node;
+  if (store.FindChild(key_.GetNodeId(), name, &node)) {
+    if (node.kind != kind) {
+      VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
+                  node.name + "\"");
+    }
+    return GetConfigurationFolder(name);
+  }
+  VRNRBStore::WriteScope scope(store);
+  store.CreateChild(key_.GetNodeId(), name, kind);
+  scope.Done();
+  return GetConfigurationFolder(name);
+}
+
+void VRNRB_ConfigurationFolder::DeleteConfigurationFolder(const std::string& name) {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, true, &node)) return;
+  VRNRBStore& store = key_.GetConnection().Store();
+  VRNRBStore::WriteScope scope(store);
+  store.DeleteSubtree(node.id);
+  scope.Done();
+}
+
+void VRNRB_ConfigurationFolder::GetConfigurationFolders(VRNRB_ConfigurationFolderList& out) const {
+  if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
+  out.clear();
+  for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
+    if (!IsFolderKind(node.kind)) continue;
+    VRNRB_ConfigurationPlace place = place_;
+    place.steps.emplace_back(node.kind == VRNRBKind::Class ? VRNRB_SchemaType::ClassSchema
+                                                           : VRNRB_SchemaType::DirectorySchema,
+                             node.name);
+    out.emplace_back(ChildKey(key_, node), std::move(place));
+  }
+}
+
+bool VRNRB_ConfigurationFolder::HasConfigurationItem(const std::string& name) const {
+  return FindKind(key_, name, false, nullptr);
+}
+
+VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::GetConfigurationItem(
+    const std::string& name) const {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, false, &node)) {
+    VRNRB_THROW("folder " + key_.GetKeyPath() + " has no item \"" + name + "\"");
+  }
+  return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
+}
+
+VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::CreateConfigurationItem(const std::string& name) {
+  if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
+  VRNRBStore& store = key_.GetConnection().Store();
+  VRNRBStore::Node node;
+  if (store.FindChild(key_.GetNodeId(), name, &node)) {
+    if (node.kind != VRNRBKind::Item) {
+      VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
+                  node.name + "\"");
+    }
+    return GetConfigurationItem(name);
+  }
+  VRNRBStore::WriteScope scope(store);
+  store.CreateChild(key_.GetNodeId(), name, VRNRBKind::Item);
+  scope.Done();
+  return GetConfigurationItem(name);
+}
+
+void VRNRB_ConfigurationFolder::DeleteConfigurationItem(const std::string& name) {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, false, &node)) return;
+  VRNRBStore& store = key_.GetConnection().Store();
+  VRNRBStore::WriteScope scope(store);
+  store.DeleteSubtree(node.id);
+  scope.Done();
+}
+
+VRNRB_ConfigurationItemIterator VRNRB_ConfigurationFolder::ItemBegin() const {
+  if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
+  std::vector<VRNRB_ConfigurationItem> items;
+  for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
+    if (node.kind == VRNRBKind::Item) items.emplace_back(ChildKey(key_, node), place_);
+  }
+  return VRNRB_ConfigurationItemIterator(std::move(items));
+}
+
+// ---------------------------------------------------------------- configurations
+
+VRNRB_Configuration::VRNRB_Configuration(const VRNRB_ComponentID& component_id,
+                                         const VRNConnection& connection) {
+  bool absolute = false;
+  std::vector<std::string> names = VRNRBSplitKeyPath(component_id.GetKeyPath(), &absolute);
+  if (!absolute || names.size() != 3 || !StrCmpI(names[0], kConfigurations)) {
+    VRNRB_THROW("\"" + component_id.GetText() +
+                "\" is not the id of a configuration (" + VRNRBKeyPathPrefix() +
+                "/configurations/<schema type>/<name>)");
+  }
+  VRNRBKey key(connection, component_id.GetKeyPath());
+  if (!IsFolderKind(key.GetKind())) {
+    VRNRB_THROW(key.GetKeyPath() + " is not a configuration (its kind is " + key.GetKind() + ")");
+  }
+  key_ = key;
+  place_.component_id = VRNRB_ComponentID(key.GetKeyPath());
+  place_.component_id.SetName(key.GetNames()[2]);
+  place_.schema_type = key.GetNames()[1];
+}
+
+VRNRB_Configurations::VRNRB_Configurations(const VRNConnection& connection)
+    : connection_(connection) {}
+
+bool VRNRB_Configurations::HasConfiguration(const VRNRB_ConfigurationData& data) const {
+  VRNRBRootKey root(kConfigurations, connection_);
+  if (!root.HasSubkey(data.schema_type)) return false;
+  VRNRBStore::Node node;
+  return FindKind(root.GetSubkey(data.schema_type), data.name, true, &node);
+}
+
+VRNRB_Configuration VRNRB_Configurations::CreateConfiguration(const VRNRB_ConfigurationData& data) {
+  VRNRBRootKey root(kConfigurations, connection_);
+  VRNRBStore& store = connection_.Store();
+  VRNRBStore::WriteScope scope(store);
+  VRNRBKey type = root.CreateSubkey(data.schema_type);
+  VRNRBStore::Node node;
+  if (store.FindChild(type.GetNodeId(), data.name, &node)) {
+    VRNRB_THROW("configuration " + data.name + " of type " + data.schema_type + " already exists");
+  }
+  store.CreateChild(type.GetNodeId(), data.name, VRNRBKind::Folder);
+  scope.Done();
+  return VRNRB_Configuration(
+      VRNRB_ComponentID(VRNRBJoinKeyPath({kConfigurations, data.schema_type, data.name})),
+      connection_);
+}
+
+void VRNRB_Configurations::DeleteConfiguration(const VRNRB_ConfigurationData& data) {
+  VRNRBRootKey root(kConfigurations, connection_);
+  if (!root.HasSubkey(data.schema_type)) return;
+  root.GetSubkey(data.schema_type).DeleteSubkey(data.name);
+}
+
+std::list<std::string> VRNRB_Configurations::GetConfigurationNames(
+    const std::string& schema_type) const {
+  std::list<std::string> names;
+  VRNRBRootKey root(kConfigurations, connection_);
+  if (!root.HasSubkey(schema_type)) return names;
+  VRNRBKey type = root.GetSubkey(schema_type);
+  for (VRNRBStore::Node& node : connection_.Store().Children(type.GetNodeId())) {
+    if (IsFolderKind(node.kind)) names.push_back(node.name);
+  }
+  return names;
+}

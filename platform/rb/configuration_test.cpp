@@ -1,0 +1,147 @@
+#include "platform/rb/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rb/rb_error.h"
+#include "platform/rb/test_support.h"
+
+namespace {
+
+class ConfigurationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A schema for type "qx": root directory schema with a folder "general"
+    // (directory), a class "printers" and an item schema "server".
+    VRNRBKey types = VRNRBRootKey("configuration-schemas", connection_);
+    VRNRB_Schema holder(types.CreateSubkey("qx"));
+    VRNRB_Schema root = holder.CreateSubSchema(VRNRB_SchemaType::DirectorySchema, "qx");
+    VRNRB_Schema general = root.CreateSubSchema(VRNRB_SchemaType::DirectorySchema, "general");
+    general.CreateSubSchema(VRNRB_SchemaType::ItemSchema, "server")
+        .CreateSubSchema(VRNRB_AttributeType::FreeAttribute, "host");
+    root.CreateSubSchema(VRNRB_SchemaType::ClassSchema, "printers")
+        .CreateSubSchema(VRNRB_SchemaType::ItemSchema, "printer");
+  }
+  VrnTempDir dir_;
+  VRNConnection connection_ = VrnMakeStore(dir_.File("store.db"));
+};
+
+std::vector<std::string> ItemNames(const VRNRB_ConfigurationFolder& folder) {
+  std::vector<std::string> names;
+  for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) names.push_back(it->GetName());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(ConfigurationTest, CreateOpenAndWalkAConfiguration) {
+  VRNRB_Configurations configurations(connection_);
+  VRNRB_ConfigurationData data("qx", "QxMain");
+  EXPECT_FALSE(configurations.HasConfiguration(data));
+  VRNRB_Configuration created = configurations.CreateConfiguration(data);
+  EXPECT_TRUE(configurations.HasConfiguration(VRNRB_ConfigurationData("QX", "qxmain")));
+  EXPECT_THROW(configurations.CreateConfiguration(data), VRNRBexception);
+
+  VRNRB_ComponentID id = created.GetComponentID();
+  EXPECT_EQ(id.GetText(), "/ZTL_Software/vrnkel/Config/configurations/qx/QxMain");
+  EXPECT_EQ(id.GetName(), "QxMain");
+
+  VRNRB_Configuration configuration(id, connection_);
+  EXPECT_EQ(configuration.GetName(), "QxMain");
+  EXPECT_EQ(configuration.GetType(), VRNRB_ConfigurationFolderType::Folder);
+  configuration.SetProperty("zq-host", VRNRBValue("host1"));
+  VRNRBValueMap properties;
+  properties["class-id"] = VRNRBValue("qx");
+  properties["Zq-Host"] = VRNRBValue("host2");
+  configuration.SetProperties(properties);
+  VRNRBValueMap read = configuration.GetProperties();
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read.begin()->first, "class-id") << "case-insensitive name order";
+  EXPECT_EQ(configuration.GetProperty("ZQ-HOST").ToString(), "host2");
+  EXPECT_THROW(configuration.GetProperty("none"), VRNRBexception);
+
+  VRNRB_ConfigurationFolder general =
+      configuration.CreateConfigurationFolder(VRNRB_ConfigurationFolderType::Folder, "general");
+  VRNRB_ConfigurationFolder printers =
+      configuration.CreateConfigurationFolder("__class__", "printers");
+  EXPECT_EQ(printers.GetType(), VRNRB_ConfigurationFolderType::Class);
+  EXPECT_THROW(configuration.CreateConfigurationFolder("Folder", "x"), VRNRBexception);
+  EXPECT_THROW(configuration.CreateConfigurationFolder("__class__", "GENERAL"), VRNRBexception);
+  EXPECT_EQ(configuration.CreateConfigurationFolder("__dir__", "GENERAL").GetName(), "general");
+
+  general.CreateConfigurationItem("server");
+  general.CreateConfigurationItem("alpha");
+  configuration.CreateConfigurationItem("top");
+  EXPECT_THROW(configuration.CreateConfigurationItem("general"), VRNRBexception);
+  EXPECT_EQ(ItemNames(general), (std::vector<std::string>{"server", "alpha"}));
+  EXPECT_EQ(ItemNames(configuration), std::vector<std::string>{"top"});
+
+  VRNRB_ConfigurationFolderList folders;
+  configuration.GetConfigurationFolders(folders);
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders.front().GetName(), "general");
+  EXPECT_EQ(folders.back().GetType(), "__class__");
+  EXPECT_TRUE(configuration.HasConfigurationFolder("Printers"));
+  EXPECT_FALSE(configuration.HasConfigurationFolder("top")) << "an item is not a folder";
+  EXPECT_FALSE(configuration.HasConfigurationItem("general"));
+  EXPECT_EQ(folders.front().GetComponentID(), id);
+
+  configuration.DeleteConfigurationFolder("general");
+  configuration.DeleteConfigurationFolder("top");  // an item: not a folder, left alone
+  EXPECT_FALSE(configuration.HasConfigurationFolder("general"));
+  EXPECT_TRUE(configuration.HasConfigurationItem("top"));
+  configuration.DeleteConfigurationItem("top");
+  EXPECT_FALSE(configuration.HasConfigurationItem("top"));
+
+  EXPECT_THROW(VRNRB_Configuration(VRNRB_ComponentID("/ZTL_Software/vrnkel/Config/configurations/qx/none"),
+                                   connection_),
+               VRNRBexception);
+  EXPECT_THROW(VRNRB_Configuration(VRNRB_ComponentID("qx1"), connection_), VRNRBexception);
+  EXPECT_EQ(configurations.GetConfigurationNames("qx"), std::list<std::string>{"QxMain"});
+}
+
+TEST_F(ConfigurationTest, ItemAttributesArePartFromProperties) {
+  VRNRB_Configuration configuration =
+      VRNRB_Configurations(connection_).CreateConfiguration(VRNRB_ConfigurationData("qx", "m"));
+  VRNRB_ConfigurationItem item =
+      configuration.CreateConfigurationFolder("__dir__", "general").CreateConfigurationItem("server");
+  item.SetProperty("display-name", VRNRBValue("Server"));
+  item.SetAttribute("port", VRNRBValue("7001"));
+  item.SetAttribute("host", VRNRBValue("alpha"));
+  item.SetAttribute("PORT", VRNRBValue("7002"));
+  item.SetAttribute("secure", VRNRBValue(true));
+
+  EXPECT_FALSE(item.HasAttribute("display-name"));
+  EXPECT_FALSE(item.HasProperty("port"));
+  std::vector<std::string> attributes;
+  for (auto it = item.AttributeBegin(); it != item.AttributeEnd(); ++it) {
+    attributes.push_back(it->GetName() + "=" + it->GetValue().ToString());
+  }
+  EXPECT_EQ(attributes, (std::vector<std::string>{"port=7002", "host=alpha", "secure=true"}));
+  EXPECT_EQ(item.GetAttribute("Host").GetValue(), VRNRBValue("alpha"));
+  EXPECT_THROW(item.GetAttribute("none"), VRNRBexception);
+  item.DeleteAttribute("port");
+  item.DeleteAttribute("none");
+  EXPECT_FALSE(item.HasAttribute("port"));
+  EXPECT_EQ(item.GetProperty("__display_name__").ToString(), "server");
+}
+
+TEST_F(ConfigurationTest, SchemasFollowTheFolderPath) {
+  VRNRB_Configuration configuration =
+      VRNRB_Configurations(connection_).CreateConfiguration(VRNRB_ConfigurationData("qx", "m"));
+  EXPECT_EQ(configuration.GetSchema().GetName(), "qx");
+  EXPECT_EQ(configuration.GetSchema().GetType(), VRNRB_SchemaType::DirectorySchema);
+  VRNRB_ConfigurationFolder general = configuration.CreateConfigurationFolder("__dir__", "general");
+  VRNRB_ConfigurationItem server = general.CreateConfigurationItem("server");
+  EXPECT_EQ(general.GetSchema().GetComponentID().GetText(),
+            "/ZTL_Software/vrnkel/Config/configuration-schemas/qx/qx/general");
+  VRNRB_Schema item_schema = server.GetSchema();
+  EXPECT_EQ(item_schema.GetType(), VRNRB_SchemaType::ItemSchema);
+  EXPECT_TRUE(item_schema.HasSubSchema(VRNRB_SchemaType::AttributeSchema, "host"));
+
+  VRNRB_ConfigurationFolder printers = configuration.CreateConfigurationFolder("__class__", "printers");
+  EXPECT_EQ(printers.GetSchema().GetType(), VRNRB_SchemaType::ClassSchema);
+  EXPECT_EQ(printers.CreateConfigurationItem("printer").GetSchema().GetName(), "printer");
+  EXPECT_THROW(printers.CreateConfigurationItem("other").GetSchema(), VRNRBexception);
+  EXPECT_THROW(configuration.CreateConfigurationFolder("__dir__", "unknown").GetSchema(),
+               VRNRBexception);
+}

@@ -1,0 +1,59 @@
+// A connection to the configuration store. Every copy of a connection
+// shares one session and its one transaction; the session closes when the
+// last copy (held by keys, views and callers alike) is released, and an
+// open transaction is then rolled back.
+//
+// Outside a transaction every call commits on its own. BeginTransaction
+// opens the session's transaction (BEGIN IMMEDIATE; another writer waits up
+// to 5 s); inside it every call runs in a savepoint, so a call that fails
+// leaves nothing of itself behind. Commit ends it. A nested begin, or a
+// commit with none open, throws VRNRBexception.
+//
+// Opening: VRNConnection::OpenEntry("qx") reads the store path of that
+// entry from the connection file (see platform/conn_file); OpenStore(path)
+// opens a store file directly (tests, vrn-cs). A missing store, or a file
+// that is not one, throws VRNRBexception (a VRNError); nothing is created.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VRNRBStore;
+
+class VRNConnection {
+ public:
+  // A connection that reaches no store yet; every call on it throws until a
+  // connected one is assigned to it.
+  explicit VRNConnection(int32_t connection_type = 0);
+
+  static VRNConnection OpenStore(const std::string& path, int32_t connection_type = 0);
+  // The store and connection type of a connection-file entry. The file is
+  // the one VRNRBConnectionFile names (VRN_CONNECTION_FILE), or the one
+  // given.
+  static VRNConnection OpenEntry(const std::string& entry);
+  static VRNConnection OpenEntry(const std::string& entry, const std::string& connection_file);
+
+  int32_t GetConnectionType() const { return type_; }
+  bool IsConnected() const { return store_ != nullptr; }
+  // The store file's path, "" when not connected.
+  std::string GetStorePath() const;
+
+  void BeginTransaction();
+  void Commit();
+  // Undoes the open transaction (the store tool and tests use it; the
+  // programs let the release of the last copy do this).
+  void Rollback();
+  bool InTransaction() const;
+
+  // The shared session; throws VRNRBexception when not connected.
+  VRNRBStore& Store() const;
+
+  friend bool operator==(const VRNConnection& a, const VRNConnection& b) {
+    return a.store_ == b.store_;
+  }
+
+ private:
+  int32_t type_;
+  std::shared_ptr<VRNRBStore> store_;
+};

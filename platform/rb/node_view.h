@@ -1,0 +1,39 @@
+// The common part of the typed views (configuration folders and items,
+// schemas): one store node with its properties, the plain values of the
+// node (name space 0).
+#pragma once
+
+#include <string>
+
+#include "platform/rb/key.h"
+#include "platform/rb/value.h"
+
+class VRNRB_NodeView {
+ public:
+  VRNRB_NodeView() = default;
+  explicit VRNRB_NodeView(const VRNRBKey& key) : key_(key) {}
+  virtual ~VRNRB_NodeView() = default;
+
+  bool IsValid() const { return key_.IsValid(); }
+  std::string GetName() const { return key_.GetKeyName(); }
+
+  // All properties in case-insensitive name order.
+  VRNRBValueMap GetProperties() const;
+  // Adds or replaces every property of the map.
+  void SetProperties(const VRNRBValueMap& properties);
+  // Throws VRNRBexception when the property is absent.
+  virtual VRNRBValue GetProperty(const std::string& name) const;
+  void SetProperty(const std::string& name, const VRNRBValue& value);
+  bool HasProperty(const std::string& name) const;
+  void DeleteProperty(const std::string& name);
+
+  // The node as a plain key.
+  const VRNRBKey& GetKey() const { return key_; }
+
+ protected:
+  // Values of another name space of the node, in store order.
+  std::vector<std::pair<std::string, VRNRBValue>> NsValues(int ns) const;
+  void SetNsValue(int ns, const std::string& name, const VRNRBValue& value);
+
+  VRNRBKey key_;
+};

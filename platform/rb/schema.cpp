@@ -1,0 +1,127 @@
+#include "platform/rb/schema.h"
+
+#include "platform/rb/rb_error.h"
+#include "platform/rb/store.h"
+
+std::string VRNRBSchemaKind(const std::string& type) {
+  if (type == VRNRB_SchemaType::DirectorySchema) return VRNRBKind::DirectorySchema;
+  if (type == VRNRB_SchemaType::ClassSchema) return VRNRBKind::ClassSchema;
+  if (type == VRNRB_SchemaType::ItemSchema) return VRNRBKind::ItemSchema;
+  if (type == VRNRB_SchemaType::AttributeSchema || type == VRNRB_AttributeType::FreeAttribute ||
+      type == VRNRB_AttributeType::ListAttribute ||
+      type == VRNRB_AttributeType::EditableListAttribute) {
+    return VRNRBKind::AttributeSchema;
+  }
+  VRNRB_THROW("unknown schema type \"" + type + "\"");
+}
+
+VRNRB_Schema::VRNRB_Schema(const VRNRB_ComponentID& component_id, const VRNConnection& connection)
+    : VRNRB_NodeView(VRNRBKey(connection, component_id.GetKeyPath())) {}
+
+std::string VRNRB_Schema::GetType() const {
+  std::string kind = key_.GetKind();
+  if (kind == VRNRBKind::DirectorySchema || kind == VRNRBKind::ClassSchema ||
+      kind == VRNRBKind::ItemSchema || kind == VRNRBKind::AttributeSchema) {
+    return kind;
+  }
+  return "";
+}
+
+VRNRB_ComponentID VRNRB_Schema::GetComponentID() const {
+  return VRNRB_ComponentID(key_.GetKeyPath());
+}
+
+std::string VRNRB_Schema::GetAttributeType() const {
+  if (key_.HasValue("attribute-type")) return key_.GetValue("attribute-type").ToString();
+  return "";
+}
+
+bool VRNRB_Schema::HasSubSchema(const std::string& type, const std::string& name) const {
+  std::string kind = VRNRBSchemaKind(type);
+  VRNRBStore::Node node;
+  if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
+  return key_.GetConnection().Store().FindChild(key_.GetNodeId(), name, &node) && node.kind == kind;
+}
+
+VRNRB_Schema VRNRB_Schema::GetSubSchema(const std::string& type, const std::string& name) const {
+  if (!HasSubSchema(type, name)) {
+    VRNRB_THROW("schema " + key_.GetKeyPath() + " has no " + VRNRBSchemaKind(type) + " \"" + name +
+                "\"");
+  }
+  return VRNRB_Schema(key_.GetSubkey(name));
+}
+
+VRNRB_Schema VRNRB_Schema::CreateSubSchema(const std::string& type, const std::string& name) {
+  std::string kind = VRNRBSchemaKind(type);
+  if (!key_.IsValid()) VRNRB_THROW("an empty schema cannot hold sub-schemas");
+  VRNRBStore& store = key_.GetConnection().Store();
+  VRNRBStore::Node node;
+  if (store.FindChild(key_.GetNodeId(), name, &node)) {
+    if (node.kind != kind) {
+      VRNRB_THROW("schema " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
+                  node.name + "\"");
+    }
+    return VRNRB_Schema(key_.GetSubkey(name));
+  }
+  VRNRBStore::WriteScope scope(store);
+  store.CreateChild(key_.GetNodeId(), name, kind);
+  VRNRB_Schema schema(key_.GetSubkey(name));
+  if (kind == VRNRBKind::AttributeSchema && type != VRNRB_SchemaType::AttributeSchema) {
+    schema.SetProperty("attribute-type", VRNRBValue(type));
+  }
+  scope.Done();
+  return schema;
+}
+
+void VRNRB_Schema::DeleteSubSchema(const std::string& type, const std::string& name) {
+  if (!HasSubSchema(type, name)) return;
+  key_.DeleteSubkey(name);
+}
+
+void VRNRB_Schema::GetSubSchemas(const std::string& type, VRNRB_SchemaList& out) const {
+  std::string kind = VRNRBSchemaKind(type);
+  if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
+  out.clear();
+  std::vector<std::string> names = key_.GetNames();
+  for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
+    if (node.kind != kind) continue;
+    std::vector<std::string> child = names;
+    child.push_back(node.name);
+    out.emplace_back(VRNRBKeyAccess::Make(key_.GetConnection(), node.id, std::move(child), node.kind));
+  }
+}
+
+void VRNRB_Schema::AddOptionalValue(const VRNRBValue& value, const std::string& label) {
+  SetNsValue(VRNRBNs::Optional, value.ToString(), VRNRBValue(label));
+}
+
+std::vector<std::pair<std::string, std::string>> VRNRB_Schema::GetOptionalValues() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto& [name, value] : NsValues(VRNRBNs::Optional)) out.emplace_back(name, value.ToString());
+  return out;
+}
+
+void VRNRB_Schema::SetValidator(const std::string& name,
+                                const std::map<std::string, std::string>& spec) {
+  std::vector<std::string> items;
+  for (const auto& [key, value] : spec) items.push_back(key + "=" + value);
+  SetNsValue(VRNRBNs::Validators, name, VRNRBValue(items));
+}
+
+std::vector<std::pair<std::string, std::map<std::string, std::string>>>
+VRNRB_Schema::GetValidators() const {
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> out;
+  for (auto& [name, value] : NsValues(VRNRBNs::Validators)) {
+    std::map<std::string, std::string> spec;
+    std::vector<std::string> items =
+        value.GetType() == VRNRBValue::Type::List ? value.GetList()
+                                                  : std::vector<std::string>{value.ToString()};
+    for (const std::string& item : items) {
+      size_t eq = item.find('=');
+      if (eq == std::string::npos) spec[item] = item;
+      else spec[item.substr(0, eq)] = item.substr(eq + 1);
+    }
+    out.emplace_back(name, std::move(spec));
+  }
+  return out;
+}

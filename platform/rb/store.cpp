@@ -1,0 +1,408 @@
+#include "platform/rb/store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/rb/rb_error.h"
+
+namespace {
+
+const char* const kKinds[] = {VRNRBKind::Key,         VRNRBKind::Folder,
+                              VRNRBKind::Class,       VRNRBKind::Item,
+                              VRNRBKind::DirectorySchema, VRNRBKind::ClassSchema,
+                              VRNRBKind::ItemSchema,  VRNRBKind::AttributeSchema};
+
+const char kSchema[] =
+    "CREATE TABLE node("
+    " id INTEGER PRIMARY KEY,"
+    " parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " name_fold TEXT NOT NULL,"
+    " seq INTEGER NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " UNIQUE(parent, name_fold));"
+    "CREATE INDEX node_walk ON node(parent, seq);"
+    "CREATE TABLE value("
+    " node INTEGER NOT NULL,"
+    " ns INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " name_fold TEXT NOT NULL,"
+    " seq INTEGER NOT NULL,"
+    " type TEXT NOT NULL,"
+    " data TEXT NOT NULL,"
+    " UNIQUE(node, ns, name_fold));"
+    "CREATE INDEX value_walk ON value(node, seq);";
+
+// Columns each table must have for a file to count as a store.
+const std::vector<std::pair<const char*, std::vector<std::string>>>& RequiredColumns() {
+  static const std::vector<std::pair<const char*, std::vector<std::string>>> columns = {
+      {"node", {"id", "parent", "name", "name_fold", "seq", "kind"}},
+      {"value", {"node", "ns", "name", "name_fold", "seq", "type", "data"}},
+  };
+  return columns;
+}
+
+[[noreturn]] void Throw(const std::string& what, int code) {
+  throw VRNRBexception(what, code, 12, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+bool VRNRBKind::IsValid(std::string_view kind) {
+  for (const char* k : kKinds) {
+    if (kind == k) return true;
+  }
+  return false;
+}
+
+const std::vector<std::string>& VRNRBRootKeyNames() {
+  static const std::vector<std::string> names = {
+      "qx-private-data", "configurations", "configuration-schemas",
+      "component-info",  "repository",     "process-configurations"};
+  return names;
+}
+
+std::string VRNRBFold(std::string_view name) { return ToLower(name); }
+
+// ---------------------------------------------------------------- opening
+
+VRNRBStore::VRNRBStore(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+
+VRNRBStore::~VRNRBStore() {
+  if (in_transaction_ || (db_ && !sqlite3_get_autocommit(db_))) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  for (auto& entry : statements_) sqlite3_finalize(entry.second);
+  sqlite3_close_v2(db_);
+}
+
+std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
+  struct stat info;
+  if (path.empty()) Throw("no configuration store path given", 0);
+  if (stat(path.c_str(), &info) != 0) {
+    Throw("configuration store " + path + " does not exist (create one with vrn-cs init)", 0);
+  }
+  if (!S_ISREG(info.st_mode)) Throw("configuration store " + path + " is not a file", 0);
+
+  sqlite3* db = nullptr;
+  // Without SQLITE_OPEN_CREATE: opening never makes a file.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    Throw("cannot open configuration store " + path + ": " + why, rc);
+  }
+  std::shared_ptr<VRNRBStore> store(new VRNRBStore(path, db));
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_extended_result_codes(db, 1);
+
+  // Read-only checks first: the journal mode is switched only on a file
+  // that has proved to be a store.
+  try {
+    for (const auto& [table, wanted] : RequiredColumns()) {
+      std::vector<std::string> have;
+      Statement columns(*store, table == std::string("node") ? "PRAGMA table_info(node)"
+                                                             : "PRAGMA table_info(value)");
+      while (columns.Step()) have.push_back(columns.Text(1));
+      for (const std::string& column : wanted) {
+        bool found = false;
+        for (const std::string& h : have) found = found || h == column;
+        if (!found) {
+          Throw(path + " is not a configuration store (table " + table + " or its column " +
+                    column + " is missing)",
+                0);
+        }
+      }
+    }
+    for (const std::string& root : VRNRBRootKeyNames()) {
+      Node node;
+      if (!store->FindChild(0, root, &node)) {
+        Throw(path + " is not a configuration store (root key " + root + " is missing)", 0);
+      }
+    }
+  } catch (const VRNRBexception& error) {
+    if (error.Code() == SQLITE_NOTADB || (error.Code() & 0xff) == SQLITE_NOTADB) {
+      Throw(path + " is not a configuration store (not an SQLite database)", error.Code());
+    }
+    throw;
+  }
+  store->Exec("PRAGMA journal_mode=WAL");
+  return store;
+}
+
+void VRNRBStore::Create(const std::string& path) {
+  if (path.empty()) Throw("no configuration store path given", 0);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) Throw("refusing to create a store: " + path + " already exists", 0);
+    Throw("cannot create " + path + ": " + std::strerror(errno), 0);
+  }
+  ::close(fd);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    ::unlink(path.c_str());
+    Throw("cannot create configuration store " + path + ": " + why, rc);
+  }
+  try {
+    std::shared_ptr<VRNRBStore> store(new VRNRBStore(path, db));
+    store->Exec("PRAGMA journal_mode=WAL");
+    store->BeginTransaction();
+    store->Exec(kSchema);
+    for (const std::string& root : VRNRBRootKeyNames()) {
+      store->CreateChild(0, root, VRNRBKind::Key);
+    }
+    store->Commit();
+  } catch (...) {
+    ::unlink(path.c_str());
+    ::unlink((path + "-wal").c_str());
+    ::unlink((path + "-shm").c_str());
+    throw;
+  }
+}
+
+void VRNRBStore::Fail(const std::string& what, int code) {
+  Throw(what + ": " + sqlite3_errmsg(db_) + " (" + path_ + ")", code);
+}
+
+void VRNRBStore::Exec(const char* sql) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string why = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    Throw("configuration store " + path_ + ": " + why, rc);
+  }
+}
+
+// ---------------------------------------------------------------- statements
+
+VRNRBStore::Statement::Statement(VRNRBStore& store, const char* sql) : store_(store) {
+  auto found = store.statements_.find(sql);
+  if (found != store.statements_.end()) {
+    stmt_ = found->second;
+    return;
+  }
+  int rc = sqlite3_prepare_v3(store.db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  if (rc != SQLITE_OK) store.Fail("cannot prepare a statement", rc);
+  store.statements_[sql] = stmt_;
+}
+
+VRNRBStore::Statement::~Statement() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+VRNRBStore::Statement& VRNRBStore::Statement::Bind(int index, int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+VRNRBStore::Statement& VRNRBStore::Statement::Bind(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+bool VRNRBStore::Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  int code = rc;
+  sqlite3_reset(stmt_);
+  if ((code & 0xff) == SQLITE_BUSY) {
+    Throw("configuration store " + store_.path_ + " is busy (another process holds it)", code);
+  }
+  store_.Fail("store statement failed", code);
+}
+
+int64_t VRNRBStore::Statement::Int(int column) { return sqlite3_column_int64(stmt_, column); }
+
+std::string VRNRBStore::Statement::Text(int column) {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
+}
+
+// ---------------------------------------------------------------- transactions
+
+void VRNRBStore::BeginTransaction() {
+  if (in_transaction_) Throw("a transaction is already open", 0);
+  Statement begin(*this, "BEGIN IMMEDIATE");
+  begin.Step();
+  in_transaction_ = true;
+}
+
+void VRNRBStore::Commit() {
+  if (!in_transaction_) Throw("commit without an open transaction", 0);
+  {
+    Statement commit(*this, "COMMIT");
+    commit.Step();
+  }
+  in_transaction_ = false;
+}
+
+void VRNRBStore::Rollback() {
+  if (!in_transaction_) Throw("rollback without an open transaction", 0);
+  in_transaction_ = false;
+  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+}
+
+VRNRBStore::WriteScope::WriteScope(VRNRBStore& store) : store_(store), outer_(store.scope_depth_ == 0) {
+  if (outer_) {
+    Statement open(store, store.in_transaction_ ? "SAVEPOINT vrn_call" : "BEGIN IMMEDIATE");
+    open.Step();
+  }
+  ++store.scope_depth_;
+}
+
+void VRNRBStore::WriteScope::Done() {
+  if (outer_ && !done_) {
+    Statement close(store_, store_.in_transaction_ ? "RELEASE vrn_call" : "COMMIT");
+    close.Step();
+  }
+  done_ = true;
+}
+
+VRNRBStore::WriteScope::~WriteScope() {
+  --store_.scope_depth_;
+  if (!outer_ || done_) return;
+  if (store_.in_transaction_) {
+    sqlite3_exec(store_.db_, "ROLLBACK TO vrn_call; RELEASE vrn_call", nullptr, nullptr, nullptr);
+  } else if (!sqlite3_get_autocommit(store_.db_)) {
+    sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+// ---------------------------------------------------------------- nodes
+
+void VRNRBStore::CheckName(std::string_view name) {
+  if (name.empty()) Throw("a key or value name must not be empty", 0);
+}
+
+bool VRNRBStore::GetNode(int64_t id, Node* out) {
+  Statement s(*this, "SELECT id, parent, name, kind FROM node WHERE id = ?1");
+  s.Bind(1, id);
+  if (!s.Step()) return false;
+  if (out) *out = Node{s.Int(0), s.Int(1), s.Text(2), s.Text(3)};
+  return true;
+}
+
+bool VRNRBStore::FindChild(int64_t parent, std::string_view name, Node* out) {
+  Statement s(*this, "SELECT id, parent, name, kind FROM node WHERE parent = ?1 AND name_fold = ?2");
+  s.Bind(1, parent).Bind(2, VRNRBFold(name));
+  if (!s.Step()) return false;
+  if (out) *out = Node{s.Int(0), s.Int(1), s.Text(2), s.Text(3)};
+  return true;
+}
+
+std::vector<VRNRBStore::Node> VRNRBStore::Children(int64_t parent) {
+  std::vector<Node> nodes;
+  Statement s(*this, "SELECT id, parent, name, kind FROM node WHERE parent = ?1 ORDER BY seq");
+  s.Bind(1, parent);
+  while (s.Step()) nodes.push_back(Node{s.Int(0), s.Int(1), s.Text(2), s.Text(3)});
+  return nodes;
+}
+
+VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
+                                         std::string_view kind) {
+  CheckName(name);
+  if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
+  if (parent != 0 && !GetNode(parent, nullptr)) Throw("the parent key no longer exists", 0);
+  Node existing;
+  if (FindChild(parent, name, &existing)) {
+    Throw("a key named \"" + existing.name + "\" already exists", 0);
+  }
+  Statement s(*this,
+              "INSERT INTO node(parent, name, name_fold, seq, kind) VALUES(?1, ?2, ?3, "
+              "(SELECT IFNULL(MAX(seq), 0) + 1 FROM node WHERE parent = ?1), ?4)");
+  s.Bind(1, parent).Bind(2, name).Bind(3, VRNRBFold(name)).Bind(4, kind);
+  s.Step();
+  return Node{sqlite3_last_insert_rowid(db_), parent, std::string(name), std::string(kind)};
+}
+
+void VRNRBStore::SetKind(int64_t id, std::string_view kind) {
+  if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
+  Statement s(*this, "UPDATE node SET kind = ?2 WHERE id = ?1");
+  s.Bind(1, id).Bind(2, kind);
+  s.Step();
+}
+
+void VRNRBStore::DeleteSubtree(int64_t id) {
+  {
+    Statement s(*this,
+                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT node.id FROM node "
+                "JOIN sub ON node.parent = sub.id) DELETE FROM value WHERE node IN sub");
+    s.Bind(1, id);
+    s.Step();
+  }
+  Statement s(*this,
+              "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT node.id FROM node "
+              "JOIN sub ON node.parent = sub.id) DELETE FROM node WHERE id IN sub");
+  s.Bind(1, id);
+  s.Step();
+}
+
+// ---------------------------------------------------------------- values
+
+static VRNRBValue ReadValue(VRNRBStore::Statement& s, int type_column) {
+  VRNRBValue::Type type;
+  std::string name = s.Text(type_column);
+  if (!VRNRBValue::TypeFromName(name, type)) {
+    throw VRNRBexception("stored value has an unknown type \"" + name + "\"", 0, 12, __FILE__,
+                         __LINE__);
+  }
+  return VRNRBValue::FromStored(type, s.Text(type_column + 1));
+}
+
+bool VRNRBStore::GetValue(int64_t node, int ns, std::string_view name, Value* out) {
+  Statement s(*this,
+              "SELECT ns, name, type, data FROM value WHERE node = ?1 AND ns = ?2 AND "
+              "name_fold = ?3");
+  s.Bind(1, node).Bind(2, ns).Bind(3, VRNRBFold(name));
+  if (!s.Step()) return false;
+  if (out) *out = Value{static_cast<int>(s.Int(0)), s.Text(1), ReadValue(s, 2)};
+  return true;
+}
+
+std::vector<VRNRBStore::Value> VRNRBStore::Values(int64_t node, int ns) {
+  std::vector<Value> values;
+  Statement s(*this,
+              "SELECT ns, name, type, data FROM value WHERE node = ?1 AND (?2 < 0 OR ns = ?2) "
+              "ORDER BY seq");
+  s.Bind(1, node).Bind(2, ns);
+  while (s.Step()) values.push_back(Value{static_cast<int>(s.Int(0)), s.Text(1), ReadValue(s, 2)});
+  return values;
+}
+
+void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value) {
+  CheckName(name);
+  if (!GetNode(node, nullptr)) Throw("the key of value \"" + std::string(name) + "\" no longer exists", 0);
+  Statement s(*this,
+              "INSERT INTO value(node, ns, name, name_fold, seq, type, data) VALUES(?1, ?2, ?3, ?4, "
+              "(SELECT IFNULL(MAX(seq), 0) + 1 FROM value WHERE node = ?1), ?5, ?6) "
+              "ON CONFLICT(node, ns, name_fold) DO UPDATE SET type = excluded.type, "
+              "data = excluded.data");
+  s.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, VRNRBFold(name));
+  s.Bind(5, VRNRBValue::TypeName(value.GetType())).Bind(6, value.StoredData());
+  s.Step();
+}
+
+bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
+  Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2 AND name_fold = ?3");
+  s.Bind(1, node).Bind(2, ns).Bind(3, VRNRBFold(name));
+  s.Step();
+  return sqlite3_changes(db_) > 0;
+}
+
+void VRNRBStore::DeleteValues(int64_t node, int ns) {
+  Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2");
+  s.Bind(1, node).Bind(2, ns);
+  s.Step();
+}

@@ -1,0 +1,156 @@
+// The configuration store: one SQLite database file per installation.
+//
+//   node(id, parent, name, name_fold, seq, kind)   unique on (parent, name_fold)
+//   value(node, ns, name, name_fold, seq, type, data) unique on (node, ns, name_fold)
+//
+// Root keys have parent 0. Names compare without regard to ASCII case and
+// keep their first spelling; seq is creation order and every walk follows
+// it; replacing a value keeps its row and so its place. Every name and value
+// reaches SQLite as a bound parameter.
+//
+// This is the layer below the key API; programs use connection.h and key.h.
+// One VRNRBStore is one session: all copies of a VRNConnection share it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rb/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Node kinds. Every node is also a plain key to the key API.
+namespace VRNRBKind {
+inline constexpr const char* Key = "key";
+inline constexpr const char* Folder = "folder";
+inline constexpr const char* Class = "class";
+inline constexpr const char* Item = "item";
+inline constexpr const char* DirectorySchema = "directory-schema";
+inline constexpr const char* ClassSchema = "class-schema";
+inline constexpr const char* ItemSchema = "item-schema";
+inline constexpr const char* AttributeSchema = "attribute-schema";
+bool IsValid(std::string_view kind);
+}  // namespace VRNRBKind
+
+// Value name spaces.
+namespace VRNRBNs {
+inline constexpr int Values = 0;      // values and properties
+inline constexpr int Attributes = 1;  // item attributes
+inline constexpr int Optional = 2;    // schema optional values
+inline constexpr int Validators = 3;  // validator specs
+}  // namespace VRNRBNs
+
+// The root keys that `vrn-cs init` makes, in this order.
+const std::vector<std::string>& VRNRBRootKeyNames();
+
+class VRNRBStore {
+ public:
+  struct Node {
+    int64_t id = 0;
+    int64_t parent = 0;
+    std::string name;
+    std::string kind;
+  };
+  struct Value {
+    int ns = 0;
+    std::string name;
+    VRNRBValue value;
+  };
+
+  // Opens an existing store for reading and writing. A missing file, a file
+  // that is not SQLite, or one without the store's tables and root keys
+  // throws VRNRBexception before anything in or beside it is changed.
+  static std::shared_ptr<VRNRBStore> Open(const std::string& path);
+  // Creates a new store with its tables and root keys. Refuses (throws) when
+  // a file already exists at the path; a failed creation leaves no file.
+  static void Create(const std::string& path);
+
+  ~VRNRBStore();
+  VRNRBStore(const VRNRBStore&) = delete;
+  VRNRBStore& operator=(const VRNRBStore&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+  // The session's one explicit transaction (BEGIN IMMEDIATE). A nested
+  // begin, or a commit or rollback with none open, throws.
+  void BeginTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return in_transaction_; }
+
+  // Brackets one write call: outside a transaction it is a transaction of
+  // its own, inside one a savepoint; without Done() it is undone. Nested
+  // scopes join the outermost one.
+  class WriteScope {
+   public:
+    explicit WriteScope(VRNRBStore& store);
+    ~WriteScope();
+    void Done();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+   private:
+    VRNRBStore& store_;
+    bool outer_;
+    bool done_ = false;
+  };
+
+  // Nodes.
+  bool GetNode(int64_t id, Node* out);
+  bool FindChild(int64_t parent, std::string_view name, Node* out);
+  std::vector<Node> Children(int64_t parent);
+  // Creates a child; throws when the name is empty or already taken.
+  Node CreateChild(int64_t parent, std::string_view name, std::string_view kind);
+  void SetKind(int64_t id, std::string_view kind);
+  // Deletes the node, everything below it and all their values.
+  void DeleteSubtree(int64_t id);
+
+  // Values. ns -1 in Values() walks every name space in one seq order.
+  bool GetValue(int64_t node, int ns, std::string_view name, Value* out);
+  std::vector<Value> Values(int64_t node, int ns);
+  // Adds the value, or replaces it in place (its first spelling stays).
+  void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
+  bool DeleteValue(int64_t node, int ns, std::string_view name);
+  void DeleteValues(int64_t node, int ns);
+
+  // Runs SQL without parameters (schema statements, pragmas).
+  void Exec(const char* sql);
+
+  // A prepared statement from the session's cache; reset when released.
+  class Statement {
+   public:
+    Statement(VRNRBStore& store, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& Bind(int index, int64_t value);
+    Statement& Bind(int index, std::string_view text);
+    // True while a row is there; throws on errors.
+    bool Step();
+    int64_t Int(int column);
+    std::string Text(int column);
+
+   private:
+    VRNRBStore& store_;
+    sqlite3_stmt* stmt_;
+  };
+
+ private:
+  VRNRBStore(std::string path, sqlite3* db);
+  [[noreturn]] void Fail(const std::string& what, int code);
+  void CheckName(std::string_view name);
+
+  std::string path_;
+  sqlite3* db_;
+  std::map<const char*, sqlite3_stmt*> statements_;
+  bool in_transaction_ = false;
+  int scope_depth_ = 0;
+};
+
+// Lower-case ASCII form under which names are compared.
+std::string VRNRBFold(std::string_view name);

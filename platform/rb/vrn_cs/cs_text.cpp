@@ -1,0 +1,249 @@
+#include "platform/rb/vrn_cs/cs_text.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/osl/strings.h"
+#include "platform/rb/key_path.h"
+#include "platform/rb/rb_error.h"
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  size_t end = text.find_last_not_of(" \t");
+  return text.substr(begin, end - begin + 1);
+}
+
+struct LineError {
+  std::string what;
+};
+
+[[noreturn]] void Bad(const std::string& what) { throw LineError{what}; }
+
+const char* NsPrefix(int ns) {
+  switch (ns) {
+    case 1: return "@";
+    case 2: return "?";
+    case 3: return "!";
+    default: return "";
+  }
+}
+
+const char* TypeSuffix(VRNRBValue::Type type) {
+  switch (type) {
+    case VRNRBValue::Type::Double: return ":d";
+    case VRNRBValue::Type::Bool: return ":b";
+    case VRNRBValue::Type::List: return ":l";
+    case VRNRBValue::Type::Empty: return ":e";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+VRNCSLoader::VRNCSLoader(VRNRBStore& store) : store_(store) {}
+
+void VRNCSLoader::LoadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) VRN_THROW(path + ": cannot be read", 0, 12);
+  std::ostringstream text;
+  text << in.rdbuf();
+  LoadText(text.str(), path);
+}
+
+void VRNCSLoader::LoadText(std::string_view text, const std::string& file_name) {
+  current_ = 0;
+  size_t line_number = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view trimmed = Trim(line);
+    try {
+      if (trimmed.empty() || trimmed.front() == ';') continue;
+      if (trimmed.front() == '[') {
+        if (trimmed.back() != ']') Bad("a section line must end with \"]\"");
+        Section(trimmed.substr(1, trimmed.size() - 2));
+      } else {
+        if (current_ == 0) Bad("a value before the first section");
+        ValueLine(trimmed);
+      }
+    } catch (const LineError& error) {
+      throw VRNError(file_name + ":" + std::to_string(line_number) + ": " + error.what, 0, 12);
+    } catch (const VRNError& error) {
+      throw VRNError(file_name + ":" + std::to_string(line_number) + ": " + error.What(),
+                     error.Code(), error.Severity());
+    }
+  }
+}
+
+int64_t VRNCSLoader::Child(int64_t parent, const std::string& folded_path, const std::string& name) {
+  auto found = ids_.find(folded_path);
+  if (found != ids_.end()) return found->second;
+  VRNRBStore::Node node;
+  int64_t id;
+  if (store_.FindChild(parent, name, &node)) {
+    id = node.id;
+  } else {
+    if (parent == 0) Bad("\"" + name + "\" is not a root key of the store");
+    id = store_.CreateChild(parent, name, VRNRBKind::Key).id;
+  }
+  ids_.emplace(folded_path, id);
+  return id;
+}
+
+void VRNCSLoader::Section(std::string_view path) {
+  std::string text(Trim(path));
+  if (text.empty()) Bad("an empty section name");
+  if (text.front() == '/' || text.back() == '/') Bad("a section path must not begin or end with \"/\"");
+  std::vector<std::string> names = VRNRBSplitKeyPath(text, nullptr);
+  int64_t id = 0;
+  std::string folded;
+  for (const std::string& name : names) {
+    folded += VRNRBEncodeName(VRNRBFold(name));
+    id = Child(id, folded, name);
+    folded += '/';
+  }
+  current_ = id;
+}
+
+void VRNCSLoader::ValueLine(std::string_view line) {
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) Bad("not a section, a comment or a \"name = value\" line");
+  std::string_view left = Trim(line.substr(0, eq));
+  std::string text(Trim(line.substr(eq + 1)));
+  if (left.empty()) Bad("a value line without a name");
+
+  if (left.front() == '%') {
+    if (left != "%kind") Bad("unknown setting \"" + std::string(left) + "\" (only %kind)");
+    if (!VRNRBKind::IsValid(text)) Bad("unknown kind \"" + text + "\"");
+    store_.SetKind(current_, text);
+    return;
+  }
+  int ns = 0;
+  if (left.front() == '@') ns = 1;
+  else if (left.front() == '?') ns = 2;
+  else if (left.front() == '!') ns = 3;
+  if (ns) left.remove_prefix(1);
+
+  char type = 's';
+  size_t colon = left.rfind(':');
+  if (colon != std::string_view::npos) {
+    std::string_view suffix = left.substr(colon + 1);
+    if (suffix.size() != 1 || std::string_view("dble").find(suffix[0]) == std::string_view::npos) {
+      Bad("unknown type suffix \":" + std::string(suffix) + "\" (use :d, :b, :l or :e)");
+    }
+    type = suffix[0];
+    left = Trim(left.substr(0, colon));
+  }
+  if (left.empty()) Bad("a value line without a name");
+
+  VRNRBValue value;
+  switch (type) {
+    case 'd': value = VRNRBValue(VRNRBValue::ParseDouble(text)); break;
+    case 'b':
+      if (text == "true") value = VRNRBValue(true);
+      else if (text == "false") value = VRNRBValue(false);
+      else Bad("\"" + text + "\" is not a bool (true or false)");
+      break;
+    case 'l': value = VRNRBValue(VRNRBValue::SplitList(text)); break;
+    case 'e':
+      if (!text.empty()) Bad("an empty value (:e) takes no text");
+      break;
+    default: value = VRNRBValue(text); break;
+  }
+  store_.SetValue(current_, ns, left, value);
+}
+
+// ---------------------------------------------------------------- dump
+
+namespace {
+
+bool NameIsPlain(const std::string& name) {
+  if (name.empty() || name != std::string(Trim(name))) return false;
+  if (name.find_first_of("=\n\r") != std::string::npos) return false;
+  if (name.find(':') != std::string::npos) return false;
+  char c = name.front();
+  return c != '@' && c != '?' && c != '!' && c != '%' && c != ';' && c != '[';
+}
+
+bool TextIsPlain(const std::string& text) {
+  if (text.find_first_of("\n\r") != std::string::npos) return false;
+  return text == std::string(Trim(text));
+}
+
+struct Dumper {
+  VRNRBStore& store;
+  std::ostream& out;
+  std::ostream& warnings;
+  int64_t unfaithful = 0;
+  bool first = true;
+
+  void Node(int64_t id, const std::string& kind, std::vector<std::string>& names) {
+    std::string path = VRNRBJoinRelativePath(names);
+    if (!first) out << '\n';
+    first = false;
+    out << '[' << path << "]\n";
+    if (kind != VRNRBKind::Key) out << "%kind = " << kind << '\n';
+    for (const VRNRBStore::Value& value : store.Values(id, -1)) {
+      VRNRBValue::Type type = value.value.GetType();
+      std::string text = type == VRNRBValue::Type::List ? VRNRBValue::JoinList(value.value.GetList())
+                                                         : value.value.ToString();
+      if (!NameIsPlain(value.name) || !TextIsPlain(text)) {
+        ++unfaithful;
+        warnings << "vrn-cs: warning: value \"" << value.name << "\" of [" << path
+                 << "] cannot be written so that load reads it back the same\n";
+      }
+      out << NsPrefix(value.ns) << value.name << TypeSuffix(type) << (text.empty() ? " =" : " = ")
+          << text << '\n';
+    }
+    for (const VRNRBStore::Node& child : store.Children(id)) {
+      names.push_back(child.name);
+      Node(child.id, child.kind, names);
+      names.pop_back();
+    }
+  }
+};
+
+}  // namespace
+
+int64_t VRNCSFind(VRNRBStore& store, const std::vector<std::string>& names) {
+  int64_t id = 0;
+  for (const std::string& name : names) {
+    VRNRBStore::Node node;
+    if (!store.FindChild(id, name, &node)) return 0;
+    id = node.id;
+  }
+  return id;
+}
+
+int64_t VRNCSDump(VRNRBStore& store, const std::vector<std::string>& names, std::ostream& out,
+                  std::ostream& warnings) {
+  Dumper dumper{store, out, warnings};
+  if (names.empty()) {
+    for (const VRNRBStore::Node& root : store.Children(0)) {
+      std::vector<std::string> path = {root.name};
+      dumper.Node(root.id, root.kind, path);
+    }
+    return dumper.unfaithful;
+  }
+  std::vector<std::string> path;
+  int64_t id = 0;
+  std::string kind;
+  for (const std::string& name : names) {
+    VRNRBStore::Node node;
+    if (!store.FindChild(id, name, &node)) {
+      VRNRB_THROW("no key " + VRNRBJoinRelativePath(names) + " in the store");
+    }
+    id = node.id;
+    kind = node.kind;
+    path.push_back(node.name);
+  }
+  dumper.Node(id, kind, path);
+  return dumper.unfaithful;
+}

@@ -1,0 +1,99 @@
+// vrn-cs: creates, seeds and inspects a configuration store.
+//
+//   vrn-cs init STORE            a new store with its root keys
+//   vrn-cs load STORE FILE...    all files in one transaction
+//   vrn-cs dump STORE [KEYPATH]  the text form, depth first in store order
+//   vrn-cs rm STORE KEYPATH      a key with everything below it
+//
+// Exit code 0 on success, 1 on an error (one line on standard error), 2 on
+// a usage error.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/osl/vrn_error.h"
+#include "platform/rb/key_path.h"
+#include "platform/rb/store.h"
+#include "platform/rb/vrn_cs/cs_text.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: vrn-cs init STORE\n"
+               "       vrn-cs load STORE FILE...\n"
+               "       vrn-cs dump STORE [KEYPATH]\n"
+               "       vrn-cs rm STORE KEYPATH\n"
+               "KEYPATH: names below the root joined with \"/\" (component-info/qx1),\n"
+               "or a full key path (/ZTL_Software/vrnkel/Config/component-info/qx1).\n";
+  return 2;
+}
+
+int Load(const std::string& path, const std::vector<std::string>& files) {
+  auto store = VRNRBStore::Open(path);
+  store->BeginTransaction();
+  try {
+    VRNCSLoader loader(*store);
+    for (const std::string& file : files) loader.LoadFile(file);
+    store->Commit();
+  } catch (...) {
+    store->Rollback();
+    throw;
+  }
+  return 0;
+}
+
+int Dump(const std::string& path, const std::string& key_path) {
+  auto store = VRNRBStore::Open(path);
+  std::vector<std::string> names = VRNRBSplitKeyPath(key_path, nullptr);
+  VRNCSDump(*store, names, std::cout, std::cerr);
+  std::cout.flush();
+  if (!std::cout) VRN_THROW("cannot write the dump to standard output", 0, 12);
+  return 0;
+}
+
+int Remove(const std::string& path, const std::string& key_path) {
+  auto store = VRNRBStore::Open(path);
+  std::vector<std::string> names = VRNRBSplitKeyPath(key_path, nullptr);
+  if (names.empty()) VRN_THROW("rm needs the path of a key", 0, 12);
+  if (names.size() == 1) {
+    VRN_THROW("refusing to remove the root key " + names[0] + " (the store needs it)", 0, 12);
+  }
+  int64_t id = VRNCSFind(*store, names);
+  if (id == 0) VRN_THROW("no key " + VRNRBJoinRelativePath(names) + " in " + path, 0, 12);
+  store->BeginTransaction();
+  try {
+    store->DeleteSubtree(id);
+    store->Commit();
+  } catch (...) {
+    store->Rollback();
+    throw;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2) return Usage();
+  const std::string& command = args[0];
+  const std::string& store = args[1];
+  try {
+    if (command == "init" && args.size() == 2) {
+      VRNRBStore::Create(store);
+      return 0;
+    }
+    if (command == "load" && args.size() >= 3) {
+      return Load(store, std::vector<std::string>(args.begin() + 2, args.end()));
+    }
+    if (command == "dump" && args.size() <= 3) return Dump(store, args.size() == 3 ? args[2] : "");
+    if (command == "rm" && args.size() == 3) return Remove(store, args[2]);
+    return Usage();
+  } catch (const VRNError& error) {
+    std::cerr << "vrn-cs: " << error.What() << "\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "vrn-cs: " << error.what() << "\n";
+    return 1;
+  }
+}
