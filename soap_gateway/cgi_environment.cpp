@@ -1,8 +1,11 @@
 #include "soap_gateway/cgi_environment.h"
 
-#include <cerrno>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+extern char** environ;
 
 namespace cgi_names {
 // In the order the CGI getters are listed.
@@ -49,10 +52,42 @@ bool CCgiEnvironment::GetVariable(const std::string& name, std::string& value) {
   return true;
 }
 
+namespace {
+bool SameNoCase(const std::string& a, const char* b, size_t bLength) {
+  if (a.size() != bLength) return false;
+  for (size_t i = 0; i < bLength; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool CCgiEnvironment::GetVariableNoCase(const std::string& name, std::string& value) {
+  if (GetVariable(name, value)) return true;
+  if (g_source != nullptr) {
+    for (const auto& [key, v] : *g_source) {
+      if (SameNoCase(name, key.data(), key.size())) {
+        value = v;
+        return true;
+      }
+    }
+    return false;
+  }
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* eq = std::strchr(*entry, '=');
+    if (eq != nullptr && SameNoCase(name, *entry, static_cast<size_t>(eq - *entry))) {
+      value = eq + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CCgiEnvironment::GetLongVariable(const std::string& name, int32_t& value) {
   std::string text;
   if (!GetVariable(name, text)) return false;
-  errno = 0;
   long long number = std::strtoll(text.c_str(), nullptr, 10);
   if (number > std::numeric_limits<int32_t>::max()) number = std::numeric_limits<int32_t>::max();
   if (number < std::numeric_limits<int32_t>::min()) number = std::numeric_limits<int32_t>::min();
@@ -93,11 +128,11 @@ std::string GetGatewayInstanceName() {
 
 bool GetInstanceSetting(const std::string& name, const std::string& instance, std::string& value) {
   std::string found;
-  if (CCgiEnvironment::GetVariable(name + "_" + instance, found) && !found.empty()) {
+  if (CCgiEnvironment::GetVariableNoCase(name + "_" + instance, found) && !found.empty()) {
     value = found;
     return true;
   }
-  if (CCgiEnvironment::GetVariable(name, found) && !found.empty()) {
+  if (CCgiEnvironment::GetVariableNoCase(name, found) && !found.empty()) {
     value = found;
     return true;
   }

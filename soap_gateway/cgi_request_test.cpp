@@ -72,7 +72,8 @@ TEST(CgiEnvironment, InstanceNameAndInstanceSettings) {
     CCgiEnvironment::CScopedSource source(vars);
     EXPECT_EQ(GetGatewayInstanceName(), c.instance) << c.script;
   }
-  Vars vars = {{"V_inst", "own"}, {"V", "plain"}, {"W_inst", ""}, {"W", "plain"}, {"X_", "trailing"}};
+  Vars vars = {{"V_inst", "own"}, {"V", "plain"}, {"W_inst", ""}, {"W", "plain"}, {"X_", "trailing"},
+               {"Z_INST", "upper"}, {"Z_inst2", "exact"}, {"Z_INST2", "upper"}};
   CCgiEnvironment::CScopedSource source(vars);
   std::string value;
   EXPECT_TRUE(GetInstanceSetting("V", "inst", value));
@@ -82,6 +83,11 @@ TEST(CgiEnvironment, InstanceNameAndInstanceSettings) {
   EXPECT_TRUE(GetInstanceSetting("X", "", value));
   EXPECT_EQ(value, "trailing");
   EXPECT_FALSE(GetInstanceSetting("Y", "inst", value));
+  // A web server may pass configured names upper-cased; an exact name wins.
+  EXPECT_TRUE(GetInstanceSetting("Z", "inst", value));
+  EXPECT_EQ(value, "upper");
+  EXPECT_TRUE(GetInstanceSetting("Z", "inst2", value));
+  EXPECT_EQ(value, "exact");
 }
 
 TEST(ReadCgiRequest, RefusedRequests) {
