@@ -16,6 +16,7 @@
 // A frame that breaks its own length rules is recorded as request-<n>.err
 // and answered with nothing. The process ends by itself after S seconds
 // (default 300).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
