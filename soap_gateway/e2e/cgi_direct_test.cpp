@@ -1,0 +1,339 @@
+// Runs the real gateway program the way a web server does: a CGI
+// environment and the body on standard input, the answer on standard
+// output. The Quillex server, where one is needed, is the stand-in.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+extern char** environ;
+
+namespace {
+
+using Vars = std::map<std::string, std::string>;
+using namespace std::string_literals;
+
+const std::string kNs = std::string(VRN_SOAP_REQUEST_NAMESPACE_PREFIX) + "3.5.00";
+const std::string kEnv = "http://schemas.xmlsoap.org/soap/envelope/";
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/soapgw-e2e-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  double seconds = 0;
+  long maxRssKb = 0;
+};
+
+// Runs the program with exactly vars as its environment and input on its
+// standard input.
+RunResult RunGateway(const Vars& vars, const std::string& input, const std::string& dir) {
+  std::string inPath = dir + "/stdin";
+  std::string outPath = dir + "/stdout";
+  std::ofstream(inPath, std::ios::binary) << input;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  char program[] = SOAP_GATEWAY_PROGRAM;
+  char* argv[] = {program, nullptr};
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  RunResult r;
+  if (posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0) return r;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.status = status;
+  r.maxRssKb = usage.ru_maxrss;
+  r.out = ReadFile(outPath);
+  return r;
+}
+
+// Splits a CGI answer into its header block and body, checking the
+// header lines and that the body is well-formed XML of the given length.
+std::string CheckAnswer(const std::string& answer) {
+  size_t end = answer.find("\r\n\r\n");
+  EXPECT_NE(end, std::string::npos) << answer;
+  if (end == std::string::npos) return "";
+  std::string head = answer.substr(0, end + 2);
+  std::string body = answer.substr(end + 4);
+  EXPECT_EQ(head, "Content-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
+  xercesc::XMLPlatformUtils::Initialize();
+  xercesc::XercesDOMParser parser;
+  xercesc::HandlerBase handler;  // throws on every error
+  parser.setErrorHandler(&handler);
+  parser.setDoNamespaces(true);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()), body.size(), "answer", false);
+  bool wellFormed = true;
+  try {
+    parser.parse(source);
+  } catch (...) {
+    wellFormed = false;
+  }
+  EXPECT_TRUE(wellFormed) << body;
+  return body;
+}
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+  size_t a = text.find(open);
+  if (a == std::string::npos) return "<missing " + open + ">";
+  a += open.size();
+  return text.substr(a, text.find(close, a) - a);
+}
+
+Vars PostVars(size_t length) {
+  return {{"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "text/xml; charset=utf-8"},
+          {"CONTENT_LENGTH", std::to_string(length)}};
+}
+
+std::string Envelope(const std::string& inner) {
+  return "<?xml version='1.0'?>\n<s:Envelope xmlns:s='" + kEnv + "'><s:Body>" + inner + "</s:Body></s:Envelope>";
+}
+
+std::string LoginRequest() {
+  return Envelope("<q:params_login xmlns:q='" + kNs +
+                  "'><user>ann smith</user><o><a>1</a><b>x=y</b></o></q:params_login>");
+}
+
+class StandIn {
+ public:
+  StandIn(const std::string& dir, const std::string& mode) : m_dir(dir) {
+    std::string portFile = dir + "/port";
+    std::string program = QX_STANDIN;
+    std::vector<std::string> args = {program, "--mode", mode, "--port-file", portFile, "--record-dir", dir,
+                                     "--max-seconds", "120"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 500 && m_port.empty(); ++i) {
+      std::string text = ReadFile(portFile);
+      if (!text.empty() && text.back() == '\n') m_port = text.substr(0, text.size() - 1);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(m_port.empty());
+  }
+  ~StandIn() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  const std::string& Port() const { return m_port; }
+  std::string Recorded(const std::string& name) const { return ReadFile(m_dir + "/" + name); }
+
+ private:
+  std::string m_dir;
+  pid_t m_pid = -1;
+  std::string m_port;
+};
+
+std::string Nested(int levels) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    open += "<a>";
+    close += "</a>";
+  }
+  return Envelope("<q:params_x xmlns:q='" + kNs + "'>" + open + "v" + close + "</q:params_x>");
+}
+
+}  // namespace
+
+TEST(GatewayProgram, RefusedRequestsGetTheirFaultQuicklyAndInLittleMemory) {
+  const std::string laughs =
+      "<?xml version='1.0'?>\n<!DOCTYPE s:Envelope [\n"
+      " <!ENTITY lol 'lol'>\n"
+      " <!ENTITY lol1 '&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;'>\n"
+      " <!ENTITY lol2 '&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;'>\n"
+      " <!ENTITY lol3 '&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;'>\n"
+      " <!ENTITY lol4 '&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;'>\n"
+      " <!ENTITY lol5 '&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;'>\n"
+      " <!ENTITY lol6 '&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;'>\n"
+      " <!ENTITY lol7 '&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;'>\n"
+      " <!ENTITY lol8 '&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;'>\n"
+      " <!ENTITY lol9 '&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;'>\n"
+      "]>\n" +
+      Envelope("<q:params_x xmlns:q='" + kNs + "'><a>&lol9;</a></q:params_x>").substr(22);
+  const std::string external =
+      "<?xml version='1.0'?>\n<!DOCTYPE s:Envelope [ <!ENTITY x SYSTEM 'file:///etc/passwd'> ]>\n" +
+      Envelope("<q:params_x xmlns:q='" + kNs + "'><a>&x;</a></q:params_x>").substr(22);
+  const std::string parseFault = "SOAP GW:An error occurred during parsing: Fatal Error at file &quot;SoapMessage&quot;, ";
+
+  struct Case {
+    const char* what;
+    Vars vars;  // empty: a POST of the body with its own length
+    std::string body;
+    std::string faultstring;
+  };
+  std::vector<Case> cases = {
+      {"GET", {{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "wsdl"}}, "", "Veron SOAP GW:RequestMethod is not POST: "},
+      {"no content type", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "10"}}, "0123456789",
+       "Veron SOAP GW: Content Type/Len not set: "},
+      {"no content length", {{"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "text/xml"}}, "0123456789",
+       "Veron SOAP GW: Content Type/Len not set: "},
+      {"SOAP 1.2 envelope",
+       {},
+       "<e:Envelope xmlns:e='http://www.w3.org/2003/05/soap-envelope'><e:Body><q:params_x xmlns:q='" + kNs +
+           "'/></e:Body></e:Envelope>",
+       "SOAP GW: Envelop namespace invalid: "},
+      {"envelope without namespace", {}, "<Envelope><Body><params_x/></Body></Envelope>",
+       "SOAP GW: Envelop namespace invalid: "},
+      {"wrong body namespace", {}, "<s:Envelope xmlns:s='" + kEnv + "'><b:Body xmlns:b='urn:x'/></s:Envelope>",
+       "SOAP GW: Body namespace invalid: "},
+      {"a Body first inside the header",
+       {},
+       "<s:Envelope xmlns:s='" + kEnv + "'><s:Header><Body/></s:Header><s:Body><q:params_x xmlns:q='" + kNs +
+           "'/></s:Body></s:Envelope>",
+       "SOAP GW: Body namespace invalid: "},
+      {"missing request element", {}, Envelope(""), "SOAP GW: Request Tag not found: "},
+      {"wrong request namespace", {}, Envelope("<q:params_x xmlns:q='urn:other:'/>"),
+       "SOAP GW: Request namespace invalid: "},
+      {"billion laughs", {}, laughs, parseFault + "line 2, column 10\n   Message: invalid document structure\n"},
+      {"external entity", {}, external, parseFault + "line 2, column 10\n   Message: invalid document structure\n"},
+      {"CONTENT_LENGTH 2^31", {{"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", "2147483648"}},
+       "", "Veron SOAP GW: Request too large: "},
+      {"CONTENT_LENGTH -1", {{"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", "-1"}},
+       "<x/>", "Veron SOAP GW: Content Length invalid: "},
+      {"body shorter than its length",
+       {{"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", std::to_string(LoginRequest().size() + 1)}},
+       LoginRequest(), "Veron SOAP GW: Request body incomplete: "},
+      {"10,000 levels", {}, Nested(10000), "SOAP GW: Request nested too deeply: "},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    Vars vars = c.vars.empty() ? PostVars(c.body.size()) : c.vars;
+    RunResult r = RunGateway(vars, c.body, dir.path);
+    ASSERT_TRUE(WIFEXITED(r.status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << c.what;
+    std::string body = CheckAnswer(r.out);
+    EXPECT_EQ(Between(body, "<faultcode>", "</faultcode>"), "SOAP-ENV:Client") << c.what;
+    EXPECT_EQ(Between(body, "<faultstring>", "</faultstring>"), c.faultstring) << c.what;
+    EXPECT_LT(r.seconds, 2.0) << c.what;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(r.maxRssKb, 64 * 1024) << c.what;
+#endif
+  }
+}
+
+TEST(GatewayProgram, ForwardsTheWorkedExampleFrameAndAnswersWithTheReply) {
+  TempDir dir;
+  StandIn server(dir.path, "normal");
+  std::string body = LoginRequest();
+  Vars vars = PostVars(body.size());
+  vars["SCRIPT_NAME"] = "/cgi-bin/soap/ztl-vrn-qx-soapgw";
+  vars["ZTL_VRN_QX_HOST_cgi-bin_soap"] = "127.0.0.1";
+  vars["ZTL_VRN_QX_PORT_cgi-bin_soap"] = server.Port();
+  vars["ZTL_VRN_QX_PORT"] = "1";  // the instance setting wins
+  vars["REMOTE_ADDR"] = "127.0.0.1";
+  vars["HTTP_USER_AGENT"] = "e2e";
+  vars["SERVER_SOFTWARE"] = "none";
+  vars["ZTL_VRN_QX_SPECIAL_VARIABLE"] = "special";
+  RunResult r = RunGateway(vars, body, dir.path);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+
+  const std::string text =
+      "RequestType=login&doclang=xml&user=ann+smith&o=a%3D1%26b%3Dx%253Dy%26&&elemtemplate=empty.txt&doclang=xml&";
+  const std::string env = "REMOTE_ADDR=127.0.0.1\0HTTP_USER_AGENT=e2e\0SERVER_SOFTWARE=none\0ZTL_VRN_QX_SPECIAL_VARIABLE=special\0"s;
+  char envLength[9];
+  std::snprintf(envLength, sizeof envLength, "%08zu", env.size());
+  EXPECT_EQ(server.Recorded("frame-1.bin"), "31/cgi-bin/soap/ztl-vrn-qx-soapgw" + std::to_string(text.size()) +
+                                                 std::string(12 - std::to_string(text.size()).size(), '\0') + text + envLength + env);
+
+  std::string answer = CheckAnswer(r.out);
+  EXPECT_NE(answer.find("\t<login xmlns=\"" + kNs + "\">\r\n<params>"), std::string::npos) << answer;
+  EXPECT_EQ(Between(answer, "<requesttype>", "</requesttype>"), "login");
+  EXPECT_EQ(Between(answer, "<params>", "</params>"), "RequestType=login&amp;doclang=xml&amp;user=ann+smith&amp;o=a%3D1%26b%3Dx%253Dy%26&amp;&amp;elemtemplate=empty.txt&amp;doclang=xml&amp;");
+}
+
+TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
+  struct Case {
+    const char* mode;
+    std::string faultstring;
+    std::string errorno;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"error", "Request Error: Session &lt;expired&gt; &amp; gone", "42"},
+           {"empty", "Request Error: Veron Quillex not available", "-1"},
+       }) {
+    TempDir dir;
+    StandIn server(dir.path, c.mode);
+    std::string body = LoginRequest();
+    Vars vars = PostVars(body.size());
+    vars["ZTL_VRN_QX_HOST"] = "127.0.0.1";
+    vars["ZTL_VRN_QX_PORT"] = server.Port();
+    RunResult r = RunGateway(vars, body, dir.path);
+    ASSERT_TRUE(WIFEXITED(r.status)) << c.mode;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    std::string answer = CheckAnswer(r.out);
+    EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server") << c.mode;
+    EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"), c.faultstring) << c.mode;
+    EXPECT_EQ(Between(answer, "<errorno>", "</errorno>"), c.errorno) << c.mode;
+  }
+
+  // A server that drops the connection before reading: the request is
+  // large, so the gateway is still sending when the reset comes.
+  TempDir dir;
+  StandIn server(dir.path, "close");
+  std::string big(4 * 1024 * 1024, 'v');
+  std::string body = Envelope("<q:params_x xmlns:q='" + kNs + "'><a>" + big + "</a></q:params_x>");
+  Vars vars = PostVars(body.size());
+  vars["ZTL_VRN_QX_HOST"] = "127.0.0.1";
+  vars["ZTL_VRN_QX_PORT"] = server.Port();
+  for (int i = 0; i < 3; ++i) {
+    RunResult r = RunGateway(vars, body, dir.path);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    std::string answer = CheckAnswer(r.out);
+    EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
+    std::string faultstring = Between(answer, "<faultstring>", "</faultstring>");
+    EXPECT_TRUE(faultstring.rfind("SOAP GW:socket error ", 0) == 0 ||
+                faultstring == "Request Error: Veron Quillex not available")
+        << faultstring;
+  }
+}

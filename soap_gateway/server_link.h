@@ -1,0 +1,71 @@
+// Routing to the Quillex server and the one framed exchange with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/net/tcp_socket.h"
+
+constexpr uint16_t kDefaultServerPort = 7777;
+constexpr const char* kDefaultProgramName = "ztl-vrn-soapgw.exe";
+
+// ZTL_VRN_QX_PORT (instance form first), else 7777. A value that is not a
+// number from 1 to 65535 is a server fault.
+uint16_t ResolveServerPort(const std::string& instance);
+
+// The Quillex host: the host that the request's sid parameter names when
+// sticky routing is on and that host is one of ZTL_VRN_QX_STICKY_HOSTS;
+// else ZTL_VRN_QX_HOST (instance form first); else this machine's name;
+// else "localhost".
+std::string ResolveServerHost(const std::string& instance, const std::string& requestText);
+
+// False when ZTL_VRN_NO_STICKY_IAM_<instance> or ZTL_VRN_NO_STICKY_IAM is
+// set (with any value).
+bool IsStickyRoutingEnabled(const char* instance);
+
+// The hosts that a sid may route to: ZTL_VRN_QX_STICKY_HOSTS (instance form
+// first), split at commas, blanks trimmed; empty when not set, which turns
+// sticky routing off.
+std::string GetStickyHostList(const std::string& instance);
+
+// The host inside the sid parameter ("1=", "&1=", or a "sid=" at the start
+// or after "&"): the characters after the first "Y" up to "Z" or "&".
+// True once a "Y" was seen; host is untouched when there is no sid.
+bool FindSessionHost(std::string& host, const char* text, int32_t length);
+
+// SCRIPT_NAME, or "ztl-vrn-soapgw.exe" when not set or empty.
+void GetGatewayProgramName(std::string& name);
+
+// "NAME=value\0" for each set variable of the forwarded list, in order.
+void BuildEnvironmentBlock(std::string& block);
+
+// The one message to the server: script name, request text and
+// environment block, each after its length field. A script name or block
+// too long for its field is a server fault.
+std::string BuildServerRequestFrame(const std::string& scriptName, const std::string& requestText,
+                                    const std::string& envBlock);
+
+// "SOAP GW:socket error <n>".
+std::string GetSocketErrorText(int error);
+
+class CServerLink {
+ public:
+  CServerLink() = default;
+  ~CServerLink() { Close(); }
+  CServerLink(const CServerLink&) = delete;
+  CServerLink& operator=(const CServerLink&) = delete;
+
+  bool IsConnected() const { return m_socket.is_open(); }
+  // Connects unless connected already; throws server faults.
+  void Connect(const std::string& host, uint16_t port);
+  // Sends the frame for requestText with the gateway's program name and
+  // environment block.
+  void SendRequest(const std::string& requestText);
+  // Everything the server sends until it closes; then closes the link.
+  void ReceiveReply(std::string& reply);
+  void Close();
+
+ private:
+  [[noreturn]] void Fail();
+  os_tcp_socket m_socket;
+};

@@ -1,0 +1,246 @@
+#include "soap_gateway/soap_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "soap_gateway/soap_fault.h"
+
+namespace {
+
+const std::string kNs = std::string(VRN_SOAP_REQUEST_NAMESPACE_PREFIX) + "3.5.00";
+
+std::string Envelope(const std::string& inner) {
+  return "<?xml version='1.0' encoding='UTF-8'?>"
+         "<SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'>"
+         "<SOAP-ENV:Body>" +
+         inner + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string Request(const std::string& name, const std::string& children) {
+  return Envelope("<q:" + name + " xmlns:q='" + kNs + "'>" + children + "</q:" + name + ">");
+}
+
+struct Parsed {
+  bool ok = false;
+  std::string tag;
+  std::string text;
+  CQxSoapFault fault{-1, "", 0, ""};
+};
+
+Parsed Parse(const std::string& body, size_t limit = kDefaultMaxRequestTextBytes) {
+  Parsed p;
+  try {
+    ParseSoapRequest(body, p.tag, p.text, limit);
+    p.ok = true;
+  } catch (const CQxSoapFault& f) {
+    p.fault = f;
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(ParseSoapRequest, WorkedExampleGivesTagAndRequestText) {
+  Parsed p = Parse(Request("params_login", "<user>ann smith</user><o><a>1</a><b>x=y</b></o>"));
+  ASSERT_TRUE(p.ok) << p.fault.m_message << p.fault.m_errorText;
+  EXPECT_EQ(p.tag, "login");
+  EXPECT_EQ(p.text, "RequestType=login&doclang=xml&user=ann+smith&o=a%3D1%26b%3Dx%253Dy%26&&elemtemplate=empty.txt&doclang=xml&");
+}
+
+TEST(ParseSoapRequest, RequestTextCases) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string children;
+    std::string text;
+  };
+  const std::string tail = "&elemtemplate=empty.txt&doclang=xml&";
+  std::vector<Case> cases = {
+      {"no children", "params_x", "", "RequestType=x&doclang=xml&" + tail},
+      {"blank and empty leaves", "params_x", "<a> </a><b/>", "RequestType=x&doclang=xml&a=+&b=&" + tail},
+      {"first child only: a comment", "params_x", "<a><!--note-->text</a>", "RequestType=x&doclang=xml&a=note&" + tail},
+      {"CDATA content", "params_x", "<a><![CDATA[<b>&]]></a>", "RequestType=x&doclang=xml&a=%3Cb>%26&" + tail},
+      {"attributes dropped", "params_x", "<a k='v'>1</a>", "RequestType=x&doclang=xml&a=1&" + tail},
+      {"prefixes dropped", "params_x", "<z:a xmlns:z='urn:z'>1</z:a>", "RequestType=x&doclang=xml&a=1&" + tail},
+      {"text beside child elements dropped", "params_x", "<o>lead<a>1</a>trail</o>", "RequestType=x&doclang=xml&o=a%3D1%26&" + tail},
+      {"same name twice, in order", "params_x", "<a>1</a><a>2</a>", "RequestType=x&doclang=xml&a=1&a=2&" + tail},
+      {"coded characters", "params_x", "<h>qx1.example-a_b</h>", "RequestType=x&doclang=xml&h=qx1%2Eexample-a_b&" + tail},
+      {"non-ASCII text as UTF-8 bytes", "params_x", "<a>\xC3\xA4</a>", "RequestType=x&doclang=xml&a=%C3%A4&" + tail},
+      {"predefined entities", "params_x", "<a>&lt;&amp;&#65;</a>", "RequestType=x&doclang=xml&a=%3C%26A&" + tail},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(Request(c.name, c.children));
+    ASSERT_TRUE(p.ok) << c.what << ": " << p.fault.m_message << " " << p.fault.m_errorText;
+    EXPECT_EQ(p.text, c.text) << c.what;
+  }
+}
+
+TEST(ParseSoapRequest, EnvelopeAndRequestFaults) {
+  const std::string env = "http://schemas.xmlsoap.org/soap/envelope/";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"SOAP 1.2 envelope",
+       "<e:Envelope xmlns:e='http://www.w3.org/2003/05/soap-envelope'><e:Body><q:params_x xmlns:q='" + kNs +
+           "'/></e:Body></e:Envelope>",
+       "SOAP GW: Envelop namespace invalid"},
+      {"envelope without namespace", "<Envelope><Body><params_x/></Body></Envelope>",
+       "SOAP GW: Envelop namespace invalid"},
+      {"root not Envelope", "<e:Letter xmlns:e='" + env + "'><e:Body/></e:Letter>", "SOAP GW: Envelop tag not found"},
+      {"no Body", "<e:Envelope xmlns:e='" + env + "'><e:Header/></e:Envelope>", "SOAP GW: Body tag not found"},
+      {"Body in another namespace", "<e:Envelope xmlns:e='" + env + "'><b:Body xmlns:b='urn:b'/></e:Envelope>",
+       "SOAP GW: Body namespace invalid"},
+      {"a Body first inside the header",
+       "<e:Envelope xmlns:e='" + env + "'><e:Header><h:Body xmlns:h='urn:h'/></e:Header><e:Body><q:params_x xmlns:q='" +
+           kNs + "'/></e:Body></e:Envelope>",
+       "SOAP GW: Body namespace invalid"},
+      {"no request element", Envelope(" text only "), "SOAP GW: Request Tag not found"},
+      {"request element in a wrong namespace", Envelope("<q:params_x xmlns:q='urn:other/'/>"),
+       "SOAP GW: Request namespace invalid"},
+      {"request element without namespace", Envelope("<params_x/>"), "SOAP GW: Request namespace invalid"},
+      {"name without params_", Envelope("<q:login xmlns:q='" + kNs + "'/>"),
+       "SOAP GW: Request TAG should start with params_"},
+      {"params_ in other case", Envelope("<q:Params_x xmlns:q='" + kNs + "'/>"),
+       "SOAP GW: Request TAG should start with params_"},
+      {"empty tag", Envelope("<q:params_ xmlns:q='" + kNs + "'/>"), "SOAP GW: Request TAG is not a valid element name"},
+      {"tag starting with a digit", Envelope("<q:params_1x xmlns:q='" + kNs + "'/>"),
+       "SOAP GW: Request TAG is not a valid element name"},
+      {"tag starting with a dash", Envelope("<q:params_-x xmlns:q='" + kNs + "'/>"),
+       "SOAP GW: Request TAG is not a valid element name"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.body);
+    ASSERT_FALSE(p.ok) << c.what;
+    EXPECT_EQ(p.fault.m_kind, 0) << c.what;
+    EXPECT_EQ(p.fault.m_message, c.message) << c.what;
+    EXPECT_EQ(p.fault.m_errorNumber, 0) << c.what;
+    EXPECT_EQ(p.fault.m_errorText, "") << c.what;
+  }
+}
+
+TEST(ParseSoapRequest, ParserReportsBecomeParseFaults) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string text;
+  };
+  const std::string doctype = "<?xml version='1.0'?>\n<!DOCTYPE e:Envelope [\n<!ENTITY a 'aaaaaaaaaa'>\n]>\n";
+  std::vector<Case> cases = {
+      {"empty body", "", "Fatal Error at file \"SoapMessage\", line 1, column 1\n   Message: invalid document structure\n"},
+      {"not closed", "<a>",
+       "Fatal Error at file \"SoapMessage\", line 1, column 4\n   Message: input ended before all started tags were "
+       "ended; last tag started is 'a'\n"},
+      {"document type declaration", doctype + Envelope(""),
+       "Fatal Error at file \"SoapMessage\", line 2, column 10\n   Message: invalid document structure\n"},
+      {"external entity",
+       "<!DOCTYPE r [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><r>&x;</r>",
+       "Fatal Error at file \"SoapMessage\", line 1, column 10\n   Message: invalid document structure\n"},
+      {"undeclared entity", Request("params_x", "<a>&x;</a>"),
+       "Fatal Error at file \"SoapMessage\", line 1, column 201\n   Message: entity 'x' not found\n"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.body);
+    ASSERT_FALSE(p.ok) << c.what;
+    EXPECT_EQ(p.fault.m_kind, 0) << c.what;
+    EXPECT_EQ(p.fault.m_message, "SOAP GW:An error occurred during parsing") << c.what;
+    EXPECT_EQ(p.fault.m_errorText, c.text) << c.what;
+  }
+}
+
+TEST(ParseSoapRequest, NestingIsBoundedAndDeepDocumentsAreRefusedQuickly) {
+  auto nested = [](int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+      open += "<a>";
+      close += "</a>";
+    }
+    return open + "v" + close;
+  };
+  Parsed deepest = Parse(Request("params_x", nested(kMaxRequestNesting)));
+  ASSERT_TRUE(deepest.ok) << deepest.fault.m_message;
+  EXPECT_EQ(deepest.text.substr(0, 30), "RequestType=x&doclang=xml&a=a%");
+
+  for (int levels : {kMaxRequestNesting + 1, 10000}) {
+    Parsed p = Parse(Request("params_x", nested(levels)));
+    ASSERT_FALSE(p.ok) << levels;
+    EXPECT_EQ(p.fault.m_kind, 0);
+    EXPECT_EQ(p.fault.m_message, "SOAP GW: Request nested too deeply") << levels;
+  }
+}
+
+TEST(ParseSoapRequest, RequestTextIsBounded) {
+  // Each level codes the "%" of the level below again, so the text grows
+  // with depth and value size together.
+  std::string value(1000, '=');
+  std::string body = "<o><o><o><a>" + value + "</a></o></o></o>";
+  Parsed fits = Parse(Request("params_x", body));
+  ASSERT_TRUE(fits.ok);
+  Parsed refused = Parse(Request("params_x", body), fits.text.size() - 1);
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.fault.m_kind, 0);
+  EXPECT_EQ(refused.fault.m_message, "SOAP GW: Request text too long");
+  EXPECT_TRUE(Parse(Request("params_x", body), fits.text.size()).ok);
+}
+
+TEST(ParameterList, EncodesEveryByteByItsClass) {
+  const std::string special = "!#$%&'()*+./:<=?\\^{|}~\"";
+  for (int b = 0; b < 256; ++b) {
+    unsigned char c = static_cast<unsigned char>(b);
+    std::string got = CParameterList::EncodeChar(c);
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", b);
+    if (c == ' ') {
+      EXPECT_EQ(got, "+");
+    } else if (c < 0x20 || c >= 0x80 || special.find(static_cast<char>(c)) != std::string::npos) {
+      EXPECT_EQ(got, hex) << b;
+    } else {
+      EXPECT_EQ(got, std::string(1, static_cast<char>(c))) << b;
+    }
+  }
+  EXPECT_EQ(CParameterList::EncodeValue("\xE4\x7F.-,;>@[]_`"), "%E4\x7F%2E-,;>@[]_`");
+  CParameterList list;
+  list.Add("a", "x y");
+  list.Add("b", "");
+  EXPECT_EQ(list.GetText(), "a=x+y&b=&");
+  list.Clear();
+  EXPECT_EQ(list.GetText(), "");
+}
+
+TEST(DomHelpers, PathLookupsTextsNumbersAndHexBytes) {
+  xercesc::XMLPlatformUtils::Initialize();
+  std::string tag, text;
+  // Parse once through the gateway to be sure the library is ready, then
+  // build a small document by hand.
+  ParseSoapRequest(Request("params_x", ""), tag, text);
+  xercesc::DOMImplementation* impl = xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
+  ASSERT_NE(impl, nullptr);
+  xercesc::DOMDocument* doc = impl->createDocument(nullptr, u"root", nullptr);
+  xercesc::DOMElement* root = doc->getDocumentElement();
+  auto add = [&](xercesc::DOMElement* parent, const char16_t* name, const char16_t* value) {
+    xercesc::DOMElement* e = doc->createElementNS(nullptr, name);
+    if (value) e->appendChild(doc->createTextNode(value));
+    parent->appendChild(e);
+    return e;
+  };
+  xercesc::DOMElement* outer = add(root, u"outer", nullptr);
+  add(outer, u"num", u"42x");
+  add(outer, u"hex", u"41424");
+  add(outer, u"empty", nullptr);
+  EXPECT_EQ(GetElementText(root, "outer/num", "d"), "42x");
+  EXPECT_EQ(GetElementText(root, "outer/missing", "d"), "d");
+  EXPECT_EQ(GetElementText(root, "outer/empty", "d"), "d");
+  EXPECT_EQ(GetElementLong(root, "num", 7), 42);
+  EXPECT_EQ(GetElementLong(root, "empty", 7), 7);
+  EXPECT_EQ(GetElementHexBytes(root, "hex"), "AB");
+  EXPECT_TRUE(HasElementChildren(root, "outer"));
+  EXPECT_FALSE(HasElementChildren(root, "num"));
+  EXPECT_FALSE(HasElementChildren(root, "missing"));
+  EXPECT_EQ(FindElementsByPath(root, ""), nullptr);
+  EXPECT_EQ(FindElement(root, "outer/nothing"), nullptr);
+  doc->release();
+}
