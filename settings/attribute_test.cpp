@@ -259,7 +259,8 @@ TEST(AttributeTree, EqualsAndClone) {
   assigned.AddLeaf("gone", 1.0);
   assigned = *a;
   EXPECT_TRUE(assigned.Equals(*a));
-  assigned = assigned;
+  const CDirectory& self = assigned;
+  assigned = self;
   EXPECT_TRUE(assigned.Equals(*a));
 }
 

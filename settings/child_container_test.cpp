@@ -134,7 +134,8 @@ TEST(ChildContainer, CopyAndClear) {
   EXPECT_TRUE(b.HasIndex());  // a copy keeps an index even when small
   b.AddLeaf(CNameId("later"), 1.0);
   EXPECT_NE(b.Find(CNameId("later")), nullptr);
-  b = b;
+  const CAttributeArray& self = b;
+  b = self;
   EXPECT_EQ(b.Count(), 3u);
   b.Clear();
   EXPECT_TRUE(b.IsEmpty());
