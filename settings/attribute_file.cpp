@@ -13,10 +13,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/osl/ini.h"
 #include "platform/osl/strings.h"
-#include "platform/osl/vrn_error.h"
 #include "settings/color.h"
+#include "settings/ini_view.h"
 #include "settings/settings_log.h"
 #include "text/text_functions.h"
 
@@ -240,7 +239,7 @@ bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir
 // ---------------------------------------------------------------- reader
 
 // A count key: digits (an optional sign) and nothing else, 0 to kMaxCount.
-bool ParseCount(const std::string& text, int64_t& count) {
+bool ParseCount(std::string_view text, int64_t& count) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -249,7 +248,7 @@ bool ParseCount(const std::string& text, int64_t& count) {
 }
 
 // Text to integer the lenient way: leading digits, 0 when there are none.
-int64_t LeadingInteger(const std::string& text) {
+int64_t LeadingInteger(std::string_view text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -259,7 +258,7 @@ int64_t LeadingInteger(const std::string& text) {
 }
 
 // Text to number: a leading decimal floating-point text, 0 when there is none.
-double LeadingNumber(const std::string& text) {
+double LeadingNumber(std::string_view text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
@@ -290,28 +289,27 @@ struct TypeInfo {
 
 class Reader {
  public:
-  Reader(const Ini& ini, CAttribute& root) : ini_(ini), root_(root) {}
+  Reader(const IniView& ini, CAttribute& root) : ini_(ini), root_(root) {}
 
   bool Run() {
     const KeyWords& k = K();
-    for (const std::string& section : ini_.GetGroupNames()) {
-      if (section.empty()) continue;  // keys before the first section
-      std::string type;
-      ReadKey(section, k.recordtype.GetText(), type);
-      CNameId type_id(type);
+    for (size_t g = 0; g < ini_.GroupCount(); ++g) {
+      if (ini_.GroupName(g).empty()) continue;  // keys before the first section
+      CNameId type_id(Get(g, k.recordtype.GetText()));
       if (type_id == k.metadata) {
-        LoadMetaData(section);
+        LoadMetaData(g);
       } else {
-        LoadItem(section, type_id);
+        LoadItem(g, type_id);
       }
     }
     return ok_;
   }
 
  private:
-  bool ReadKey(std::string_view section, std::string_view key, std::string& out) const {
-    out = ini_.GetKeyValue(section, key, "", false);
-    return !out.empty();
+  // The key's value; the empty text when it is missing.
+  std::string_view Get(size_t group, std::string_view key) const {
+    const std::string_view* value = ini_.Find(group, key);
+    return value ? *value : std::string_view();
   }
 
   void LogBad(const char* source, std::string_view section, std::string_view key, std::string_view value) {
@@ -323,68 +321,66 @@ class Reader {
     LogErrorWithExtras(source, "ZTLQXS1209E", std::string(section), std::string(key), std::string(value));
   }
 
-  bool PathInRange(const char* source, std::string_view section, const std::string& path) {
+  bool PathInRange(const char* source, std::string_view section, std::string_view path) {
     size_t parts = static_cast<size_t>(std::count(path.begin(), path.end(), '.')) + 1;
     if (parts <= CAttributeFile::kMaxPathDepth) return true;
     LogBad(source, section, "path", "more than 256 levels");
     return false;
   }
 
-  bool LoadMetaData(const std::string& section) {
+  bool LoadMetaData(size_t g) {
     const KeyWords& k = K();
-    std::string path;
-    if (!ReadKey(section, k.path.GetText(), path)) return false;
+    std::string_view section = ini_.GroupName(g);
+    std::string_view path = Get(g, k.path.GetText());
+    if (path.empty()) return false;
     if (!PathInRange("CAttributeFile::LoadMetaData", section, path)) return false;
     CAttribute* meta = root_.GetOrCreateDirectory(k.metadata);
     CAttribute* type_dir = meta ? meta->GetOrCreateDirectory(CNameId(section)) : nullptr;
     if (!type_dir) return false;
-    const std::string& type_section = type_dir->GetName();
     if (!type_dir->SetChildString(k.path, path)) return false;
-    std::string value;
-    if (ReadKey(type_section, k.commentno.GetText(), value)) {
+    std::string_view value = Get(g, k.commentno.GetText());
+    if (!value.empty()) {
       int64_t n;
       if (!ParseCount(value, n)) {
         LogBad("CAttributeFile::LoadMetaData", section, k.commentno.GetText(), value);
         return false;
       }
-      if (!LoadComments(*type_dir, n)) return false;
+      if (!LoadComments(g, *type_dir, n)) return false;
     }
-    if (ReadKey(type_section, k.savetocs.GetText(), value)) {
-      if (LeadingInteger(value) == 1 && !type_dir->SetChildNumber(k.savetocs, 1)) return false;
-    }
-    if (ReadKey(type_section, k.attrno.GetText(), value)) {
+    value = Get(g, k.savetocs.GetText());
+    if (!value.empty() && LeadingInteger(value) == 1 && !type_dir->SetChildNumber(k.savetocs, 1)) return false;
+    value = Get(g, k.attrno.GetText());
+    if (!value.empty()) {
       int64_t n;
       if (!ParseCount(value, n)) {
         LogBad("CAttributeFile::LoadMetaData", section, k.attrno.GetText(), value);
         return false;
       }
-      return LoadAttributes(*type_dir, n);
+      return LoadAttributes(g, *type_dir, n);
     }
     return true;
   }
 
-  bool LoadComments(CAttribute& type_dir, int64_t n) {
+  bool LoadComments(size_t g, CAttribute& type_dir, int64_t n) {
     const KeyWords& k = K();
     if (!type_dir.SetChildNumber(k.commentno, static_cast<double>(n))) return false;
     for (int64_t i = 1; i <= n; ++i) {
       std::string key = NumberedText(k.comment, i);
-      std::string text;
-      ReadKey(type_dir.GetName(), key, text);
-      if (!type_dir.SetChildString(CNameId(key), text)) return false;
+      if (!type_dir.SetChildString(CNameId(key), Get(g, key))) return false;
     }
     return true;
   }
 
-  bool LoadAttributes(CAttribute& type_dir, int64_t n) {
+  bool LoadAttributes(size_t g, CAttribute& type_dir, int64_t n) {
     const KeyWords& k = K();
     if (!type_dir.SetChildNumber(k.attrno, static_cast<double>(n))) return false;
     for (int64_t i = 1; i <= n; ++i) {
       CAttribute* attr = type_dir.GetOrCreateDirectory(NumberedId(k.attr, i));
       if (!attr) return false;
-      std::string name, type;
-      ReadKey(type_dir.GetName(), NumberedText(k.name, i), name);
-      ReadKey(type_dir.GetName(), NumberedText(k.type, i), type);
-      if (!attr->SetChildString(k.name, name) || !attr->SetChildString(k.type, type)) return false;
+      if (!attr->SetChildString(k.name, Get(g, NumberedText(k.name, i))) ||
+          !attr->SetChildString(k.type, Get(g, NumberedText(k.type, i)))) {
+        return false;
+      }
     }
     return true;
   }
@@ -397,12 +393,15 @@ class Reader {
     if (type_id.IsEmpty()) return info;
     const KeyWords& k = K();
     const std::string& section = type_id.GetText();
-    std::string path, count;
-    if (!ReadKey(section, k.path.GetText(), path)) return info;
+    size_t g = ini_.FindGroup(section);
+    if (g == IniView::npos) return info;
+    std::string_view path = Get(g, k.path.GetText());
+    if (path.empty()) return info;
     if (!PathInRange("CAttributeFile::LoadItem", section, path)) return info;
     info.has_path = true;
     info.path = CNamePath(path);
-    if (!ReadKey(section, k.attrno.GetText(), count)) return info;
+    std::string_view count = Get(g, k.attrno.GetText());
+    if (count.empty()) return info;
     int64_t n;
     if (!ParseCount(count, n)) {
       LogBad("CAttributeFile::LoadItem", section, k.attrno.GetText(), count);
@@ -411,8 +410,9 @@ class Reader {
     info.has_count = true;
     info.complete = true;
     for (int64_t i = 1; i <= n; ++i) {
-      std::string name, type;
-      if (!ReadKey(section, NumberedText(k.name, i), name) || !ReadKey(section, NumberedText(k.type, i), type)) {
+      std::string_view name = Get(g, NumberedText(k.name, i));
+      std::string_view type = Get(g, NumberedText(k.type, i));
+      if (name.empty() || type.empty()) {
         info.complete = false;
         break;
       }
@@ -422,25 +422,22 @@ class Reader {
     return info;
   }
 
-  bool LoadItem(const std::string& section, const CNameId& type_id) {
+  bool LoadItem(size_t g, const CNameId& type_id) {
     const KeyWords& k = K();
     const TypeInfo& info = Type(type_id);
     if (!info.has_path) return false;
     CAttribute* dir = root_.GetOrCreateDirectoryPath(info.path);
-    CAttribute* record = dir ? dir->GetOrCreateDirectory(CNameId(section)) : nullptr;
+    CAttribute* record = dir ? dir->GetOrCreateDirectory(CNameId(ini_.GroupName(g))) : nullptr;
     if (!record) return false;
     if (!record->SetChildString(k.recordtype, type_id.GetText())) return false;
     if (!info.has_count) return false;  // the record and its RecordType stay
-    const std::string& record_section = record->GetName();
     for (const TypeInfo::Attribute& attr : info.attributes) {
-      std::string value;
-      ReadKey(record_section, attr.key, value);
-      SetAttrValue(*record, attr.name, attr.type, value);
+      SetAttrValue(*record, attr.name, attr.type, Get(g, attr.key));
     }
     return info.complete;
   }
 
-  bool SetAttrValue(CAttribute& record, const CNameId& attr, const CNameId& type, const std::string& value) {
+  bool SetAttrValue(CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value) {
     const KeyWords& k = K();
     if (type == k.int_word) return record.SetChildNumber(attr, LeadingNumber(value));
     if (type == k.string_word) return record.SetChildString(attr, value);
@@ -449,7 +446,7 @@ class Reader {
     return false;
   }
 
-  const Ini& ini_;
+  const IniView& ini_;
   CAttribute& root_;
   bool ok_ = true;
   std::unordered_map<int32_t, TypeInfo> types_;
@@ -534,8 +531,9 @@ bool CAttributeFile::SaveToPath(const CAttribute& root, const std::string& path)
   return true;
 }
 
-bool CAttributeFile::LoadFromIni(const Ini& ini, CAttribute& root) {
+bool CAttributeFile::LoadFromText(std::string_view text, CAttribute& root) {
   try {
+    IniView ini(text);
     return Reader(ini, root).Run();
   } catch (const std::exception& e) {
     LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", std::string(e.what()));
@@ -543,30 +541,28 @@ bool CAttributeFile::LoadFromIni(const Ini& ini, CAttribute& root) {
   }
 }
 
-bool CAttributeFile::LoadFromText(std::string_view text, CAttribute& root) {
-  Ini ini;
-  try {
-    ini.LoadFromText(text);
-  } catch (const std::exception& e) {
-    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", std::string(e.what()));
-    return false;
-  }
-  return LoadFromIni(ini, root);
-}
-
 bool CAttributeFile::LoadFromFile(const std::string& path, CAttribute& root) {
-  Ini ini;
-  try {
-    ini.Load(path, true);
-  } catch (const VRNError& e) {
-    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, e.What());
-    return false;
-  } catch (int code) {
-    std::cerr << code << std::endl;
-    return false;
-  } catch (const std::exception& e) {
-    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(e.what()));
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(errno)));
     return false;
   }
-  return LoadFromIni(ini, root);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(err)));
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return LoadFromText(text, root);
 }

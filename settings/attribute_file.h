@@ -12,8 +12,6 @@
 
 #include "settings/attribute.h"
 
-class Ini;
-
 class CAttributeFile {
  public:
   // Largest "commentno"/"attrno" the reader accepts and the writer writes.
@@ -37,7 +35,6 @@ class CAttributeFile {
   // path in it is out of range (the rest of the file is still read).
   static bool LoadFromFile(const std::string& path, CAttribute& root);
   static bool LoadFromText(std::string_view text, CAttribute& root);
-  static bool LoadFromIni(const Ini& ini, CAttribute& root);
 
   // ";" and 66 "-".
   static const std::string& GetSeparatorLine();

@@ -40,16 +40,13 @@ bool CAttributeArray::Grow() {
 }
 
 void CAttributeArray::BuildIndex() {
-  index_.clear();
-  index_.reserve(count_);
-  for (size_t i = 0; i < count_; ++i) index_.emplace(items_[i]->GetNameId().GetNumber(), items_[i]);
-  has_index_ = true;
+  auto index = std::make_unique<std::unordered_map<int32_t, CAttribute*>>();
+  index->reserve(count_);
+  for (size_t i = 0; i < count_; ++i) index->emplace(items_[i]->GetNameId().GetNumber(), items_[i]);
+  index_ = std::move(index);
 }
 
-void CAttributeArray::DropIndex() {
-  index_.clear();
-  has_index_ = false;
-}
+void CAttributeArray::DropIndex() { index_.reset(); }
 
 bool CAttributeArray::Push(CAttribute* child) {
   if (!child) return false;
@@ -58,8 +55,8 @@ bool CAttributeArray::Push(CAttribute* child) {
   }
   items_[count_++] = child;
   try {
-    if (has_index_) {
-      index_.emplace(child->GetNameId().GetNumber(), child);  // an earlier child keeps its place
+    if (index_) {
+      index_->emplace(child->GetNameId().GetNumber(), child);  // an earlier child keeps its place
     } else if (count_ > kLinearLimit) {
       BuildIndex();
     }
@@ -70,9 +67,9 @@ bool CAttributeArray::Push(CAttribute* child) {
 }
 
 CAttribute* CAttributeArray::FindOnce(int32_t id) const {
-  if (count_ > kLinearLimit && has_index_) {
-    auto it = index_.find(id);
-    return it == index_.end() ? nullptr : it->second;
+  if (count_ > kLinearLimit && index_) {
+    auto it = index_->find(id);
+    return it == index_->end() ? nullptr : it->second;
   }
   for (size_t i = 0; i < count_; ++i) {
     if (items_[i]->GetNameId().GetNumber() == id) return items_[i];

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -24,6 +25,7 @@ class CAttributeArray {
 
   CAttributeArray() = default;
   CAttributeArray(const CAttributeArray& other) { CopyFrom(other); }
+  CAttributeArray(CAttributeArray&&) = delete;
   CAttributeArray& operator=(const CAttributeArray& other) {
     if (this != &other) CopyFrom(other);
     return *this;
@@ -52,7 +54,7 @@ class CAttributeArray {
   bool IsEmpty() const { return count_ == 0; }
   size_t Count() const { return count_; }
   size_t Capacity() const { return capacity_; }
-  bool HasIndex() const { return has_index_; }
+  bool HasIndex() const { return index_ != nullptr; }
 
   CAttribute* const* begin() const { return items_; }
   CAttribute* const* end() const { return items_ + count_; }
@@ -71,6 +73,5 @@ class CAttributeArray {
   // children (or is copied), kept up to date by every push and rebuilt by a
   // delete, so a lookup never changes the array (readers share trees
   // without a lock) and costs O(1) whatever the order in which ids arrive.
-  std::unordered_map<int32_t, CAttribute*> index_;
-  bool has_index_ = false;
+  std::unique_ptr<std::unordered_map<int32_t, CAttribute*>> index_;
 };
