@@ -285,6 +285,7 @@ struct TypeInfo {
   };
   std::vector<Attribute> attributes;  // up to the first empty name or type
   bool complete = false;   // every attribute up to attrno is named and typed
+  CAttribute* directory = nullptr;  // where the records go, once found
 };
 
 class Reader {
@@ -386,7 +387,7 @@ class Reader {
   }
 
   // What a record needs of its type's section, read once per type.
-  const TypeInfo& Type(const CNameId& type_id) {
+  TypeInfo& Type(const CNameId& type_id) {
     auto it = types_.find(type_id.GetNumber());
     if (it != types_.end()) return it->second;
     TypeInfo& info = types_[type_id.GetNumber()];
@@ -424,9 +425,12 @@ class Reader {
 
   bool LoadItem(size_t g, const CNameId& type_id) {
     const KeyWords& k = K();
-    const TypeInfo& info = Type(type_id);
+    TypeInfo& info = Type(type_id);
     if (!info.has_path) return false;
-    CAttribute* dir = root_.GetOrCreateDirectoryPath(info.path);
+    // The tree only grows while a file is read, so the directory found for
+    // the first record of a type stays valid for the others.
+    if (!info.directory) info.directory = root_.GetOrCreateDirectoryPath(info.path);
+    CAttribute* dir = info.directory;
     CAttribute* record = dir ? dir->GetOrCreateDirectory(CNameId(ini_.GroupName(g))) : nullptr;
     if (!record) return false;
     if (!record->SetChildString(k.recordtype, type_id.GetText())) return false;

@@ -1,5 +1,7 @@
 #include "settings/ini_view.h"
 
+#include <cstdint>
+
 #include "platform/osl/strings.h"
 
 namespace {
@@ -16,7 +18,25 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
+size_t IniView::NoCaseHash::operator()(std::string_view s) const noexcept {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over lower-cased bytes
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(AsciiLower(c));
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool IniView::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return StrCmpI(a, b);
+}
+
 IniView::IniView(std::string_view text) {
+  // One group per "[" that starts a line, roughly: room for all of them.
+  size_t headers = 1;
+  for (size_t p = text.find("\n["); p != std::string_view::npos; p = text.find("\n[", p + 2)) ++headers;
+  groups_.reserve(headers);
+  index_.reserve(headers);
   size_t current = npos;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -40,13 +60,16 @@ IniView::IniView(std::string_view text) {
 }
 
 size_t IniView::FindGroup(std::string_view name) const {
-  auto it = index_.find(ToLower(name));
+  auto it = index_.find(name);
   return it == index_.end() ? npos : it->second;
 }
 
 size_t IniView::FindOrAdd(std::string_view name) {
-  auto [it, added] = index_.emplace(ToLower(name), groups_.size());
-  if (added) groups_.push_back(Group{name, {}, nullptr});
+  auto [it, added] = index_.emplace(name, groups_.size());
+  if (added) {
+    groups_.push_back(Group{name, {}, nullptr});
+    groups_.back().keys.reserve(8);
+  }
   return it->second;
 }
 

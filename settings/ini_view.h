@@ -44,6 +44,15 @@ class IniView {
   size_t FindOrAdd(std::string_view name);
   void Set(Group& group, std::string_view key, std::string_view value);
 
+  // Hashing and equality without regard to ASCII case, over the text's
+  // own bytes, so group names need no lower-case copies.
+  struct NoCaseHash {
+    size_t operator()(std::string_view s) const noexcept;
+  };
+  struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+
   std::vector<Group> groups_;
-  std::unordered_map<std::string, size_t> index_;  // lower-case name -> group
+  std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> index_;  // name -> group
 };
