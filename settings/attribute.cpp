@@ -1,0 +1,250 @@
+#include "settings/attribute.h"
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "settings/settings_log.h"
+
+using vrn_settings::LogErrorWithArgs;
+
+// ---- CAttribute: child-level defaults.
+
+const CValueObj* CAttribute::GetMyValue() const { return GetErrorValue(); }
+bool CAttribute::SetMyValue(double) { return false; }
+bool CAttribute::SetMyValue(std::string_view) { return false; }
+bool CAttribute::SetMyValue(const CValueObj&) { return false; }
+CAttribute* CAttribute::Clone() const { return new CAttribute(*this); }
+
+// ---- Paths.
+
+const CAttribute* CAttribute::FindPath(const CNamePath& path) const {
+  const CAttribute* node = this;
+  for (const CNameId& id : path) {
+    node = node->FindChild(id);
+    if (!node) return nullptr;
+  }
+  return node;
+}
+
+CAttribute* CAttribute::FindPath(const CNamePath& path) {
+  CAttribute* node = this;
+  for (const CNameId& id : path) {
+    node = node->FindChild(id);
+    if (!node) return nullptr;
+  }
+  return node;
+}
+
+bool CAttribute::HasValue(const CNamePath& path) const {
+  const CAttribute* node = FindPath(path);
+  return node && node->HasValue();
+}
+
+bool CAttribute::HasValue() const { return GetMyValue()->GetType() != kErrorValue; }
+
+const CValueObj* CAttribute::GetValue(const CNamePath& path) const {
+  const CAttribute* node = FindPath(path);
+  if (!node) {
+    LogErrorWithArgs("CAttribute::GetValue", "ZTLQXS1201E", path.ToString());
+    return GetErrorValue();
+  }
+  return node->GetMyValue();
+}
+
+bool CAttribute::SetValue(const CNamePath& path, const CValueObj& value, bool create) {
+  CAttribute* node = this;
+  size_t level = 0;
+  const size_t size = path.Size();
+  for (const CNameId& id : path) {
+    ++level;
+    CAttribute* child = node->FindChild(id);
+    if (!child) {
+      if (!create) return false;
+      if (level == size) return node->AddLeaf(id, value) != nullptr;
+      child = node->AddDirectory(id);
+      if (!child) return false;
+    }
+    node = child;
+  }
+  return node->SetMyValue(value);
+}
+
+bool CAttribute::Delete(const CNamePath& path) {
+  if (path.IsEmpty()) {
+    LogErrorWithArgs("CAttribute::Delete", "ZTLQXS1203E", "delete");
+    return false;
+  }
+  if (path.Size() == 1) return DeleteChild(path.First());
+  CNamePath parent_path = path;
+  parent_path.RemoveLast();
+  CAttribute* parent = FindPath(parent_path);
+  if (!parent) {
+    LogErrorWithArgs("CAttribute::Delete", "ZTLQXS1209E", "347", path.ToString());
+    return false;
+  }
+  return parent->DeleteChild(path.Last());
+}
+
+CAttribute* CAttribute::GetOrCreateDirectory(const CNameId& id) {
+  if (!IsAppendOnly()) {
+    if (CAttribute* child = FindChild(id)) return child->IsDirectory() ? child : nullptr;
+  }
+  return AddDirectory(id);
+}
+
+CAttribute* CAttribute::GetOrCreateDirectoryPath(const CNamePath& path) {
+  CAttribute* node = this;
+  for (const CNameId& id : path) {
+    node = node->GetOrCreateDirectory(id);
+    if (!node) return nullptr;
+  }
+  return node;
+}
+
+// ---- Children by id.
+
+bool CAttribute::SetChildValue(const CNameId& id, const CValueObj& value) {
+  if (!IsAppendOnly()) {
+    if (CAttribute* child = FindChild(id)) return child->SetMyValue(value);
+  }
+  return AddLeaf(id, value) != nullptr;
+}
+
+bool CAttribute::SetChildString(const CNameId& id, std::string_view text) {
+  if (!IsAppendOnly()) {
+    if (CAttribute* child = FindChild(id)) return child->SetMyValue(CStringValue(text));
+  }
+  return AddLeaf(id, text) != nullptr;
+}
+
+bool CAttribute::SetChildNumber(const CNameId& id, double number) {
+  if (!IsAppendOnly()) {
+    if (CAttribute* child = FindChild(id)) return child->SetMyValue(CNumberValue(number));
+  }
+  return AddLeaf(id, number) != nullptr;
+}
+
+bool CAttribute::GetChildString(const CNameId& id, std::string& out) const {
+  const CAttribute* child = FindChild(id);
+  if (!child) return false;
+  const auto* value = dynamic_cast<const CStringValue*>(child->GetMyValue());
+  if (!value) return false;
+  out = value->GetString();
+  return true;
+}
+
+bool CAttribute::GetChildNumber(const CNameId& id, double& out) const {
+  const CAttribute* child = FindChild(id);
+  if (!child) return false;
+  const auto* value = dynamic_cast<const CNumberValue*>(child->GetMyValue());
+  if (!value) return false;
+  out = value->GetNumber();
+  return true;
+}
+
+bool CAttribute::GetChildInt(const CNameId& id, int32_t& out) const {
+  double number;
+  if (!GetChildNumber(id, number)) return false;
+  out = ClampToInt32(number);
+  return true;
+}
+
+int32_t ClampToInt32(double number) {
+  if (std::isnan(number)) return 0;
+  if (number <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (number >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(number);
+}
+
+int64_t ClampToInt64(double number) {
+  if (std::isnan(number)) return 0;
+  // 2^63 is exactly representable; every double below it converts safely.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (number >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (number <= -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(number);
+}
+
+bool CAttribute::SetXmlInfo(const CNameId& tag_id, const CNameId& attr_id) {
+  CAttribute* info = GetOrCreateDirectory(GetXmlInfoId());
+  if (!info) return false;
+  if (!info->SetChildString(GetXmlTagNameId(), tag_id.GetText())) return false;
+  return info->SetChildString(GetXmlAttrNameId(), attr_id.GetText());
+}
+
+// ---- Whole trees.
+
+bool CAttribute::Equals(const CAttribute& other) const {
+  if (GetNameId() != other.GetNameId()) return false;
+  if (!GetMyValue()->IsEqual(*other.GetMyValue())) return false;
+  auto a = Children();
+  auto b = other.Children();
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!a[i]->Equals(*b[i])) return false;
+  }
+  return true;
+}
+
+void CAttribute::Dump(std::string& out, int depth) const { DumpNode(out, depth, CNameId()); }
+
+void CAttribute::DumpNode(std::string& out, int depth, const CNameId& directory_name) const {
+  out.append(static_cast<size_t>(depth > 0 ? depth : 0), '\t');
+  out += GetName();
+  if (GetChildCount() != 0) {
+    out += "\r\n";
+    for (const CAttribute* child : Children()) child->DumpNode(out, depth + 1, GetNameId());
+    return;
+  }
+  out += " - ";
+  GetMyValue()->AppendAsText(out, GetNameId(), directory_name);
+  out += "\r\n";
+}
+
+void CAttribute::Dump() const {
+  std::string out;
+  Dump(out, 1);
+  std::cout << out << std::flush;
+}
+
+bool AttributeNameIdLess(const CAttribute* a, const CAttribute* b) {
+  return a->GetNameId() < b->GetNameId();
+}
+
+// ---- CLeafAttribute.
+
+const CValueObj* CLeafAttribute::GetMyValue() const {
+  if (!value_) {
+    LogErrorWithArgs("CLeafAttribute::GetMyValue", "ZTLQXS1204E", GetName());
+    return GetErrorValue();
+  }
+  return value_;
+}
+
+bool CLeafAttribute::SetMyValue(double number) {
+  Replace(new CNumberValue(number));
+  return true;
+}
+
+bool CLeafAttribute::SetMyValue(std::string_view text) {
+  Replace(new CStringValue(text));  // built before the old value goes
+  return true;
+}
+
+bool CLeafAttribute::SetMyValue(const CValueObj& value) {
+  Replace(value.Clone());  // safe when `value` is this leaf's own value
+  return true;
+}
+
+CAttribute* CLeafAttribute::Clone() const { return new CLeafAttribute(GetNameId(), *GetMyValue()); }
+
+// ---- CDirectory.
+
+CDirectory& CDirectory::operator=(const CDirectory& other) {
+  CAttribute::operator=(other);
+  if (this != &other) children_.CopyFrom(other.children_);
+  return *this;
+}
+
+CAttribute* CDirectory::Clone() const { return new CDirectory(*this); }

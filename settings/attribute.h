@@ -1,0 +1,194 @@
+// The settings tree: directories hold named children, leaves hold one typed
+// value. Names are CNameIds, so lookups ignore letter case and names read
+// back in lower case. Nothing here throws: failures come back as false,
+// nullptr or the shared error value, with one log record where it matters.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "settings/child_container.h"
+#include "settings/name_path.h"
+#include "settings/name_table.h"
+#include "settings/value.h"
+
+class CAttribute {
+ public:
+  CAttribute() = default;
+  explicit CAttribute(std::string_view name) : name_(name) {}
+  explicit CAttribute(const char* name) : name_(name) {}
+  explicit CAttribute(const std::string& name) : name_(name) {}
+  explicit CAttribute(const CNameId& name) : name_(name) {}
+  CAttribute(const CAttribute& other) : name_(other.name_) {}
+  virtual ~CAttribute() = default;
+
+  // ---- Child-level operations (overridden by leaves and directories).
+
+  // The node's own value: a leaf's value, otherwise the shared error value.
+  virtual const CValueObj* GetMyValue() const;
+  // Replace a leaf's value (false on anything but a leaf).
+  virtual bool SetMyValue(double number);
+  virtual bool SetMyValue(std::string_view text);
+  bool SetMyValue(const char* text) { return SetMyValue(std::string_view(text ? text : "")); }
+  bool SetMyValue(const std::string& text) { return SetMyValue(std::string_view(text)); }
+  virtual bool SetMyValue(const CValueObj& value);
+
+  virtual CAttribute* const* ChildrenBegin() const { return nullptr; }
+  virtual CAttribute* const* ChildrenEnd() const { return nullptr; }
+  std::span<CAttribute* const> Children() const {
+    return {ChildrenBegin(), static_cast<size_t>(ChildrenEnd() - ChildrenBegin())};
+  }
+  virtual size_t GetChildCount() const { return 0; }
+  virtual bool IsDirectory() const { return false; }
+  // A deep copy; the caller owns it.
+  virtual CAttribute* Clone() const;
+  virtual void SetAppendOnly(int) {}
+  virtual bool IsAppendOnly() const { return false; }
+
+  virtual const CAttribute* FindChild(const CNameId& id) const { return nullptr; }
+  virtual CAttribute* FindChild(const CNameId& id) { return nullptr; }
+  // Appends without looking for an existing child of the same name.
+  virtual CAttribute* AddLeaf(const CNameId& id, const CValueObj& value) { return nullptr; }
+  virtual CAttribute* AddLeaf(const CNameId& id, double number) { return nullptr; }
+  virtual CAttribute* AddLeaf(const CNameId& id, std::string_view text) { return nullptr; }
+  CAttribute* AddLeaf(const CNameId& id, const char* text) { return AddLeaf(id, std::string_view(text ? text : "")); }
+  CAttribute* AddLeaf(const CNameId& id, const std::string& text) { return AddLeaf(id, std::string_view(text)); }
+  virtual CAttribute* AddDirectory(const CNameId& id) { return nullptr; }
+  virtual CAttribute* AddCopy(const CAttribute& node) { return nullptr; }
+  // Deletes the first child of that id; true when there was one.
+  virtual bool DeleteChild(const CNameId& id) { return false; }
+
+  // ---- Names.
+  const std::string& GetName() const { return name_.GetText(); }
+  const CNameId& GetNameId() const { return name_; }
+  void SetName(std::string_view name) { name_ = CNameId(name); }
+  void SetName(const CNameId& id) { name_ = id; }
+
+  // ---- Paths (an empty path means this node).
+
+  const CAttribute* FindPath(const CNamePath& path) const;
+  CAttribute* FindPath(const CNamePath& path);
+  // The node exists and its value is not an error value.
+  bool HasValue(const CNamePath& path) const;
+  bool HasValue() const;
+  // The value at the path; never nullptr. A missing node gives the shared
+  // error value and one ZTLQXS1201E record with the dotted path.
+  const CValueObj* GetValue(const CNamePath& path) const;
+  // Sets the value of the leaf at the path; with `create`, missing levels
+  // are added (directories, then a leaf at the end).
+  bool SetValue(const CNamePath& path, const CValueObj& value, bool create);
+  bool Delete(const CNamePath& path);
+  // An existing directory child, or a new one; nullptr when a leaf has the name.
+  CAttribute* GetOrCreateDirectory(const CNameId& id);
+  CAttribute* GetOrCreateDirectoryPath(const CNamePath& path);
+
+  // ---- Children by id.
+
+  bool SetChildValue(const CNameId& id, const CValueObj& value);
+  bool SetChildString(const CNameId& id, std::string_view text);
+  bool SetChildNumber(const CNameId& id, double number);
+  // True when the child exists with a value of the asked type; `out` is
+  // written only then.
+  bool GetChildString(const CNameId& id, std::string& out) const;
+  // Truncates toward zero; NaN gives 0, values beyond the int range clamp.
+  bool GetChildInt(const CNameId& id, int32_t& out) const;
+  bool GetChildNumber(const CNameId& id, double& out) const;
+  bool DeleteChildNamed(std::string_view name) { return DeleteChild(CNameId(name)); }
+  bool SetXmlInfo(const CNameId& tag_id, const CNameId& attr_id);
+
+  // ---- Whole trees.
+
+  // Same names, equal values (strings ignore case), equal children in order.
+  bool Equals(const CAttribute& other) const;
+  bool NotEquals(const CAttribute& other) const { return !Equals(other); }
+  // Appends one line per node ("\r\n" line ends), tabs for depth; string
+  // values of password and secret names print as "*****".
+  void Dump(std::string& out, int depth) const;
+  // Dumps from depth 1 to standard output.
+  void Dump() const;
+
+  static const CValueObj* GetErrorValue() { return &CErrorValue::GetInstance(); }
+
+ protected:
+  CAttribute& operator=(const CAttribute& other) {
+    name_ = other.name_;
+    return *this;
+  }
+
+ private:
+  void DumpNode(std::string& out, int depth, const CNameId& directory_name) const;
+  CNameId name_;
+};
+
+// Orders nodes by name id (interning order).
+bool AttributeNameIdLess(const CAttribute* a, const CAttribute* b);
+
+// Clamps a number to the int32 range, truncating toward zero; NaN gives 0.
+int32_t ClampToInt32(double number);
+// The same for int64.
+int64_t ClampToInt64(double number);
+
+class CLeafAttribute : public CAttribute {
+ public:
+  explicit CLeafAttribute(const CValueObj& value) : value_(value.Clone()) {}
+  CLeafAttribute(std::string_view name, const CValueObj& value) : CAttribute(name), value_(value.Clone()) {}
+  CLeafAttribute(const CNameId& id, const CValueObj& value) : CAttribute(id), value_(value.Clone()) {}
+  CLeafAttribute(const CNameId& id, std::string_view text) : CAttribute(id), value_(new CStringValue(text)) {}
+  CLeafAttribute(const CNameId& id, const char* text)
+      : CLeafAttribute(id, std::string_view(text ? text : "")) {}
+  CLeafAttribute(const CNameId& id, const std::string& text) : CLeafAttribute(id, std::string_view(text)) {}
+  CLeafAttribute(const CNameId& id, double number) : CAttribute(id), value_(new CNumberValue(number)) {}
+  CLeafAttribute(const CLeafAttribute& other) : CAttribute(other), value_(other.GetMyValue()->Clone()) {}
+  CLeafAttribute& operator=(const CLeafAttribute&) = delete;
+  ~CLeafAttribute() override { delete value_; }
+
+  const CValueObj* GetMyValue() const override;
+  bool SetMyValue(double number) override;
+  bool SetMyValue(std::string_view text) override;
+  bool SetMyValue(const CValueObj& value) override;
+  using CAttribute::SetMyValue;
+  CAttribute* Clone() const override;
+
+ private:
+  void Replace(CValueObj* value) {
+    delete value_;
+    value_ = value;
+  }
+  CValueObj* value_;
+};
+
+class CDirectory : public CAttribute {
+ public:
+  CDirectory() = default;
+  explicit CDirectory(std::string_view name) : CAttribute(name) {}
+  explicit CDirectory(const char* name) : CAttribute(name) {}
+  explicit CDirectory(const std::string& name) : CAttribute(name) {}
+  explicit CDirectory(const CNameId& id) : CAttribute(id) {}
+  CDirectory(const CDirectory& other) : CAttribute(other), children_(other.children_) {}
+  CDirectory& operator=(const CDirectory& other);
+  ~CDirectory() override = default;
+
+  CAttribute* const* ChildrenBegin() const override { return children_.begin(); }
+  CAttribute* const* ChildrenEnd() const override { return children_.end(); }
+  size_t GetChildCount() const override { return children_.Count(); }
+  bool IsDirectory() const override { return true; }
+  CAttribute* Clone() const override;
+
+  const CAttribute* FindChild(const CNameId& id) const override { return children_.Find(id); }
+  CAttribute* FindChild(const CNameId& id) override { return children_.Find(id); }
+  CAttribute* AddLeaf(const CNameId& id, const CValueObj& value) override { return children_.AddLeaf(id, value); }
+  CAttribute* AddLeaf(const CNameId& id, double number) override { return children_.AddLeaf(id, number); }
+  CAttribute* AddLeaf(const CNameId& id, std::string_view text) override { return children_.AddLeaf(id, text); }
+  using CAttribute::AddLeaf;
+  CAttribute* AddDirectory(const CNameId& id) override { return children_.AddDirectory(id); }
+  CAttribute* AddCopy(const CAttribute& node) override { return children_.AddCopy(node); }
+  bool DeleteChild(const CNameId& id) override { return children_.Delete(id); }
+
+  bool IsEmpty() const { return children_.IsEmpty(); }
+  const CAttributeArray& GetChildren() const { return children_; }
+
+ private:
+  CAttributeArray children_;
+};

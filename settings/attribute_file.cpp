@@ -1,0 +1,572 @@
+#include "settings/attribute_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <unordered_map>
+#include <set>
+#include <vector>
+
+#include "platform/osl/strings.h"
+#include "settings/color.h"
+#include "settings/ini_view.h"
+#include "settings/settings_log.h"
+#include "text/text_functions.h"
+
+using vrn_settings::LogErrorWithExtras;
+
+namespace {
+
+struct KeyWords {
+  CNameId metadata{"MetaData"};
+  CNameId path{"Path"};
+  CNameId recordtype{"RecordType"};
+  CNameId commentno{"CommentNo"};
+  CNameId comment{"Comment"};
+  CNameId savetocs{"SaveToCS"};
+  CNameId attrno{"AttrNo"};
+  CNameId attr{"Attr"};
+  CNameId name{"Name"};
+  CNameId type{"Type"};
+  CNameId int_word{"Int"};
+  CNameId string_word{"String"};
+  CNameId color_word{"Color"};
+  CNameId bgcolor{"bgcolor"};
+};
+
+const KeyWords& K() {
+  static const KeyWords* words = new KeyWords();
+  return *words;
+}
+
+// The stem's text followed by the decimal number ("comment3").
+std::string NumberedText(const CNameId& stem, int64_t i) {
+  std::string text = stem.GetText();
+  text += GetNumberText(static_cast<int32_t>(i));
+  return text;
+}
+CNameId NumberedId(const CNameId& stem, int64_t i) { return CNameId(NumberedText(stem, i)); }
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+const CStringValue* StringChild(const CAttribute& node, const CNameId& id) {
+  const CAttribute* child = node.FindChild(id);
+  return child ? dynamic_cast<const CStringValue*>(child->GetMyValue()) : nullptr;
+}
+const CNumberValue* NumberChild(const CAttribute& node, const CNameId& id) {
+  const CAttribute* child = node.FindChild(id);
+  return child ? dynamic_cast<const CNumberValue*>(child->GetMyValue()) : nullptr;
+}
+const std::string& StringOrEmpty(const CAttribute& node, const CNameId& id) {
+  const CStringValue* v = StringChild(node, id);
+  return v ? v->GetString() : GetEmptyString();
+}
+
+// ---------------------------------------------------------------- writer
+
+class Writer {
+ public:
+  std::string out;
+
+  void Line(std::string_view text) {
+    Check(text);
+    out += text;
+    out += '\n';
+  }
+  void Section(const std::string& name) {
+    Check(name);
+    out += "\n[";
+    out += name;
+    out += "]\n";
+  }
+  void Key(std::string_view key, std::string_view value) {
+    Check(key);
+    Check(value);
+    out += key;
+    out += " = ";
+    out += value;
+    out += '\n';
+  }
+  bool Broken() const { return broken_; }
+  const std::string& BrokenText() const { return broken_text_; }
+
+ private:
+  void Check(std::string_view text) {
+    if (!broken_ && HasLineBreak(text)) {
+      broken_ = true;
+      broken_text_.assign(text.substr(0, 80));
+    }
+  }
+  bool broken_ = false;
+  std::string broken_text_;
+};
+
+struct AttributeSpec {
+  CNameId id;       // the attribute's name as an id
+  CNameId type;     // its type word
+};
+
+// A count leaf of a type directory: 0 when missing or not a number; false
+// when out of range.
+bool CountOf(const CAttribute& type_dir, const CNameId& id, int64_t& count) {
+  count = 0;
+  const CNumberValue* v = NumberChild(type_dir, id);
+  if (!v) return true;
+  count = ClampToInt64(v->GetNumber());
+  if (count < 0 || count > CAttributeFile::kMaxCount) {
+    LogErrorWithExtras("CAttributeFile::SaveMetaDataKeys", "ZTLQXS1209E", type_dir.GetName(), id.GetText(),
+                       ItoA(count));
+    return false;
+  }
+  return true;
+}
+
+bool SaveMetaDataKeys(Writer& w, const CAttribute& type_dir) {
+  const KeyWords& k = K();
+  w.Key(k.path.GetText(), StringOrEmpty(type_dir, k.path));
+  w.Key(k.recordtype.GetText(), k.metadata.GetText());
+  std::vector<const std::string*> comments;
+  if (NumberChild(type_dir, k.commentno)) {
+    int64_t n;
+    if (!CountOf(type_dir, k.commentno, n)) return false;
+    w.Key(k.commentno.GetText(), ItoA(n));
+    for (int64_t i = 1; i <= n; ++i) {
+      const std::string& text = StringOrEmpty(type_dir, NumberedId(k.comment, i));
+      comments.push_back(&text);
+      w.Key(NumberedText(k.comment, i), text);
+    }
+  }
+  if (const CNumberValue* flag = NumberChild(type_dir, k.savetocs)) {
+    w.Key(k.savetocs.GetText(), ItoA(ClampToInt64(flag->GetNumber())));
+  }
+  int64_t attrs;
+  if (!CountOf(type_dir, k.attrno, attrs)) return false;
+  w.Key(k.attrno.GetText(), ItoA(attrs));
+  for (int64_t i = 1; i <= attrs; ++i) {
+    const CAttribute* attr = type_dir.FindChild(NumberedId(k.attr, i));
+    if (!attr) return false;
+    w.Key(NumberedText(k.name, i), StringOrEmpty(*attr, k.name));
+    w.Key(NumberedText(k.type, i), StringOrEmpty(*attr, k.type));
+  }
+  w.Line(CAttributeFile::GetSeparatorLine());
+  for (const std::string* c : comments) {
+    std::string line = ";";
+    line += *c;
+    w.Line(line);
+  }
+  w.Line(CAttributeFile::GetSeparatorLine());
+  return true;
+}
+
+bool SaveMetaData(Writer& w, const CAttribute& type_dir) {
+  w.Line(CAttributeFile::GetSeparatorLine());
+  std::string banner = ";\tmetadata for ";
+  banner += type_dir.GetName();
+  banner += " items.";
+  w.Line(banner);
+  w.Line(CAttributeFile::GetSeparatorLine());
+  w.Section(type_dir.GetName());
+  return SaveMetaDataKeys(w, type_dir);
+}
+
+// The value text that the reader turns back into the same value.
+bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec& spec) {
+  const KeyWords& k = K();
+  const CAttribute* child = record.FindChild(spec.id);
+  const CValueObj* value = child ? child->GetMyValue() : nullptr;
+  if (const auto* number = dynamic_cast<const CNumberValue*>(value)) {
+    int64_t integer = ClampToInt64(number->GetNumber());
+    bool as_color = spec.type == k.color_word || (spec.id == k.bgcolor && spec.type != k.int_word);
+    w.Key(spec.id.GetText(), as_color ? ColorText(integer) : ItoA(integer));
+    return true;
+  }
+  if (const auto* text = dynamic_cast<const CStringValue*>(value)) {
+    w.Key(spec.id.GetText(), text->GetString());
+    return true;
+  }
+  LogErrorWithExtras("CAttributeFile::SaveItemAttribute", "ZTLQXS1230E", record.GetName(), spec.id.GetText());
+  return false;
+}
+
+bool SaveItem(Writer& w, const CAttribute& record, const CAttribute& type_dir,
+              const std::vector<AttributeSpec>& specs, bool specs_complete) {
+  w.Section(record.GetName());
+  w.Key(K().recordtype.GetText(), type_dir.GetName());
+  for (const AttributeSpec& spec : specs) SaveItemAttribute(w, record, spec);
+  return specs_complete;
+}
+
+bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir) {
+  const KeyWords& k = K();
+  const CStringValue* path = StringChild(type_dir, k.path);
+  if (!path) return false;
+  const CAttribute* dir = root.FindPath(CNamePath(path->GetString()));
+  if (!dir) {
+    LogErrorWithExtras("CAttributeFile::SaveItemsData", "ZTLQXS1229E");
+    return false;
+  }
+  // The attributes of the type, looked up once for all its records.
+  std::vector<AttributeSpec> specs;
+  bool complete = true;
+  int64_t attrs = 0;
+  if (const CNumberValue* n = NumberChild(type_dir, k.attrno)) attrs = std::clamp<int64_t>(ClampToInt64(n->GetNumber()), 0, CAttributeFile::kMaxCount);
+  for (int64_t i = 1; i <= attrs; ++i) {
+    const CAttribute* attr = type_dir.FindChild(NumberedId(k.attr, i));
+    const CStringValue* name = attr ? StringChild(*attr, k.name) : nullptr;
+    if (!name) {
+      complete = false;
+      break;
+    }
+    specs.push_back({CNameId(name->GetString()), CNameId(StringOrEmpty(*attr, k.type))});
+  }
+  std::vector<const CAttribute*> records(dir->ChildrenBegin(), dir->ChildrenEnd());
+  std::stable_sort(records.begin(), records.end(),
+                   [](const CAttribute* a, const CAttribute* b) { return a->GetName() < b->GetName(); });
+  for (const CAttribute* record : records) {
+    const CStringValue* type = StringChild(*record, k.recordtype);
+    if (!type || !StrCmpI(type->GetString(), type_dir.GetName())) continue;
+    if (!SaveItem(w, *record, type_dir, specs, complete)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- reader
+
+// A count key: digits (an optional sign) and nothing else, 0 to kMaxCount.
+bool ParseCount(std::string_view text, int64_t& count) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto result = std::from_chars(begin, end, count);
+  return result.ec == std::errc() && result.ptr == end && count >= 0 && count <= CAttributeFile::kMaxCount;
+}
+
+// Text to integer the lenient way: leading digits, 0 when there are none.
+int64_t LeadingInteger(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  int64_t value = 0;
+  std::from_chars(begin, end, value);
+  return value;
+}
+
+// Text to number: a leading decimal floating-point text, 0 when there is none.
+double LeadingNumber(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
+  if (begin != end && *begin == '+') ++begin;
+  double value = 0;
+  auto result = std::from_chars(begin, end, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: read with strtod's rules.
+    value = std::strtod(std::string(begin, end).c_str(), nullptr);
+  } else if (result.ec != std::errc()) {
+    value = 0;
+  }
+  return value;
+}
+
+struct TypeInfo {
+  bool has_path = false;   // "path" present and not too deep
+  CNamePath path;
+  bool has_count = false;  // "attrno" present and in range
+  struct Attribute {
+    CNameId name;
+    std::string key;       // lower-case key of the value in a record
+    CNameId type;
+  };
+  std::vector<Attribute> attributes;  // up to the first empty name or type
+  bool complete = false;   // every attribute up to attrno is named and typed
+  CAttribute* directory = nullptr;  // where the records go, once found
+};
+
+class Reader {
+ public:
+  Reader(const IniView& ini, CAttribute& root) : ini_(ini), root_(root) {}
+
+  bool Run() {
+    const KeyWords& k = K();
+    for (size_t g = 0; g < ini_.GroupCount(); ++g) {
+      if (ini_.GroupName(g).empty()) continue;  // keys before the first section
+      CNameId type_id(Get(g, k.recordtype.GetText()));
+      if (type_id == k.metadata) {
+        LoadMetaData(g);
+      } else {
+        LoadItem(g, type_id);
+      }
+    }
+    return ok_;
+  }
+
+ private:
+  // The key's value; the empty text when it is missing.
+  std::string_view Get(size_t group, std::string_view key) const {
+    const std::string_view* value = ini_.Find(group, key);
+    return value ? *value : std::string_view();
+  }
+
+  void LogBad(const char* source, std::string_view section, std::string_view key, std::string_view value) {
+    ok_ = false;
+    std::string place = LowerCase(section);
+    place += '\n';
+    place += key;
+    if (!logged_.insert(place).second) return;  // a type's section is read twice
+    LogErrorWithExtras(source, "ZTLQXS1209E", std::string(section), std::string(key), std::string(value));
+  }
+
+  bool PathInRange(const char* source, std::string_view section, std::string_view path) {
+    size_t parts = static_cast<size_t>(std::count(path.begin(), path.end(), '.')) + 1;
+    if (parts <= CAttributeFile::kMaxPathDepth) return true;
+    LogBad(source, section, "path", "more than 256 levels");
+    return false;
+  }
+
+  bool LoadMetaData(size_t g) {
+    const KeyWords& k = K();
+    std::string_view section = ini_.GroupName(g);
+    std::string_view path = Get(g, k.path.GetText());
+    if (path.empty()) return false;
+    if (!PathInRange("CAttributeFile::LoadMetaData", section, path)) return false;
+    CAttribute* meta = root_.GetOrCreateDirectory(k.metadata);
+    CAttribute* type_dir = meta ? meta->GetOrCreateDirectory(CNameId(section)) : nullptr;
+    if (!type_dir) return false;
+    if (!type_dir->SetChildString(k.path, path)) return false;
+    std::string_view value = Get(g, k.commentno.GetText());
+    if (!value.empty()) {
+      int64_t n;
+      if (!ParseCount(value, n)) {
+        LogBad("CAttributeFile::LoadMetaData", section, k.commentno.GetText(), value);
+        return false;
+      }
+      if (!LoadComments(g, *type_dir, n)) return false;
+    }
+    value = Get(g, k.savetocs.GetText());
+    if (!value.empty() && LeadingInteger(value) == 1 && !type_dir->SetChildNumber(k.savetocs, 1)) return false;
+    value = Get(g, k.attrno.GetText());
+    if (!value.empty()) {
+      int64_t n;
+      if (!ParseCount(value, n)) {
+        LogBad("CAttributeFile::LoadMetaData", section, k.attrno.GetText(), value);
+        return false;
+      }
+      return LoadAttributes(g, *type_dir, n);
+    }
+    return true;
+  }
+
+  bool LoadComments(size_t g, CAttribute& type_dir, int64_t n) {
+    const KeyWords& k = K();
+    if (!type_dir.SetChildNumber(k.commentno, static_cast<double>(n))) return false;
+    for (int64_t i = 1; i <= n; ++i) {
+      std::string key = NumberedText(k.comment, i);
+      if (!type_dir.SetChildString(CNameId(key), Get(g, key))) return false;
+    }
+    return true;
+  }
+
+  bool LoadAttributes(size_t g, CAttribute& type_dir, int64_t n) {
+    const KeyWords& k = K();
+    if (!type_dir.SetChildNumber(k.attrno, static_cast<double>(n))) return false;
+    for (int64_t i = 1; i <= n; ++i) {
+      CAttribute* attr = type_dir.GetOrCreateDirectory(NumberedId(k.attr, i));
+      if (!attr) return false;
+      if (!attr->SetChildString(k.name, Get(g, NumberedText(k.name, i))) ||
+          !attr->SetChildString(k.type, Get(g, NumberedText(k.type, i)))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // What a record needs of its type's section, read once per type.
+  TypeInfo& Type(const CNameId& type_id) {
+    auto it = types_.find(type_id.GetNumber());
+    if (it != types_.end()) return it->second;
+    TypeInfo& info = types_[type_id.GetNumber()];
+    if (type_id.IsEmpty()) return info;
+    const KeyWords& k = K();
+    const std::string& section = type_id.GetText();
+    size_t g = ini_.FindGroup(section);
+    if (g == IniView::npos) return info;
+    std::string_view path = Get(g, k.path.GetText());
+    if (path.empty()) return info;
+    if (!PathInRange("CAttributeFile::LoadItem", section, path)) return info;
+    info.has_path = true;
+    info.path = CNamePath(path);
+    std::string_view count = Get(g, k.attrno.GetText());
+    if (count.empty()) return info;
+    int64_t n;
+    if (!ParseCount(count, n)) {
+      LogBad("CAttributeFile::LoadItem", section, k.attrno.GetText(), count);
+      return info;
+    }
+    info.has_count = true;
+    info.complete = true;
+    for (int64_t i = 1; i <= n; ++i) {
+      std::string_view name = Get(g, NumberedText(k.name, i));
+      std::string_view type = Get(g, NumberedText(k.type, i));
+      if (name.empty() || type.empty()) {
+        info.complete = false;
+        break;
+      }
+      CNameId name_id(name);
+      info.attributes.push_back({name_id, name_id.GetText(), CNameId(type)});
+    }
+    return info;
+  }
+
+  bool LoadItem(size_t g, const CNameId& type_id) {
+    const KeyWords& k = K();
+    TypeInfo& info = Type(type_id);
+    if (!info.has_path) return false;
+    // The tree only grows while a file is read, so the directory found for
+    // the first record of a type stays valid for the others.
+    if (!info.directory) info.directory = root_.GetOrCreateDirectoryPath(info.path);
+    CAttribute* dir = info.directory;
+    CAttribute* record = dir ? dir->GetOrCreateDirectory(CNameId(ini_.GroupName(g))) : nullptr;
+    if (!record) return false;
+    if (!record->SetChildString(k.recordtype, type_id.GetText())) return false;
+    if (!info.has_count) return false;  // the record and its RecordType stay
+    for (const TypeInfo::Attribute& attr : info.attributes) {
+      SetAttrValue(*record, attr.name, attr.type, Get(g, attr.key));
+    }
+    return info.complete;
+  }
+
+  bool SetAttrValue(CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value) {
+    const KeyWords& k = K();
+    if (type == k.int_word) return record.SetChildNumber(attr, LeadingNumber(value));
+    if (type == k.string_word) return record.SetChildString(attr, value);
+    if (type == k.color_word) return record.SetChildNumber(attr, ParseColor(value));
+    LogErrorWithExtras("CAttributeFile::SetAttrValue", "ZTLQXS1226E", attr.GetText());
+    return false;
+  }
+
+  const IniView& ini_;
+  CAttribute& root_;
+  bool ok_ = true;
+  std::unordered_map<int32_t, TypeInfo> types_;
+  std::set<std::string> logged_;  // "section\nkey" already reported
+};
+
+}  // namespace
+
+const std::string& CAttributeFile::GetSeparatorLine() {
+  static const std::string* line = new std::string(";" + std::string(66, '-'));
+  return *line;
+}
+
+bool CAttributeFile::SaveToText(const CAttribute& root, std::string& text) {
+  const KeyWords& k = K();
+  const CAttribute* meta = root.FindChild(k.metadata);
+  if (!meta) {
+    LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1228E");
+    return false;
+  }
+  Writer w;
+  for (const CAttribute* type_dir : meta->Children()) {
+    if (!SaveMetaData(w, *type_dir)) {
+      LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1209E", type_dir->GetName());
+      return false;
+    }
+    SaveItemsData(w, root, *type_dir);  // a type without records is no error
+  }
+  if (w.Broken()) {
+    LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1209E", "line break in the text", w.BrokenText());
+    return false;
+  }
+  text = std::move(w.out);
+  return true;
+}
+
+bool CAttributeFile::SaveToFile(std::ostream& out, const CAttribute& root) {
+  std::string text;
+  if (!SaveToText(root, text)) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return static_cast<bool>(out);
+}
+
+bool CAttributeFile::SaveToPath(const CAttribute& root, const std::string& path) {
+  std::string text;
+  if (!SaveToText(root, text)) return false;
+  auto fail = [&](const char* what, int err) {
+    LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, what, std::string(std::strerror(err)));
+    return false;
+  };
+  std::string temp = path + ".tmpXXXXXX";
+  int fd = mkstemp(temp.data());  // created with mode 0600
+  if (fd < 0) return fail("cannot create a temporary file", errno);
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      unlink(temp.c_str());
+      return fail("cannot write", err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) {
+    int err = errno;
+    close(fd);
+    unlink(temp.c_str());
+    return fail("cannot write", err);
+  }
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(temp.c_str());
+    return fail("cannot write", err);
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    unlink(temp.c_str());
+    return fail("cannot replace the file", err);
+  }
+  return true;
+}
+
+bool CAttributeFile::LoadFromText(std::string_view text, CAttribute& root) {
+  try {
+    IniView ini(text);
+    return Reader(ini, root).Run();
+  } catch (const std::exception& e) {
+    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", std::string(e.what()));
+    return false;
+  }
+}
+
+bool CAttributeFile::LoadFromFile(const std::string& path, CAttribute& root) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(errno)));
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(err)));
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return LoadFromText(text, root);
+}

@@ -1,0 +1,407 @@
+#include "settings/attribute_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "platform/osl/log_capture.h"
+#include "settings/color.h"
+
+namespace {
+
+const std::string kSep = ";------------------------------------------------------------------";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Golden() { return ReadFile(VRN_SOURCE_ROOT "/settings/testdata/printer_example.ini"); }
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vrn_attrfile_XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  size_t EntryCount() const {
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(path_); it != std::filesystem::directory_iterator(); ++it) ++n;
+    return n;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Adds a record type: MetaData/<type> with its path and attributes.
+CAttribute* AddType(CAttribute& root, const std::string& type, const std::string& path,
+                    const std::vector<std::pair<std::string, std::string>>& attrs) {
+  CAttribute* t = root.GetOrCreateDirectory("MetaData")->AddDirectory(CNameId(type));
+  t->AddLeaf("Path", path);
+  t->AddLeaf("AttrNo", double(attrs.size()));
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    CAttribute* a = t->AddDirectory(CNameId("Attr" + std::to_string(i + 1)));
+    a->AddLeaf("Name", attrs[i].first);
+    a->AddLeaf("Type", attrs[i].second);
+  }
+  return t;
+}
+
+// The worked example: one type printer and one record laser1.
+std::unique_ptr<CDirectory> PrinterTree() {
+  auto root = std::make_unique<CDirectory>();
+  CAttribute* t = root->AddDirectory("MetaData")->AddDirectory("printer");
+  t->AddLeaf("Path", "User.Printers");
+  t->AddLeaf("CommentNo", 1.0);
+  t->AddLeaf("Comment1", "Printers of the site");
+  t->AddLeaf("SaveToCS", 1.0);
+  t->AddLeaf("AttrNo", 3.0);
+  const char* attrs[][2] = {{"Host", "String"}, {"Port", "Int"}, {"BGColor", "Color"}};
+  for (int i = 0; i < 3; ++i) {
+    CAttribute* a = t->AddDirectory(CNameId("Attr" + std::to_string(i + 1)));
+    a->AddLeaf("Name", attrs[i][0]);
+    a->AddLeaf("Type", attrs[i][1]);
+  }
+  CAttribute* rec = root->GetOrCreateDirectoryPath(CNamePath("User.Printers"))->AddDirectory("laser1");
+  rec->AddLeaf("RecordType", "printer");
+  rec->AddLeaf("host", "lp-a");
+  rec->AddLeaf("port", 515.0);
+  rec->AddLeaf("bgcolor", double(ParseColor("lightgray")));
+  return root;
+}
+
+std::string Save(const CAttribute& root, bool* ok = nullptr) {
+  std::ostringstream out;
+  bool r = CAttributeFile::SaveToFile(out, root);
+  if (ok) *ok = r;
+  return out.str();
+}
+
+std::string ChildNames(const CAttribute& node) {
+  std::string out;
+  for (const CAttribute* c : node.Children()) out += c->GetName() + ",";
+  return out;
+}
+
+const CValueObj* At(const CAttribute& root, const char* path) { return root.GetValue(CNamePath(path)); }
+double Num(const CAttribute& root, const char* path) {
+  const auto* v = dynamic_cast<const CNumberValue*>(At(root, path));
+  return v ? v->GetNumber() : -12345;
+}
+std::string Str(const CAttribute& root, const char* path) {
+  const auto* v = dynamic_cast<const CStringValue*>(At(root, path));
+  return v ? v->GetString() : "<none>";
+}
+
+}  // namespace
+
+TEST(AttributeFile, WorkedExampleRoundTrip) {
+  auto tree = PrinterTree();
+  bool ok = false;
+  std::string text = Save(*tree, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(text, Golden());
+
+  CDirectory read;
+  ASSERT_TRUE(CAttributeFile::LoadFromFile(VRN_SOURCE_ROOT "/settings/testdata/printer_example.ini", read));
+  EXPECT_TRUE(read.Equals(*tree));
+  EXPECT_EQ(ChildNames(read), "metadata,user,");
+  EXPECT_EQ(ChildNames(*read.FindPath(CNamePath("metadata.printer"))),
+            "path,commentno,comment1,savetocs,attrno,attr1,attr2,attr3,");
+  EXPECT_EQ(ChildNames(*read.FindPath(CNamePath("user.printers.laser1"))), "recordtype,host,port,bgcolor,");
+  EXPECT_EQ(Str(read, "metadata.printer.path"), "User.Printers");
+  EXPECT_EQ(Str(read, "metadata.printer.attr3.name"), "BGColor");
+  EXPECT_EQ(Num(read, "user.printers.laser1.bgcolor"), 0xC0C0C0);
+  // Write, read, write: the same bytes.
+  EXPECT_EQ(Save(read), Golden());
+}
+
+TEST(AttributeFile, WriterLayoutCases) {
+  {
+    LogCapture log;
+    CDirectory no_meta;
+    no_meta.AddDirectory("User");
+    bool ok = true;
+    EXPECT_EQ(Save(no_meta, &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(log.CountContaining("ZTLQXS1228E"), 1u);
+    EXPECT_EQ(log.Count(), 1u);
+  }
+  {
+    // No comments: the two separators follow each other.
+    CDirectory root;
+    AddType(root, "t", "Data", {});
+    std::string text = Save(root);
+    EXPECT_NE(text.find("attrno = 0\n" + kSep + "\n" + kSep + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("commentno"), std::string::npos);
+  }
+  {
+    // Two comments, no AttrNo.
+    CDirectory root;
+    CAttribute* t = root.GetOrCreateDirectory("MetaData")->AddDirectory("t");
+    t->AddLeaf("Path", "Data");
+    t->AddLeaf("CommentNo", 2.0);
+    t->AddLeaf("Comment1", "one");
+    t->AddLeaf("Comment2", "two");
+    std::string text = Save(root);
+    EXPECT_NE(text.find("commentno = 2\ncomment1 = one\ncomment2 = two\nattrno = 0\n" + kSep + "\n;one\n;two\n" + kSep + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("name1"), std::string::npos);
+  }
+  {
+    // A missing Attr<i> stops the type: false and nothing written.
+    LogCapture log;
+    CDirectory root;
+    CAttribute* t = root.GetOrCreateDirectory("MetaData")->AddDirectory("t");
+    t->AddLeaf("Path", "Data");
+    t->AddLeaf("AttrNo", 2.0);
+    bool ok = true;
+    EXPECT_EQ(Save(root, &ok), "");
+    EXPECT_FALSE(ok);
+  }
+}
+
+TEST(AttributeFile, RecordsAreSortedAndFiltered) {
+  CDirectory root;
+  AddType(root, "a", "Data", {{"v", "String"}});
+  AddType(root, "b", "Data", {{"v", "String"}});
+  CAttribute* data = root.AddDirectory("Data");
+  for (const char* name : {"zeta", "alpha", "mid"}) {
+    CAttribute* r = data->AddDirectory(name);
+    r->AddLeaf("RecordType", std::string(name) == "mid" ? "B" : "A");
+    r->AddLeaf("v", name);
+  }
+  data->AddDirectory("untyped")->AddLeaf("v", "x");
+  std::string text = Save(root);
+  size_t alpha = text.find("[alpha]"), zeta = text.find("[zeta]"), mid = text.find("[mid]"), b = text.find("[b]");
+  ASSERT_NE(alpha, std::string::npos);
+  EXPECT_LT(alpha, zeta);
+  EXPECT_LT(zeta, b);
+  EXPECT_LT(b, mid);
+  EXPECT_EQ(text.find("[untyped]"), std::string::npos);
+  EXPECT_NE(text.find("[mid]\nrecordtype = b\nv = mid\n"), std::string::npos) << text;
+}
+
+TEST(AttributeFile, NumbersAndColoursRoundTrip) {
+  struct Row {
+    const char* attr;
+    const char* type;
+    double stored;
+    const char* written;
+    double read_back;
+  } rows[] = {
+      {"count", "Int", 12.7, "12", 12},
+      {"count", "Int", -2.5, "-2", -2},
+      {"count", "Int", 16777217, "16777217", 16777217},
+      {"count", "Int", 1e300, "9223372036854775807", 9223372036854775807.0},
+      {"bgcolor", "Color", 255, "lightblue", 255},
+      {"bgcolor", "Color", 1, "0x000001", 1},
+      {"bgcolor", "Color", -1, "", -1},
+      {"bgcolor", "String", 255, "lightblue", -12345},  // read as a string
+      {"bgcolor", "Int", 255, "255", 255},
+      {"fgcolor", "Color", 255, "lightblue", 255},
+      {"fgcolor", "Color", 0x123456, "0x123456", 0x123456},
+      {"fgcolor", "Color", 0xC0C0C0, "lightgray", 0xC0C0C0},
+  };
+  for (const Row& r : rows) {
+    CDirectory root;
+    AddType(root, "t", "Data", {{r.attr, r.type}});
+    CAttribute* rec = root.GetOrCreateDirectory("Data")->AddDirectory("r1");
+    rec->AddLeaf("RecordType", "t");
+    rec->AddLeaf(CNameId(r.attr), r.stored);
+    bool ok = false;
+    std::string text = Save(root, &ok);
+    ASSERT_TRUE(ok);
+    std::string line = std::string("\n") + r.attr + " = " + r.written + "\n";
+    EXPECT_NE(text.find(line), std::string::npos) << r.attr << " " << r.stored << "\n" << text;
+    CDirectory back;
+    ASSERT_TRUE(CAttributeFile::LoadFromText(text, back));
+    std::string path = std::string("data.r1.") + r.attr;
+    EXPECT_EQ(Num(back, path.c_str()), r.read_back) << r.attr << " " << r.stored;
+    EXPECT_EQ(Save(back), text);
+  }
+}
+
+TEST(AttributeFile, ReaderCases) {
+  const std::string meta =
+      "[t]\npath = Data.Items\nrecordtype = MetaData\nattrno = 3\n"
+      "name1 = N\ntype1 = INT\nname2 = S\ntype2 = string\nname3 = C\ntype3 = color\n";
+  {
+    // Missing value keys: 0, the empty text, -1. Type words in any case.
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nrecordtype = t\n", root));
+    EXPECT_EQ(Num(root, "data.items.r.n"), 0);
+    EXPECT_EQ(Str(root, "data.items.r.s"), "");
+    EXPECT_EQ(Num(root, "data.items.r.c"), -1);
+    EXPECT_EQ(Str(root, "data.items.r.recordtype"), "t");
+  }
+  {
+    // Values, leading numbers, hex colours.
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nrecordtype = T\nn = 42abc\ns = Hello World\nc = 0XFF\n", root));
+    EXPECT_EQ(Num(root, "data.items.r.n"), 42);
+    EXPECT_EQ(Str(root, "data.items.r.s"), "Hello World");
+    EXPECT_EQ(Num(root, "data.items.r.c"), 255);
+    EXPECT_EQ(Str(root, "data.items.r.recordtype"), "t");
+  }
+  {
+    // A record without RecordType loads nothing.
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nn = 1\n", root));
+    EXPECT_EQ(root.FindPath(CNamePath("data.items.r")), nullptr);
+  }
+  {
+    // An empty name2: the first attribute only.
+    CDirectory root;
+    std::string m = "[t]\npath = D\nrecordtype = metadata\nattrno = 2\nname1 = A\ntype1 = Int\ntype2 = Int\n";
+    ASSERT_TRUE(CAttributeFile::LoadFromText(m + "[r]\nrecordtype = t\na = 1\nb = 2\n", root));
+    EXPECT_EQ(ChildNames(*root.FindPath(CNamePath("d.r"))), "recordtype,a,");
+  }
+  {
+    // savetocs of 0 or 2 is no flag, and is not written back.
+    for (const char* flag : {"0", "2", "x"}) {
+      CDirectory root;
+      std::string m = std::string("[t]\npath = D\nrecordtype = metadata\nsavetocs = ") + flag + "\n";
+      ASSERT_TRUE(CAttributeFile::LoadFromText(m, root));
+      EXPECT_EQ(root.FindPath(CNamePath("metadata.t.savetocs")), nullptr);
+      EXPECT_EQ(Save(root).find("savetocs"), std::string::npos);
+    }
+  }
+  {
+    // Reading twice: one record per record, the second reading's values.
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nrecordtype = t\nn = 1\n", root));
+    ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nrecordtype = t\nn = 2\n", root));
+    EXPECT_EQ(root.FindPath(CNamePath("data.items"))->GetChildCount(), 1u);
+    EXPECT_EQ(root.FindPath(CNamePath("metadata"))->GetChildCount(), 1u);
+    EXPECT_EQ(Num(root, "data.items.r.n"), 2);
+  }
+  {
+    // An unknown type word: one record, the other attributes still load.
+    LogCapture log;
+    CDirectory root;
+    std::string m = "[t]\npath = D\nrecordtype = metadata\nattrno = 2\nname1 = A\ntype1 = Bool\nname2 = B\ntype2 = Int\n";
+    ASSERT_TRUE(CAttributeFile::LoadFromText(m + "[r]\nrecordtype = t\na = 1\nb = 2\n", root));
+    EXPECT_EQ(log.CountContaining("ZTLQXS1226E"), 1u);
+    EXPECT_EQ(Num(root, "d.r.b"), 2);
+    EXPECT_EQ(root.FindPath(CNamePath("d.r.a")), nullptr);
+  }
+  {
+    // Keys before the first section and comment lines are ignored.
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText("stray = 1\n; note\n" + meta, root));
+    EXPECT_EQ(ChildNames(root), "metadata,");
+  }
+}
+
+TEST(AttributeFile, BadCountsAndPathsAreRefused) {
+  struct Row {
+    const char* key;
+    const char* value;
+  } rows[] = {
+      {"attrno", "-1"},     {"attrno", "abc"},     {"attrno", "10001"},
+      {"attrno", "3x"},     {"commentno", "-5"},   {"commentno", "99999999999999999999"},
+      {"commentno", "1e9"},
+  };
+  for (const Row& r : rows) {
+    LogCapture log;
+    CDirectory root;
+    std::string text = std::string("[t]\npath = D\nrecordtype = metadata\n") + r.key + " = " + r.value +
+                       "\n[r]\nrecordtype = t\n[u]\npath = E\nrecordtype = metadata\n";
+    EXPECT_FALSE(CAttributeFile::LoadFromText(text, root)) << r.key << "=" << r.value;
+    EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u) << r.key << "=" << r.value;
+    // The other sections still load.
+    EXPECT_NE(root.FindPath(CNamePath("metadata.u")), nullptr);
+  }
+  {
+    CDirectory root;
+    EXPECT_TRUE(CAttributeFile::LoadFromText("[t]\npath = D\nrecordtype = metadata\nattrno = 10000\n", root));
+    EXPECT_EQ(Num(root, "metadata.t.attrno"), 10000);
+  }
+  {
+    LogCapture log;
+    CDirectory root;
+    std::string deep = "L";
+    for (int i = 0; i < 300; ++i) deep += ".L";
+    std::string text = "[t]\npath = " + deep + "\nrecordtype = metadata\nattrno = 0\n[r]\nrecordtype = t\n";
+    EXPECT_FALSE(CAttributeFile::LoadFromText(text, root));
+    EXPECT_TRUE(root.IsEmpty());
+    EXPECT_GE(log.CountContaining("ZTLQXS1209E"), 1u);
+  }
+  {
+    // The writer refuses counts the reader would refuse.
+    LogCapture log;
+    CDirectory root;
+    CAttribute* t = AddType(root, "t", "D", {});
+    t->SetChildNumber("AttrNo", 1e9);
+    bool ok = true;
+    EXPECT_EQ(Save(root, &ok), "");
+    EXPECT_FALSE(ok);
+  }
+}
+
+TEST(AttributeFile, LineBreaksAreRefused) {
+  struct Row {
+    const char* what;
+    std::function<void(CAttribute&)> spoil;
+  } rows[] = {
+      {"value", [](CAttribute& r) { r.FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", "a\nb"); }},
+      {"value cr", [](CAttribute& r) { r.FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", "a\rb"); }},
+      {"comment", [](CAttribute& r) { r.FindPath(CNamePath("metadata.printer"))->SetChildString("comment1", "x\ny"); }},
+      {"record name", [](CAttribute& r) { r.FindPath(CNamePath("user.printers"))->AddDirectory(CNameId("a\nb"))->AddLeaf("RecordType", "printer"); }},
+      {"path", [](CAttribute& r) { r.FindPath(CNamePath("metadata.printer"))->SetChildString("path", "User.\nPrinters"); }},
+  };
+  for (const Row& row : rows) {
+    LogCapture log;
+    auto tree = PrinterTree();
+    row.spoil(*tree);
+    bool ok = true;
+    EXPECT_EQ(Save(*tree, &ok), "") << row.what;
+    EXPECT_FALSE(ok) << row.what;
+    EXPECT_EQ(log.CountContaining("line break"), 1u) << row.what;
+  }
+}
+
+TEST(AttributeFile, SaveToPathReplacesOnlyOnSuccess) {
+  TempDir dir;
+  std::string target = dir.File("qxinit.ini");
+  auto tree = PrinterTree();
+  ASSERT_TRUE(CAttributeFile::SaveToPath(*tree, target));
+  EXPECT_EQ(ReadFile(target), Golden());
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(dir.EntryCount(), 1u);
+
+  // A tree that cannot be written leaves the old file as it was.
+  LogCapture log;
+  tree->FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", "bad\nhost");
+  EXPECT_FALSE(CAttributeFile::SaveToPath(*tree, target));
+  EXPECT_EQ(ReadFile(target), Golden());
+  EXPECT_EQ(dir.EntryCount(), 1u);
+  // A folder that does not exist: false, nothing created.
+  EXPECT_FALSE(CAttributeFile::SaveToPath(*PrinterTree(), dir.File("missing/qxinit.ini")));
+  EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+TEST(AttributeFile, UnreadableFileIsAFailure) {
+  LogCapture log;
+  TempDir dir;
+  CDirectory root;
+  EXPECT_FALSE(CAttributeFile::LoadFromFile(dir.File("none.ini"), root));
+  EXPECT_TRUE(root.IsEmpty());
+  EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u);
+}

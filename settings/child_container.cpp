@@ -1,0 +1,157 @@
+#include "settings/child_container.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "settings/attribute.h"
+
+CNameId MakeDashedNameId(const CNameId& id) {
+  std::string text = id.GetText();
+  std::replace(text.begin(), text.end(), '_', '-');
+  return CNameId(text);
+}
+
+CAttributeArray::~CAttributeArray() { DeleteArray(items_, count_); }
+
+void CAttributeArray::DeleteArray(CAttribute**& array, size_t n) {
+  if (!array) return;
+  for (size_t i = 0; i < n && array[i]; ++i) delete array[i];
+  delete[] array;
+  array = nullptr;
+}
+
+bool CAttributeArray::Grow() {
+  // 5, 10, 100, then 500 at a time; beyond 1000 by half the capacity, so
+  // very large directories grow in amortised linear time.
+  size_t next;
+  if (count_ == 0) next = 5;
+  else if (count_ == 5) next = 10;
+  else if (count_ == 10) next = 100;
+  else next = capacity_ + std::max<size_t>(500, capacity_ / 2);
+  if (next <= capacity_) next = capacity_ + 500;
+  CAttribute** grown = new (std::nothrow) CAttribute* [next] {};
+  if (!grown) return false;
+  if (count_) std::memcpy(grown, items_, count_ * sizeof(CAttribute*));
+  delete[] items_;
+  items_ = grown;
+  capacity_ = next;
+  return true;
+}
+
+void CAttributeArray::BuildIndex() {
+  auto index = std::make_unique<std::unordered_map<int32_t, CAttribute*>>();
+  index->reserve(count_);
+  for (size_t i = 0; i < count_; ++i) index->emplace(items_[i]->GetNameId().GetNumber(), items_[i]);
+  index_ = std::move(index);
+}
+
+void CAttributeArray::DropIndex() { index_.reset(); }
+
+bool CAttributeArray::Push(CAttribute* child) {
+  if (!child) return false;
+  if (!items_ || count_ >= capacity_) {
+    if (!Grow()) return false;
+  }
+  items_[count_++] = child;
+  try {
+    if (index_) {
+      index_->emplace(child->GetNameId().GetNumber(), child);  // an earlier child keeps its place
+    } else if (count_ > kLinearLimit) {
+      BuildIndex();
+    }
+  } catch (const std::bad_alloc&) {
+    DropIndex();  // lookups fall back to a linear scan until the next push
+  }
+  return true;
+}
+
+CAttribute* CAttributeArray::FindOnce(int32_t id) const {
+  if (count_ > kLinearLimit && index_) {
+    auto it = index_->find(id);
+    return it == index_->end() ? nullptr : it->second;
+  }
+  for (size_t i = 0; i < count_; ++i) {
+    if (items_[i]->GetNameId().GetNumber() == id) return items_[i];
+  }
+  return nullptr;
+}
+
+CAttribute* CAttributeArray::Find(const CNameId& id) const {
+  if (count_ == 0 || !items_) return nullptr;
+  if (CAttribute* found = FindOnce(id.GetNumber())) return found;
+  if (id.GetText().find('_') == std::string::npos) return nullptr;
+  return FindOnce(MakeDashedNameId(id).GetNumber());
+}
+
+bool CAttributeArray::Delete(const CNameId& id) {
+  size_t i = 0;
+  while (i < count_ && items_[i]->GetNameId() != id) ++i;
+  if (i == count_) return false;
+  delete items_[i];
+  std::memmove(items_ + i, items_ + i + 1, (count_ - i - 1) * sizeof(CAttribute*));
+  items_[--count_] = nullptr;
+  DropIndex();
+  if (count_ > kLinearLimit) {
+    try {
+      BuildIndex();
+    } catch (const std::bad_alloc&) {
+      DropIndex();  // lookups fall back to a linear scan
+    }
+  }
+  return true;
+}
+
+bool CAttributeArray::CopyFrom(const CAttributeArray& other) {
+  if (&other == this) return true;
+  DeleteArray(items_, count_);
+  count_ = 0;
+  capacity_ = 0;
+  DropIndex();
+  if (other.count_ == 0) return true;
+  items_ = new (std::nothrow) CAttribute* [other.capacity_] {};
+  if (!items_) return false;
+  capacity_ = other.capacity_;
+  for (size_t i = 0; i < other.count_; ++i) {
+    CAttribute* copy = other.items_[i]->Clone();
+    if (!copy) return false;
+    items_[count_++] = copy;
+  }
+  try {
+    BuildIndex();
+  } catch (const std::bad_alloc&) {
+    DropIndex();
+  }
+  return true;
+}
+
+void CAttributeArray::Clear() {
+  DeleteArray(items_, count_);
+  count_ = 0;
+  capacity_ = 0;
+  DropIndex();
+}
+
+namespace {
+CAttribute* PushOrDelete(CAttributeArray& array, CAttribute* node) {
+  if (array.Push(node)) return node;
+  delete node;
+  return nullptr;
+}
+}  // namespace
+
+CAttribute* CAttributeArray::AddDirectory(const CNameId& id) {
+  return PushOrDelete(*this, new CDirectory(id));
+}
+CAttribute* CAttributeArray::AddLeaf(const CNameId& id, std::string_view text) {
+  return PushOrDelete(*this, new CLeafAttribute(id, text));
+}
+CAttribute* CAttributeArray::AddLeaf(const CNameId& id, double number) {
+  return PushOrDelete(*this, new CLeafAttribute(id, number));
+}
+CAttribute* CAttributeArray::AddLeaf(const CNameId& id, const CValueObj& value) {
+  return PushOrDelete(*this, new CLeafAttribute(id, value));
+}
+CAttribute* CAttributeArray::AddCopy(const CAttribute& node) {
+  return PushOrDelete(*this, node.Clone());
+}

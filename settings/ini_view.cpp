@@ -1,0 +1,114 @@
+#include "settings/ini_view.h"
+
+#include <cstdint>
+
+#include "platform/osl/strings.h"
+
+namespace {
+
+constexpr size_t kLinearKeys = 16;
+
+std::string_view Trim(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  size_t e = s.size();
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+size_t IniView::NoCaseHash::operator()(std::string_view s) const noexcept {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over lower-cased bytes
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(AsciiLower(c));
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool IniView::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return StrCmpI(a, b);
+}
+
+IniView::IniView(std::string_view text) {
+  // One group per "[" that starts a line, roughly: room for all of them.
+  size_t headers = 1;
+  for (size_t p = text.find("\n["); p != std::string_view::npos; p = text.find("\n[", p + 2)) ++headers;
+  groups_.reserve(headers);
+  index_.reserve(headers);
+  size_t current = npos;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    std::string_view t = Trim(line);
+    if (t.empty() || t[0] == ';') continue;
+    if (t[0] == '[') {
+      size_t close = t.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        current = FindOrAdd(Trim(t.substr(1, close - 1)));
+        continue;
+      }
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (current == npos) current = FindOrAdd("");  // keys before the first group
+    Set(groups_[current], Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+  }
+}
+
+size_t IniView::FindGroup(std::string_view name) const {
+  auto it = index_.find(name);
+  return it == index_.end() ? npos : it->second;
+}
+
+size_t IniView::FindOrAdd(std::string_view name) {
+  auto [it, added] = index_.emplace(name, groups_.size());
+  if (added) {
+    groups_.push_back(Group{name, {}, nullptr});
+    groups_.back().keys.reserve(8);
+  }
+  return it->second;
+}
+
+void IniView::Set(Group& group, std::string_view key, std::string_view value) {
+  if (group.index) {
+    auto [it, added] = group.index->emplace(ToLower(key), group.keys.size());
+    if (added) {
+      group.keys.emplace_back(key, value);
+    } else {
+      group.keys[it->second].second = value;
+    }
+    return;
+  }
+  for (auto& entry : group.keys) {
+    if (StrCmpI(entry.first, key)) {
+      entry.second = value;
+      return;
+    }
+  }
+  group.keys.emplace_back(key, value);
+  if (group.keys.size() > kLinearKeys) {
+    group.index = std::make_unique<std::unordered_map<std::string, size_t>>();
+    for (size_t i = 0; i < group.keys.size(); ++i) group.index->emplace(ToLower(group.keys[i].first), i);
+  }
+}
+
+const std::string_view* IniView::Find(size_t g, std::string_view key) const {
+  if (g >= groups_.size()) return nullptr;
+  const Group& group = groups_[g];
+  if (group.index) {
+    auto it = group.index->find(ToLower(key));
+    return it == group.index->end() ? nullptr : &group.keys[it->second].second;
+  }
+  for (const auto& entry : group.keys) {
+    if (StrCmpI(entry.first, key)) return &entry.second;
+  }
+  return nullptr;
+}
+
+const std::string_view* IniView::Find(std::string_view group, std::string_view key) const {
+  return Find(FindGroup(group), key);
+}

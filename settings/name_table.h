@@ -1,0 +1,154 @@
+// The process-wide name table. Every name of the settings tree is interned
+// once, folded to lower case, and afterwards carried as a CNameId: a 32-bit
+// number given out in the order in which names were first interned. Ids
+// never leave the process; only their texts are written or shown.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/toolkit/locks.h"
+
+// The one process-wide empty string: the text of every id the table does not
+// hold, and the answer of several getters for a missing text.
+const std::string& GetEmptyString();
+
+class CWriteLockGuard {
+ public:
+  explicit CWriteLockGuard(os_read_write_semaphore& lock) : lock_(lock) { lock_.write_lock(); }
+  ~CWriteLockGuard() { lock_.write_unlock(); }
+  CWriteLockGuard(const CWriteLockGuard&) = delete;
+  CWriteLockGuard& operator=(const CWriteLockGuard&) = delete;
+
+ private:
+  os_read_write_semaphore& lock_;
+};
+
+class CReadLockGuard {
+ public:
+  explicit CReadLockGuard(os_read_write_semaphore& lock) : lock_(lock) { lock_.read_lock(); }
+  ~CReadLockGuard() { lock_.read_unlock(); }
+  CReadLockGuard(const CReadLockGuard&) = delete;
+  CReadLockGuard& operator=(const CReadLockGuard&) = delete;
+
+ private:
+  os_read_write_semaphore& lock_;
+};
+
+class CStringTable {
+ public:
+  static constexpr int32_t kGrowStep = 10000;
+
+  static CStringTable& Instance();
+
+  // The id of the text (case folded); interned when `create` is true.
+  // -1 for the empty text, and for an unknown text without `create`.
+  int32_t GetId(std::string_view text, bool create);
+  // The lower-case text of the id; GetEmptyString() for an id not held.
+  // Lock-free; the reference stays valid for the life of the process.
+  const std::string& GetText(int32_t id) const;
+  // Lookup of a text already in lower case, under the read lock; -1 if absent.
+  int32_t Find(std::string_view lower_text);
+  // Stores a lower-case text under the write lock; its id (the existing one
+  // when another thread added it meanwhile), or -1 when storing fails.
+  int32_t Add(std::string_view lower_text);
+  // Makes room for at least n texts.
+  void Reserve(int32_t n);
+
+  int32_t Count() const { return count_.load(std::memory_order_acquire); }
+  // Number of texts that fit without growing.
+  int32_t Room() const { return room_; }
+
+  // "(Number of entries in string table are N)" + line_end, then one line
+  // per id: prefix, text, line_end.
+  void Dump(std::ostream& out, std::string_view line_end, std::string_view prefix) const;
+  void Dump(std::string& out, std::string_view line_end, std::string_view prefix) const;
+
+ private:
+  CStringTable();
+  ~CStringTable() = delete;  // lives until the process ends
+  CStringTable(const CStringTable&) = delete;
+  CStringTable& operator=(const CStringTable&) = delete;
+
+  void GrowIfFull();  // under the write lock
+  void AddBlock();    // under the write lock
+
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+
+  // Texts live in blocks of kGrowStep strings that never move; a fixed
+  // two-level directory of block pointers lets GetText read them without a
+  // lock (a block is in place before count_ is raised past its ids).
+  static constexpr int32_t kBlocksPerGroup = 1024;
+  static constexpr int32_t kGroups = 256;  // 256 * 1024 * 10000 > INT32_MAX
+  std::string** groups_[kGroups] = {};
+
+  std::unordered_map<std::string, int32_t, Hash, Equal> ids_;
+  std::atomic<int32_t> count_{0};
+  int32_t room_ = 0;
+  int32_t blocks_ = 0;
+  mutable os_read_write_semaphore lock_;
+};
+
+class CNameId {
+ public:
+  // The empty id (-1).
+  CNameId() = default;
+  // The id of a text; interned unless `create` is false.
+  CNameId(std::string_view text, bool create = true)  // NOLINT: implicit by design
+      : id_(CStringTable::Instance().GetId(text, create)) {}
+  CNameId(const char* text, bool create = true)  // NOLINT
+      : CNameId(std::string_view(text ? text : ""), create) {}
+  CNameId(const std::string& text, bool create = true)  // NOLINT
+      : CNameId(std::string_view(text), create) {}
+  // The id of the number's decimal text, through the number-id cache.
+  explicit CNameId(int32_t number);
+
+  // A CNameId carrying a raw id number (no interning).
+  static CNameId FromNumber(int32_t raw) {
+    CNameId id;
+    id.id_ = raw;
+    return id;
+  }
+
+  bool operator==(const CNameId& o) const { return id_ == o.id_; }
+  bool operator!=(const CNameId& o) const { return id_ != o.id_; }
+  // Order of first interning, not alphabetical order.
+  bool operator<(const CNameId& o) const { return id_ < o.id_; }
+
+  const std::string& GetText() const { return CStringTable::Instance().GetText(id_); }
+  bool IsEmpty() const { return id_ == -1; }
+  int32_t GetNumber() const { return id_; }
+
+ private:
+  int32_t id_ = -1;
+};
+
+template <>
+struct std::hash<CNameId> {
+  size_t operator()(const CNameId& id) const noexcept {
+    return std::hash<int32_t>{}(id.GetNumber());
+  }
+};
+
+// The text of the id of a number (its decimal text as interned).
+const std::string& GetNumberText(int32_t number);
+
+// Well-known ids, interned on first use.
+const CNameId& GetEmptyNameId();
+const CNameId& GetExtDefaultId();
+const CNameId& GetXmlInfoId();
+const CNameId& GetXmlTagNameId();
+const CNameId& GetXmlAttrNameId();
