@@ -222,18 +222,41 @@ const CValueObj* CLeafAttribute::GetMyValue() const {
   return value_;
 }
 
+// A leaf that already holds a value of the same kind is assigned in place,
+// so a reference to its text that a reader holds stays valid.
 bool CLeafAttribute::SetMyValue(double number) {
+  if (auto* n = dynamic_cast<CNumberValue*>(value_); n && n->GetType() == kNumberValue) {
+    n->SetNumber(number);
+    return true;
+  }
   Replace(new CNumberValue(number));
   return true;
 }
 
 bool CLeafAttribute::SetMyValue(std::string_view text) {
+  if (auto* s = dynamic_cast<CStringValue*>(value_); s && s->GetType() == kStringValue) {
+    if (text.data() >= s->GetString().data() &&
+        text.data() <= s->GetString().data() + s->GetString().size()) {
+      std::string copy(text);  // the text may be this leaf's own
+      s->SetString(copy);
+    } else {
+      s->SetString(text);
+    }
+    return true;
+  }
   Replace(new CStringValue(text));  // built before the old value goes
   return true;
 }
 
 bool CLeafAttribute::SetMyValue(const CValueObj& value) {
-  Replace(value.Clone());  // safe when `value` is this leaf's own value
+  if (&value == value_) return true;
+  if (const auto* s = dynamic_cast<const CStringValue*>(&value); s && s->GetType() == kStringValue) {
+    return SetMyValue(std::string_view(s->GetString()));
+  }
+  if (const auto* n = dynamic_cast<const CNumberValue*>(&value); n && n->GetType() == kNumberValue) {
+    return SetMyValue(n->GetNumber());
+  }
+  Replace(value.Clone());
   return true;
 }
 
