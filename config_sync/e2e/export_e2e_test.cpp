@@ -55,6 +55,9 @@ class ExportE2E : public ::testing::Test {
 }  // namespace
 
 TEST_F(ExportE2E, ExportsTheOneManagedQuillexComponent) {
+#if !__has_include("config_sync/process_configuration.h")
+  GTEST_SKIP() << "the process configuration items are not part of this build";
+#endif
   SeedStore();
   std::string store_before = VrnRun(VRN_CS_PROGRAM, {"dump", dir_.File("store.db")}).out;
   VrnRunResult run = VrnRun(VRN_EXPORT_PROGRAM, {dir_.File("out"), "ini"});
@@ -80,6 +83,17 @@ TEST_F(ExportE2E, ExportsTheOneManagedQuillexComponent) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // The export only reads the store.
   EXPECT_EQ(VrnRun(VRN_CS_PROGRAM, {"dump", dir_.File("store.db")}).out, store_before);
+}
+
+TEST_F(ExportE2E, OnlyTheManagedQuillexComponentGetsAFile) {
+  SeedStore();
+  VrnRunResult run = VrnRun(VRN_EXPORT_PROGRAM, {dir_.File("out") + "/", "INI"});
+  EXPECT_EQ(run.exit_code, 0) << run.err << Log();
+  EXPECT_EQ(run.out, "Operation succeeded\n");
+  ASSERT_EQ(OutFiles(), std::vector<std::string>{"qxinit_qxmain.ini"});
+  std::string file = VrnReadFile(dir_.File("out/qxinit_qxmain.ini"));
+  EXPECT_NE(file.find("\n[laser2]\nrecordtype = printer\nhost = lp-b\nport = 9100\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\nwelcometext = Welcome to Quillex\n"), std::string::npos);
 }
 
 TEST_F(ExportE2E, NoArgumentPrintsTheUsage) {
