@@ -1,11 +1,10 @@
 // The loader of one exported component: its private key tree first, so
 // that the process configuration laid over it wins where both hold a
-// setting.
+// setting. The results are not used: a loader that gives false has logged
+// why, and whatever it loaded is still exported.
 #include "config_sync/export_command.h"
-#include "config_sync/rb_key_configuration.h"
-
-#if __has_include("config_sync/process_configuration.h")
 #include "config_sync/process_configuration.h"
+#include "config_sync/rb_key_configuration.h"
 
 void CQxConfiguration::LoadComponentTree(const VRNRB_ComponentID& component, const VRNConnection& connection,
                                          CAttribute& tree) {
@@ -17,24 +16,3 @@ void CQxConfiguration::LoadComponentTree(const VRNRB_ComponentID& component, con
   keys.LoadToAttribute(tree);
   process.LoadSettingsToAttribute(tree);
 }
-
-#else
-// Until the process configuration items are part of the library: the
-// private key tree alone, found through the process configuration's name.
-#include "platform/rb/process_config.h"
-
-void CQxConfiguration::LoadComponentTree(const VRNRB_ComponentID& component, const VRNConnection& connection,
-                                         CAttribute& tree) {
-  VRNRB_ProcessConfiguration process(component, connection);
-  process.Load();
-  std::string process_name;
-  try {
-    process_name = process.GetProperty("name").ToString();
-  } catch (...) {
-    process_name.clear();
-  }
-  CRBKeyConfiguration keys;
-  keys.LoadConfiguration(process_name, connection);
-  keys.LoadToAttribute(tree);
-}
-#endif

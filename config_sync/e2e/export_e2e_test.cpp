@@ -55,9 +55,6 @@ class ExportE2E : public ::testing::Test {
 }  // namespace
 
 TEST_F(ExportE2E, ExportsTheOneManagedQuillexComponent) {
-#if !__has_include("config_sync/process_configuration.h")
-  GTEST_SKIP() << "the process configuration items are not part of this build";
-#endif
   SeedStore();
   std::string store_before = VrnRun(VRN_CS_PROGRAM, {"dump", dir_.File("store.db")}).out;
   VrnRunResult run = VrnRun(VRN_EXPORT_PROGRAM, {dir_.File("out"), "ini"});
@@ -77,6 +74,7 @@ TEST_F(ExportE2E, ExportsTheOneManagedQuillexComponent) {
   EXPECT_NE(file.find("\ncurrenttimeformat = hh:mm\n"), std::string::npos);
   EXPECT_NE(file.find("\nusefreezetitles = 0\n"), std::string::npos);
   EXPECT_EQ(Log().find("ZTLQXS2205E"), std::string::npos);
+  EXPECT_NE(Log().find("CProcessConfiguration::LoadUISettingsToAttribute"), std::string::npos) << Log();
 
   struct stat info {};
   ASSERT_EQ(stat(dir_.File("out/qxinit_qxmain.ini").c_str(), &info), 0);
