@@ -24,6 +24,12 @@ void LogExportError(const std::string& text) {
   log << LogSeverity(3) << text << std::flush;
 }
 
+// A component whose settings could not be loaded: skipped, not a failure.
+void LogSkipped(const std::string& component_id, const std::string& what) {
+  CLogMsg log(kExportSource, "", LogSeverity(1));
+  log << LogSeverity(1) << (Message("")["ZTLQXS2703E"] << component_id).Text() << what << std::flush;
+}
+
 // The message catalog of the installation: <root>/messages/general.msg, or
 // none while there is no application root.
 std::string MessagesFilePath() {
@@ -77,8 +83,17 @@ bool CQxConfiguration::Export(const std::string& output_dir, const std::string& 
       CDirectory tree;
       try {
         loader(VRNRB_ComponentID(id), connection, tree);
+      } catch (const VRNError& error) {
+        // The component is skipped and the run goes on; one record says
+        // which component and why, since the loaders leave such errors to
+        // their caller.
+        LogSkipped(id, error.What());
+        continue;
+      } catch (const std::exception& error) {
+        LogSkipped(id, error.what());
+        continue;
       } catch (...) {
-        // The component is skipped; its loaders wrote their own records.
+        LogSkipped(id, "unknown error");
         continue;
       }
       if (!CAttributeFile::SaveToPath(tree, path)) {

@@ -184,13 +184,17 @@ TEST_F(ExportTest, NoMatchingComponentIsASuccessWithoutFiles) {
   EXPECT_TRUE(OutFiles().empty());
 }
 
-TEST_F(ExportTest, AComponentThatFailsToLoadIsSkippedQuietly) {
+TEST_F(ExportTest, AComponentThatFailsToLoadIsSkippedWithOneRecord) {
   Seed("qx.db", Component("broken", "bad", "Quillex Server", "Configurations") +
                     Component("a", "qxmain", "Quillex Server", "Configurations"));
   LogCapture log;
   EXPECT_EQ(Run({out_dir_, "ini"}), 0);
   EXPECT_EQ(OutFiles(), std::vector<std::string>{"qxinit_qxmain.ini"});
-  EXPECT_EQ(log.Count(), 0u);
+  // One record at severity 1 names the skipped component and the reason.
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_EQ(log.Records()[0].severity, 1);
+  EXPECT_NE(log.Records()[0].text.find("a component could not be exported"), std::string::npos);
+  EXPECT_NE(log.Records()[0].text.find("/id/broken cannot load"), std::string::npos) << log.Records()[0].text;
 }
 
 TEST_F(ExportTest, TheLaterOfTwoComponentsWithOneInstallationNameWins) {

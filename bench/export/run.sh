@@ -15,7 +15,7 @@ for p in "$cs" "$export_program"; do
 done
 command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed"; exit 1; }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
@@ -41,7 +41,7 @@ installation-name = bench
 management-type = Configurations
 product = Quillex Server
 CS
-  awk '/^\[process-configurations\/qx\]/ { on = 1 } /^\[process-configurations\/qx\/groups/ { on = 0 }
+  awk '/^\[/ { on = ($0 ~ /^\[process-configurations\/qx[]\/]/) }
        on { sub(/component-id = .*/, "component-id = /bench/qx"); print }' "$top/examples/installation/seed.cs"
   awk -v records="$1" 'BEGIN {
     print "[qx-private-data/qx/MetaData/printer]"
@@ -96,3 +96,5 @@ for records in 500 5000; do
 done
 awk -v a="$export_500" -v b="$export_5000" \
   'BEGIN { printf "export growth from 5,000 to 50,000 values: %.1fx (10x is linear)\n", (a > 0 ? b / a : 0) }'
+awk -v a="$export_500" -v b="$export_5000" \
+  'BEGIN { printf "export cost per value beyond the fixed start: %.2f us\n", (b - a) / 45000 * 1e6 }'
