@@ -4,7 +4,9 @@
 # described by MetaData so that all of them reach the file), exported with
 # ztl-vrn-qx-exportconfig, beside the sqlite3 command-line tool reading the
 # same rows of the subtree out of the store file into a file. Prints
-# figures; asserts nothing.
+# figures; asserts nothing. VRN_EXPORT_BENCH_RECORDS="5000" runs one size
+# (records of ten values); VRN_EXPORT_BENCH_WRAP="perf record -g" wraps
+# the export; KEEP_WORK=1 keeps the work folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bdir=${VRN_BUILD_DIR:-$top/_build}
@@ -77,7 +79,7 @@ SELECT n.name, v.name, v.data FROM sub JOIN node n ON n.id = sub.id JOIN value v
 ORDER BY v.node, v.seq;"
 
 printf "%-8s %10s %12s %12s %8s\n" values "export s" "sqlite3 s" "file bytes" "ratio"
-for records in 500 5000; do
+for records in ${VRN_EXPORT_BENCH_RECORDS:-500 5000}; do
   values=$((records * 10))
   gen_seed "$records" > "$work/seed.cs"
   rm -f "$work/store.db" "$work/store.db-wal" "$work/store.db-shm" "$work/out"/*
@@ -85,7 +87,7 @@ for records in 500 5000; do
   "$cs" load "$work/store.db" "$work/seed.cs"
   # Warm the file cache once for both readers.
   sqlite3 "$work/store.db" "$read_sql" > /dev/null
-  t0=$(now); "$export_program" "$work/out" ini > "$work/export.out"; t1=$(now)
+  t0=$(now); ${VRN_EXPORT_BENCH_WRAP:-} "$export_program" "$work/out" ini > "$work/export.out"; t1=$(now)
   sqlite3 "$work/store.db" "$read_sql" > "$work/rows.txt"; t2=$(now)
   grep -q "Operation succeeded" "$work/export.out" || { echo "export failed:"; cat "$work/export.out" "$work/export.log"; exit 1; }
   exp=$(elapsed "$t0" "$t1"); sql=$(elapsed "$t1" "$t2")
@@ -94,7 +96,9 @@ for records in 500 5000; do
   printf "%-8s %10s %12s %12s %8s\n" "$values" "$exp" "$sql" "$bytes" "$ratio"
   eval "export_$records=$exp"
 done
-awk -v a="$export_500" -v b="$export_5000" \
-  'BEGIN { printf "export growth from 5,000 to 50,000 values: %.1fx (10x is linear)\n", (a > 0 ? b / a : 0) }'
-awk -v a="$export_500" -v b="$export_5000" \
-  'BEGIN { printf "export cost per value beyond the fixed start: %.2f us\n", (b - a) / 45000 * 1e6 }'
+if [ -n "${export_500:-}" ] && [ -n "${export_5000:-}" ]; then
+  awk -v a="$export_500" -v b="$export_5000" \
+    'BEGIN { printf "export growth from 5,000 to 50,000 values: %.1fx (10x is linear)\n", (a > 0 ? b / a : 0) }'
+  awk -v a="$export_500" -v b="$export_5000" \
+    'BEGIN { printf "export cost per value beyond the fixed start: %.2f us\n", (b - a) / 45000 * 1e6 }'
+fi
