@@ -26,9 +26,11 @@ std::vector<std::string>& PdfOptionList() {
   return list;
 }
 
+// Never destroyed, so that the objects stay reachable until the very end
+// (they are kept for the life of the process, not released at exit).
 std::map<os_thread_t, PDF*>& PdfHandleMap() {
-  static std::map<os_thread_t, PDF*> map;
-  return map;
+  static auto* map = new std::map<os_thread_t, PDF*>();
+  return *map;
 }
 
 os_critical_section& CodePageLock() {

@@ -29,7 +29,9 @@ int RegisterCodePage(std::string_view name);
 bool ConvertToUtf8(std::string_view text, int index, std::string& out);
 
 // The calling thread's converter object, created on first use with every
-// registered code page; nullptr when none can be created.
+// registered code page; nullptr when none can be created. RegisterCodePage
+// announces new code pages to it from other threads under the registry's
+// lock, so convert through ConvertToUtf8 rather than on the object itself.
 PDF* GetThreadPdfHandle();
 
 // Copies of the registered keys (the lower-cased name, with "-own" for an
