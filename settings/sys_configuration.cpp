@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/toolkit/locks.h"
+#include "settings/extension_tables.h"
+#include "settings/languages.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ struct Holder {
   std::atomic<CDirectory*> root{nullptr};
   std::vector<CDirectory*> retired;
   os_critical_section lock{false};
-  std::chrono::system_clock::time_point installed{};
+  os_time_and_date installed;
   std::vector<std::pair<std::string, SysConfigurationStep>> steps;
 };
 
@@ -52,11 +54,14 @@ bool SetSysConfiguration(CDirectory* root) {
   }
   ApplySysConfiguration();
   Guard guard(h.lock);
-  h.installed = std::chrono::system_clock::now();
+  h.installed = os_time_and_date::now();
   return true;
 }
 
 void ApplySysConfiguration() {
+  ApplyExtensionSettings();
+  ApplyLanguageSettings();
+  ApplyLocaleSettings();
   Holder& h = TheHolder();
   std::vector<std::pair<std::string, SysConfigurationStep>> steps;
   {
@@ -108,7 +113,7 @@ size_t RetiredConfigurationCount() {
   return h.retired.size();
 }
 
-std::chrono::system_clock::time_point GetSysConfigurationTime() {
+os_time_and_date GetSysConfigurationTime() {
   Holder& h = TheHolder();
   Guard guard(h.lock);
   return h.installed;

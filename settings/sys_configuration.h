@@ -4,10 +4,10 @@
 // belongs to the holder from then on.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 
+#include "platform/toolkit/os_time_and_date.h"
 #include "settings/attribute.h"
 
 // The current root, never nullptr: the first call creates an empty,
@@ -15,15 +15,16 @@
 CDirectory* GetSysConfiguration();
 
 // Makes `root` the current tree (nullptr is refused with false), retires the
-// previous one, runs the install steps in the order they were added and
+// previous one, refreshes the derived tables (ApplySysConfiguration) and
 // records the installation time. True.
 bool SetSysConfiguration(CDirectory* root);
 
-// Runs the install steps on the current tree (SetSysConfiguration does this
-// after every swap).
+// Refreshes the tables derived from the current tree, in this order: the
+// extension tables, the language state, the locale set-up, then the
+// registered install steps (SetSysConfiguration does this after every swap).
 void ApplySysConfiguration();
 
-// An install step: a function run after each installation, outside the
+// An extra install step: a function run after each installation, outside the
 // lock, to refresh the tables derived from the settings. Steps run in the
 // order of registration; registering under an existing name replaces that
 // step in its place.
@@ -39,4 +40,4 @@ void DeleteRetiredConfigurations();
 size_t RetiredConfigurationCount();
 
 // When the last installation happened (the epoch before the first one).
-std::chrono::system_clock::time_point GetSysConfigurationTime();
+os_time_and_date GetSysConfigurationTime();
