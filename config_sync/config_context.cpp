@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "config_sync/strict_mode.h"
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
 #include "platform/toolkit/locks.h"
@@ -75,7 +76,7 @@ CTamberConfiguration::CTamberConfiguration() : connection_(0) {}
 
 CTamberConfiguration::~CTamberConfiguration() = default;
 
-void CTamberConfiguration::SetStrictMode() { StrictMode = true; }
+void CTamberConfiguration::SetStrictMode() { EnableStrictMode(); }
 
 bool CTamberConfiguration::InitConnection(const std::string& log_name, bool strict) {
   static const char* const kSource = "CTamberConfiguration::InitConnection()";
@@ -218,11 +219,6 @@ void CTamberConfiguration::LoadMessagesFiles() {
   }
 }
 
-CTamberConfiguration::CTimeStampMap& CTamberConfiguration::GetTimeStamps() {
-  static CTimeStampMap stamps;
-  return stamps;
-}
-
 void CTamberConfiguration::PurgeTimeStamps() {
   const os_time_and_date now = os_time_and_date::now();
   std::lock_guard<os_critical_section> guard(TimeStampsLock());
@@ -237,6 +233,6 @@ void CTamberConfiguration::PurgeTimeStamps() {
 }
 
 bool CTamberConfiguration::GetItemAttributes(const std::string& item_name,
-                                             std::map<std::string, std::string>& attributes) {
+                                             CItemAttributeMap& attributes) {
   return process_configuration_.GetItemAttributes(item_name, attributes);
 }

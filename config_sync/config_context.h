@@ -10,13 +10,12 @@
 // called come first.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "config_sync/process_configuration.h"
+#include "config_sync/process_groups.h"
 #include "config_sync/rb_key_configuration.h"
 #include "platform/rb/rb.h"
-#include "platform/toolkit/os_time_and_date.h"
 
 class CTamberConfiguration {
  public:
@@ -55,18 +54,14 @@ class CTamberConfiguration {
 
   // Adds the current language's message file to the shared message map.
   void LoadMessagesFiles();
-  // Time stamps by key, for the server program that shares this library;
-  // nothing in the commands fills them.
-  struct CTimeStamp {
-    os_time_and_date time;
-    std::string text;
-  };
-  using CTimeStampMap = std::map<std::string, CTimeStamp>;
-  static CTimeStampMap& GetTimeStamps();
+  // The process-wide maps that the list groups fill, for the server program
+  // that shares this library.
+  static CTextListMap& GetTransformers() { return GetTransformersMap(); }
+  static CTextListMap& GetCustomErrorTexts() { return GetCustomErrorTextsMap(); }
+  static CTimeStampMap& GetTimeStamps() { return GetTimeStampMap(); }
   // Drops time stamps older than 600 seconds (exactly 600 stay).
   static void PurgeTimeStamps();
-  bool GetItemAttributes(const std::string& item_name,
-                         std::map<std::string, std::string>& attributes);
+  bool GetItemAttributes(const std::string& item_name, CItemAttributeMap& attributes);
 
   bool IsLoaded() const { return loaded_; }
   const VRNConnection& GetConnection() const { return connection_; }
