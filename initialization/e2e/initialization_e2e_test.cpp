@@ -206,6 +206,54 @@ TEST(InitializationE2E, CsInitWaitsForAnotherWriterAndWritesNothing) {
   EXPECT_EQ(site.StoreDump(), before);
 }
 
+// Makes the store refuse every write of a value of that name (a trigger that
+// aborts the statement), so that a write fails in the middle of an upload.
+void RefuseValue(const InitInstallation& site, const std::string& name) {
+  std::string sql;
+  for (const char* event : {"INSERT", "UPDATE"}) {
+    sql += std::string("CREATE TRIGGER refuse_") + event + " BEFORE " + event +
+           " ON value WHEN NEW.name_fold = '" + name + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+  }
+  VrnChild run = VrnSpawn("sqlite3", {site.Store(), sql});
+  ASSERT_EQ(VrnWait(run), 0);
+}
+
+TEST(InitializationE2E, AFailedWriteInTheUploadCommitsNothing) {
+  // A value of the private tree, and a required process item.
+  for (const std::string refused : {"idxmaxvalue", "qx-host"}) {
+    InitInstallation site;
+    site.InstallQxInit();
+    RefuseValue(site, refused);
+    std::string before = site.StoreDump();
+    VrnRunResult run = site.Init({"csinit"});
+    EXPECT_EQ(run.exit_code, 255) << refused;
+    EXPECT_EQ(run.out, "") << refused;
+    EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << refused << site.LogText();
+    EXPECT_EQ(site.StoreDump(), before) << refused;
+  }
+}
+
+TEST(InitializationE2E, AFailedOptionalItemIsSkippedAndTheRestCommitted) {
+  InitInstallation site;
+  site.InstallQxInit();
+  RefuseValue(site, "log-info-level");
+  VrnRunResult run = site.Init({"csinit"});
+  EXPECT_EQ(run.exit_code, 0) << site.LogText();
+  EXPECT_EQ(run.out, kSucceeded);
+  EXPECT_EQ(site.LogCount("SetAttrToConfigServer"), 1) << site.LogText();
+  std::string items = site.StoreDump("process-configurations/qx/items");
+  EXPECT_TRUE(HasLine(items, "log-info-level:d = 1")) << items;
+  EXPECT_TRUE(HasLine(items, "qx-host = qx1.example.test")) << items;
+  EXPECT_NE(site.StoreDump("qx-private-data/qx/counter").find("value = i1\n"), std::string::npos);
+
+  // Under the strict switch the same failure stops the upload.
+  std::string before = site.StoreDump();
+  VrnRunResult strict = site.Init({"csinit", "1"});
+  EXPECT_EQ(strict.exit_code, 255);
+  EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << site.LogText();
+  EXPECT_EQ(site.StoreDump(), before);
+}
+
 // Restores the store files from a saved copy.
 void RestoreStore(const InitInstallation& site, const std::string& saved) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(site.Store() + suffix);
