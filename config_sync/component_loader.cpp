@@ -1,0 +1,18 @@
+// The loader of one exported component: its private key tree first, so
+// that the process configuration laid over it wins where both hold a
+// setting. The results are not used: a loader that gives false has logged
+// why, and whatever it loaded is still exported.
+#include "config_sync/export_command.h"
+#include "config_sync/process_configuration.h"
+#include "config_sync/rb_key_configuration.h"
+
+void CQxConfiguration::LoadComponentTree(const VRNRB_ComponentID& component, const VRNConnection& connection,
+                                         CAttribute& tree) {
+  CProcessConfiguration process;
+  process.Load(component, connection);
+  std::string process_name = process.GetProcessName();
+  CRBKeyConfiguration keys;
+  keys.LoadConfiguration(process_name, connection);
+  keys.LoadToAttribute(tree);
+  process.LoadSettingsToAttribute(tree);
+}

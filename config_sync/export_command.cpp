@@ -1,0 +1,189 @@
+#include "config_sync/export_command.h"
+
+#include <iostream>
+#include <list>
+#include <ostream>
+
+#include "platform/component_info/component_info.h"
+#include "platform/conn_file/connection_file.h"
+#include "platform/osl/log.h"
+#include "platform/osl/message.h"
+#include "platform/osl/vrn_error.h"
+#include "platform/rb/process_connector.h"
+#include "settings/attribute_file.h"
+#include "settings/settings_access.h"
+#include "text/text_functions.h"
+
+namespace {
+
+const char* const kExportSource = "CQxConfiguration::Export()";
+const char* const kCommandSource = "qx_config_export";
+
+void LogExportError(const std::string& text) {
+  CLogMsg log(kExportSource, "", LogSeverity(1));
+  log << LogSeverity(3) << text << std::flush;
+}
+
+// A component whose settings could not be loaded: skipped, not a failure.
+void LogSkipped(const std::string& component_id, const std::string& what) {
+  CLogMsg log(kExportSource, "", LogSeverity(1));
+  log << LogSeverity(1) << (Message("")["ZTLQXS2703E"] << component_id).Text() << what << std::flush;
+}
+
+// The message catalog of the installation: <root>/messages/general.msg, or
+// none while there is no application root.
+std::string MessagesFilePath() {
+  if (GetRootDir().empty()) return "";
+  return MakeRootPath(MessagesDirSuffix() + "general.msg");
+}
+
+}  // namespace
+
+bool CQxConfiguration::IsExported(const std::string& product, const std::string& management_type) {
+  return product.find("Quillex") != std::string::npos &&
+         management_type.find("Configurations") != std::string::npos;
+}
+
+bool CQxConfiguration::IsSafeInstallationName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+std::string CQxConfiguration::OutputFilePath(const std::string& output_dir, const std::string& installation_name) {
+  return output_dir + "/qxinit_" + installation_name + ".ini";
+}
+
+bool CQxConfiguration::Export(const std::string& output_dir, const std::string& connection_entry) {
+  return Export(output_dir, connection_entry, &CQxConfiguration::LoadComponentTree);
+}
+
+bool CQxConfiguration::Export(const std::string& output_dir, const std::string& connection_entry,
+                              const CComponentTreeLoader& loader) {
+  try {
+    VRNConnection connection = VRNRBProcessConnector(connection_entry).GetConnection();
+    std::list<VRNComponentInfo> components;
+    VRNComponentInfoList(connection).Get(components);
+    bool result = true;
+    for (const VRNComponentInfo& component : components) {
+      std::string id = component.GetProperty(VRNComponentInfoProperty::GetComponentID());
+      std::string installation = component.GetProperty(VRNComponentInfoProperty::GetInstallationName());
+      std::string management = component.GetProperty(VRNComponentInfoProperty::GetManagementType());
+      std::string product = component.GetProperty(VRNComponentInfoProperty::GetProduct());
+      if (!IsExported(product, management)) continue;
+      if (!IsSafeInstallationName(installation)) {
+        LogExportError(Message("")["ZTLQXS2703E"] << id << "the installation name \"" + installation +
+                                                             "\" is not a file name part");
+        result = false;
+        continue;
+      }
+      std::string path = OutputFilePath(output_dir, installation);
+      CDirectory tree;
+      try {
+        loader(VRNRB_ComponentID(id), connection, tree);
+      } catch (const VRNError& error) {
+        // The component is skipped and the run goes on; one record says
+        // which component and why, since the loaders leave such errors to
+        // their caller.
+        LogSkipped(id, error.What());
+        continue;
+      } catch (const std::exception& error) {
+        LogSkipped(id, error.what());
+        continue;
+      } catch (...) {
+        LogSkipped(id, "unknown error");
+        continue;
+      }
+      if (!CAttributeFile::SaveToPath(tree, path)) {
+        LogExportError(Message("")["ZTLQXS2703E"] << id << path);
+        result = false;
+      }
+    }
+    return result;
+  } catch (const VRNError& error) {
+    LogExportError(Message("")["ZTLQXS1233E"] << error.What());
+  } catch (const std::exception& error) {
+    LogExportError(Message("")["ZTLQXS1235E"] << error.what());
+  } catch (...) {
+    LogExportError(Message("")["ZTLQXS1235E"]);
+  }
+  return false;
+}
+
+void PrintExportUsage(std::ostream& err) {
+  err << "Usage: \n\tztl-vrn-qx-exportconfig [OutputDir] [ini|ldap]" << std::endl;
+}
+
+void PrintExportUsage() { PrintExportUsage(std::cerr); }
+
+std::string GetApplicationRoot(const std::string& connection_entry) {
+  try {
+    VRNRBConnectionFile file;
+    return file.GetProperty(connection_entry, VRNConnFileProperties::GetAPPLICATION_ROOT());
+  } catch (const VRNError& error) {
+    std::cerr << "cannot get application root" << ": " << error << std::endl;
+  } catch (...) {
+    std::cerr << "cannot get application root" << "." << std::endl;
+  }
+  return "";
+}
+
+std::string SelectConnectionEntry(int argc, const char* const* argv) {
+  if (argc > 2 && argv && argv[2] && CompareNoCase(argv[2], "ini") == 0) return "qx";
+  return "configserver";
+}
+
+bool VRNQXExport::Init(int argc, char** argv) {
+  std::string entry = SelectConnectionEntry(argc, argv);
+  // The first argument as given, also when it looks like an option.
+  std::string output_dir = argc > 1 && argv && argv[1] ? argv[1] : "";
+  if (!VRNSimpleApplication::Init(argc, argv, "qx_export_config")) {
+    std::cout << "VRNQXExport::Init" << " failed." << std::flush;
+    return false;
+  }
+  bool result = true;
+  // Taken before the installation's catalog is loaded, so that a failure
+  // while loading it still has a text.
+  std::string failure_text;
+  try {
+    failure_text = Message("")["ZTLQXS2701E"].Text();
+    ApplicationRoot() = GetApplicationRoot(entry);
+    std::string messages_path = MessagesFilePath();
+    Message catalog(messages_path);  // serves the whole run
+    result = loader_ ? CQxConfiguration::Export(output_dir, entry, loader_)
+                     : CQxConfiguration::Export(output_dir, entry);
+  } catch (const VRNError& error) {
+    CLogMsg log(kCommandSource, "", LogSeverity(1));
+    log << LogSeverity(3) << failure_text << error.What() << std::flush;
+    result = false;
+  } catch (const std::exception& error) {
+    CLogMsg log(kCommandSource, "", LogSeverity(1));
+    log << LogSeverity(3) << failure_text << error.what() << std::flush;
+    result = false;
+  } catch (...) {
+    CLogMsg log(kCommandSource, "", LogSeverity(1));
+    log << LogSeverity(3) << failure_text << std::flush;
+    result = false;
+  }
+  std::cout << (result ? "Operation succeeded" : "vrn_qx_export_configuration failed") << std::endl;
+  return result;
+}
+
+int RunExportCommand(int argc, char** argv, const CComponentTreeLoader& loader) {
+  if (argc < 2) {
+    PrintExportUsage();
+    return -1;
+  }
+  bool result = false;
+  try {
+    VRNQXExport application(loader);
+    result = application.Init(argc, argv);
+  } catch (...) {
+    CLogMsg log(kCommandSource, "", LogSeverity(1));
+    log << LogSeverity(3) << Message("")["ZTLQXS2703E"].Text() << std::flush;
+    result = false;
+  }
+  return result ? 0 : -1;
+}

@@ -1,0 +1,71 @@
+// The private key tree of one process: the key "qx-private-data/<process>"
+// of the configuration store, mirrored into and out of a settings tree, and
+// its change counter (the value "value" of the subkey "counter", "i"
+// followed by a decimal integer; -1 while it is missing, "i0" after the
+// first write).
+//
+//   CRBKeyConfiguration keys;
+//   keys.LoadConfiguration("qx", connection);  // opens or creates the key
+//   keys.LoadToAttribute(tree);                // lays the subtree over tree
+//   ...
+//   if (keys.IsChanged()) ...                  // someone wrote since
+//   keys.LoadToCS(tree);                       // writes tree, raises counter
+//
+// Errors of the store while opening the key or writing leave as exceptions
+// (VRNRBexception, a VRNError), so the caller's transaction is not
+// committed; errors while reading are logged per key (the rest loads).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/rb/connection.h"
+#include "platform/rb/key.h"
+#include "settings/attribute.h"
+
+class CRBKeyConfiguration {
+ public:
+  CRBKeyConfiguration() = default;
+  ~CRBKeyConfiguration() = default;
+  CRBKeyConfiguration(const CRBKeyConfiguration&) = delete;
+  CRBKeyConfiguration& operator=(const CRBKeyConfiguration&) = delete;
+
+  // Forgets the key held so far and keeps a copy of the connection; then
+  // opens the process's key below "qx-private-data", creating it when it is
+  // missing. An empty process name: one ZTLQXS1237E record, false, no key.
+  // Store errors throw.
+  bool LoadConfiguration(const std::string& process_name, const VRNConnection& connection);
+
+  // Lays the subtree over the tree (see CAttributeVRNRBKeyConverter) and
+  // caches the counter. False without a key.
+  bool LoadToAttribute(CAttribute& root);
+  // Writes the tree into the subtree (nothing is deleted) and raises the
+  // counter. False without a key; store errors throw.
+  bool LoadToCS(const CAttribute& root);
+
+  // The counter: -1 without a key or while the value is missing or not an
+  // integer. Reading creates the "counter" subkey when it is missing.
+  int GetCounter();
+  // Writes "i" and the counter plus 1 (from -1: "i0"). The cached counter
+  // stays, so the next IsChanged is true. Nothing without a key.
+  void IncrementCounter();
+  // The counter differs from the one the last LoadToAttribute read.
+  bool IsChanged();
+
+  bool HasKey() const { return key_ != nullptr; }
+  // The process's key; only while HasKey.
+  const VRNRBKey& GetKey() const { return *key_; }
+  const VRNConnection& GetConnection() const { return connection_; }
+  int GetCachedCounter() const { return cached_counter_; }
+
+  static const std::string& RootKeyName();     // "qx-private-data"
+  static const std::string& CounterKeyName();  // "counter"
+  static const std::string& CounterValueName();  // "value"
+
+ private:
+  VRNRBKey CounterKey();
+
+  std::unique_ptr<VRNRBKey> key_;
+  VRNConnection connection_{0};
+  int cached_counter_ = -1;
+};
