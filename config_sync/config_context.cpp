@@ -188,12 +188,12 @@ bool CTamberConfiguration::UpdateConfigServer(const std::string& path) {
     // it reaches the store.
     if (!private_key_.LoadToCS(tree)) {
       RollbackQuietly(connection_);
-      LogContextError(kSource, "ZTLQXS1235E", "qx-private-data");
+      LogContextError(kSource, "ZTLQXS1238E", "qx-private-data");
       return false;
     }
     if (!process_configuration_.LoadSettingsToCS(tree)) {
       RollbackQuietly(connection_);
-      LogContextError(kSource, "ZTLQXS1235E", "process configuration");
+      LogContextError(kSource, "ZTLQXS1236E", "process configuration items");
       return false;
     }
     connection_.Commit();
