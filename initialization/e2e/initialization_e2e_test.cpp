@@ -170,6 +170,29 @@ TEST(InitializationE2E, AnEmptyApplicationRootFailsTheFileModes) {
   EXPECT_FALSE(fs::exists("/config/qxinit.ini"));
 }
 
+TEST(InitializationE2E, AMissingRootSettingIsReportedAndTheRunGoesOn) {
+  InitInstallation site;
+  std::string connections = VrnReadFile(site.File("connections.ini"));
+  const std::string root_line = "application-root = approot\n";
+  connections.erase(connections.find(root_line), root_line.size());
+  VrnWriteFile(site.File("connections.ini"), connections);
+  VrnRunResult run = site.Init({"dump"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err.rfind("cannot get application root: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.out.substr(run.out.size() - kSucceeded.size()), kSucceeded);
+}
+
+TEST(InitializationE2E, AnUnreadableCatalogEndsTheRunOnStandardOutput) {
+  InitInstallation site;
+  fs::remove(site.File("approot/messages/general.msg"));
+  std::string before = site.StoreDump();
+  VrnRunResult run = site.Init({"csinit"});
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.out, "ZTLQXS2205E\nZTLQXS2206E\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(site.StoreDump(), before);
+}
+
 TEST(InitializationE2E, NoStoreFailsTheConnection) {
   InitInstallation site;
   fs::remove(site.Store());
