@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "settings/settings_log.h"
+#include "text/query_string.h"
 
 using vrn_settings::LogErrorWithArgs;
 
@@ -171,6 +172,25 @@ bool CAttribute::SetXmlInfo(const CNameId& tag_id, const CNameId& attr_id) {
   if (!info) return false;
   if (!info->SetChildString(GetXmlTagNameId(), tag_id.GetText())) return false;
   return info->SetChildString(GetXmlAttrNameId(), attr_id.GetText());
+}
+
+// ---- Request parameters.
+
+void CAttribute::ImportQueryString(CNamePath& path, const CQueryString& parameters) {
+  for (const auto& [name, value] : parameters) {
+    CNameId id(name);
+    if (id.IsEmpty() || !path.Append(id)) continue;
+    SetValue(path, CStringValue(value), true);
+    path.RemoveLast();
+  }
+}
+
+void CAttribute::ImportQueryString(const CQueryString& parameters) {
+  for (const auto& [name, value] : parameters) {
+    CNameId id(name);
+    if (id.IsEmpty()) continue;
+    SetChildString(id, value);
+  }
 }
 
 // ---- Whole trees.

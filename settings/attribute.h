@@ -14,6 +14,8 @@
 #include "settings/name_table.h"
 #include "settings/value.h"
 
+class CQueryString;
+
 class CAttribute {
  public:
   CAttribute() = default;
@@ -97,6 +99,16 @@ class CAttribute {
   bool GetChildNumber(const CNameId& id, double& out) const;
   bool DeleteChildNamed(std::string_view name) { return DeleteChild(CNameId(name)); }
   bool SetXmlInfo(const CNameId& tag_id, const CNameId& attr_id);
+
+  // ---- Request parameters.
+
+  // Stores every parameter (in name order) as a string leaf at path + name,
+  // creating missing levels; the path is extended and restored, so it is
+  // as it was after the call. Parameters that cannot be stored (an empty
+  // name, a full path) are skipped.
+  void ImportQueryString(CNamePath& path, const CQueryString& parameters);
+  // The same with SetChildString on this node.
+  void ImportQueryString(const CQueryString& parameters);
 
   // ---- Whole trees.
 
