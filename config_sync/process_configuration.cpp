@@ -331,8 +331,8 @@ WriteResult WriteItem(VRNRB_ProcessConfiguration& server, const CAttribute& tree
   return WriteResult::kWritten;
 }
 
-// Writes the saved rows of one group in table order. False only under
-// StrictMode after a failed write.
+// Writes the saved rows of one group in table order. False after a failed
+// write of a required item, or of any item under StrictMode.
 bool SaveGroup(VRNRB_ProcessConfiguration& server, const CAttribute& tree, Group group) {
   for (const ItemRow& row : kItems) {
     if (row.group != group || row.saved == Saved::kNo) continue;
@@ -345,7 +345,11 @@ bool SaveGroup(VRNRB_ProcessConfiguration& server, const CAttribute& tree, Group
     CFormatTable table;
     if (row.kind == Kind::kDateFormat) table = GetDateFormatTable();
     if (row.kind == Kind::kTimeFormat) table = GetTimeFormatTable();
-    if (WriteItem(server, tree, row.item, path, table, false) == WriteResult::kFailed && StrictMode()) {
+    // A refused write of a required item ends the save with false, so that
+    // the caller's transaction commits nothing; an optional item is skipped
+    // after its record unless StrictMode is set.
+    if (WriteItem(server, tree, row.item, path, table, false) == WriteResult::kFailed &&
+        (StrictMode() || !row.optional)) {
       return false;
     }
   }

@@ -63,8 +63,9 @@ class CProcessConfiguration {
   // set before stays set in the tree.
   bool LoadSettingsToAttribute(CAttribute& tree);
   // The save chain: the saved UI, cache, communication and request items.
-  // False without a server object, and under StrictMode when a write
-  // failed (the chain stops there); otherwise true.
+  // False without a server object, when the write of a required item
+  // failed, and under StrictMode when any write failed (the chain stops
+  // there); a failed optional item is otherwise skipped after its record.
   bool LoadSettingsToCS(const CAttribute& tree);
   // Fills an Ini with the process's log settings and hands the group
   // `log_name` to CLog. False without a server object, else true; server

@@ -440,8 +440,8 @@ TEST_F(ProcessConfigurationTest, FailedWritesAreSkippedExceptUnderStrictMode) {
   }
   {
     LogCapture log;
-    EXPECT_TRUE(process_.LoadSettingsToCS(tree_)) << "each failed write skipped";
-    EXPECT_EQ(log.Count(), 30u) << "one record per saved item";
+    EXPECT_FALSE(process_.LoadSettingsToCS(tree_)) << "the first saved item is required";
+    EXPECT_EQ(log.Count(), 1u) << "the save stops at the first failed required write";
   }
   EnableStrictMode();
   {

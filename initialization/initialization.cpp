@@ -1,0 +1,131 @@
+#include "initialization/initialization.h"
+
+#include <iostream>
+
+#include "platform/conn_file/connection_file.h"
+#include "platform/osl/log.h"
+#include "platform/osl/message.h"
+#include "platform/osl/unicode_configuration.h"
+#include "settings/attribute.h"
+#include "settings/languages.h"
+#include "settings/settings_access.h"
+#include "settings/sys_configuration.h"
+#include "text/text_functions.h"
+
+int ParseMode(const std::string& text) {
+  if (text == "dump") return 0;
+  if (text == "csload") return 1;
+  if (text == "csinit") return 2;
+  return -1;
+}
+
+void PrintInitializationUsage() {
+  std::cerr << "Usage: \n\tztl-vrn-qx-initialization [" << "csinit" << " | " << "csload" << "] "
+            << "{ 1 }" << std::endl;
+}
+
+std::string GetQxApplicationRoot() {
+  static std::string root;
+  try {
+    VRNRBConnectionFile file;
+    root = file.GetProperty("qx", VRNConnFileProperties::GetAPPLICATION_ROOT());
+  } catch (const VRNError& error) {
+    std::cerr << "cannot get application root" << ": " << error << std::endl;
+    root.clear();
+  } catch (...) {
+    std::cerr << "cannot get application root" << "." << std::endl;
+    root.clear();
+  }
+  return root;
+}
+
+void LoadMessageCatalog() {
+  // Without an application root there is no catalog to load: nothing is
+  // read from the file-system root or the working directory instead.
+  if (GetRootDir().empty()) return;
+  Message catalog(GetMessagesFilePath(GetEmptyNameId()));
+}
+
+CTamberConfiguration& GetTamberConfiguration() {
+  static CTamberConfiguration context;
+  return context;
+}
+
+void LogInitializationMessage(const char* message_id) {
+  CLogMsg log("initialization", "", LogSeverity(1));
+  log << LogSeverity(3) << Message("")[message_id].Text() << std::flush;
+}
+
+bool RunDump() {
+  std::string text;
+  GetSysConfiguration()->Dump(text, 0);
+  std::cout << text;
+  return true;
+}
+
+bool RunCsLoad() {
+  // An empty application root gives an empty path: refused, never
+  // "/config/qxinit.ini".
+  const std::string path = GetQxInitFilePath();
+  if (path.empty() || !GetTamberConfiguration().SaveToFile(path)) {
+    LogInitializationMessage("ZTLQXS2207E");
+    return false;
+  }
+  return true;
+}
+
+bool RunCsInit() {
+  const std::string path = GetQxInitFilePath();
+  if (path.empty() || !GetTamberConfiguration().UpdateConfigServer(path)) {
+    LogInitializationMessage("ZTLQXS2208E");
+    return false;
+  }
+  return true;
+}
+
+int RunInitializationCommand(int argc, const char* const* argv) {
+  CTimeToolkitGuard time_toolkit;
+  CFileToolkitGuard file_toolkit;
+  Osl_UnicodeConfiguration::Instance().Init();
+
+  if (argc < 2) {
+    PrintInitializationUsage();
+    return -1;
+  }
+  const int mode = ParseMode(argv[1]);
+  const bool strict = argc > 2 && CompareNoCase(argv[2], "1") == 0;
+  if (mode < 0) {
+    PrintInitializationUsage();
+    return -1;
+  }
+
+  ApplicationRoot() = GetQxApplicationRoot();
+
+  try {
+    LoadMessageCatalog();
+    if (!GetTamberConfiguration().InitConnection("initialization", strict)) {
+      std::cerr << Message("")["ZTLQXS2205E"].Text() << std::endl;
+      return -1;
+    }
+  } catch (...) {
+    std::cout << Message("")["ZTLQXS2205E"].Text() << std::endl;
+    std::cout << Message("")["ZTLQXS2206E"].Text() << std::endl;
+    return -1;
+  }
+
+  bool succeeded = false;
+  switch (mode) {
+    case 0:
+      succeeded = RunDump();
+      break;
+    case 1:
+      succeeded = RunCsLoad();
+      break;
+    default:
+      succeeded = RunCsInit();
+      break;
+  }
+  if (!succeeded) return -1;
+  std::cout << "Operation succeeded" << "\n" << "\n" << std::flush;
+  return 0;
+}

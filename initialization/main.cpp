@@ -1,0 +1,3 @@
+#include "initialization/initialization.h"
+
+int main(int argc, char** argv) { return RunInitializationCommand(argc, argv); }
