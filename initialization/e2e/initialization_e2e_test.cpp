@@ -55,7 +55,7 @@ TEST(InitializationE2E, CsInitWritesThePrivateTreeAndTheProcessItems) {
   EXPECT_TRUE(HasLine(items, "qx-port:d = 7101")) << items;
   EXPECT_TRUE(HasLine(items, "csrefreshtime:d = 900")) << items;
   // Not saved: the year anchor keeps the store's value.
-  EXPECT_TRUE(HasLine(items, "two-digit-year-anchor:d = 1950")) << items;
+  EXPECT_TRUE(HasLine(items, "two-digit-year-anchor:d = 50")) << items;
 
   // A second upload raises the counter by one more.
   ASSERT_EQ(site.Init({"csinit"}).exit_code, 0) << site.LogText();
