@@ -9,55 +9,21 @@
 #include "platform/osl/message.h"
 #include "platform/osl/strings.h"
 #include "settings/color.h"
+#include "settings/general_settings.h"
 
 namespace {
 
-// ---- Settings paths of the items, each built once on first use.
+// ---- Settings paths of the items: the vocabulary's accessors, and two
+// words of the UI loader's own that the vocabulary has no accessor for.
 namespace item_paths {
-#define VRN_ITEM_PATH(name, dotted)          \
-  const CNamePath& name##Path() {            \
-    static const CNamePath path(dotted);     \
-    return path;                             \
-  }
-VRN_ITEM_PATH(Language, "User.GeneralSettings.language")
-VRN_ITEM_PATH(BGColor, "User.GeneralSettings.BGColor")
-VRN_ITEM_PATH(BGImage, "User.GeneralSettings.BGImage")
-VRN_ITEM_PATH(CurrentDateFormat, "User.GeneralSettings.CurrentDateFormat")
-VRN_ITEM_PATH(CurrentDateSeparator, "User.GeneralSettings.CurrentDateSeparator")
-VRN_ITEM_PATH(CurrentTimeFormat, "User.GeneralSettings.CurrentTimeFormat")
-VRN_ITEM_PATH(CurrentDisplayDateFormat, "User.GeneralSettings.CurrentDisplayDateFormat")
-VRN_ITEM_PATH(CurrentTwoDigitYearAnchor, "User.GeneralSettings.CurrentTwoDigitYearAnchor")
-VRN_ITEM_PATH(TemplatesRefreshTime, "User.GeneralSettings.TemplatesRefreshTime")
-VRN_ITEM_PATH(FolderTreeView, "User.GeneralSettings.FolderTreeView")
-VRN_ITEM_PATH(ShowExportDefinitionIcons, "User.GeneralSettings.ShowExportDefinitionIcons")
-VRN_ITEM_PATH(ReportsTarget, "User.GeneralSettings.ReportsTarget")
-VRN_ITEM_PATH(CSRefreshTime, "User.GeneralSettings.CSRefreshTime")
-VRN_ITEM_PATH(LogInfoLevel, "User.GeneralSettings.LogInfoLevel")
-VRN_ITEM_PATH(UseFreezeTitles, "User.GeneralSettings.UseFreezeTitles")
-VRN_ITEM_PATH(MaxAttrCacheSize, "User.GeneralSettings.MaxAttrCacheSize")
-VRN_ITEM_PATH(MaxReportCacheSize, "User.GeneralSettings.MaxReportCacheSize")
-VRN_ITEM_PATH(QxHost, "User.GeneralSettings.QxHost")
-VRN_ITEM_PATH(QxPort, "User.GeneralSettings.QxPort")
-VRN_ITEM_PATH(ProxyAddress, "User.GeneralSettings.ProxyAddress")
-VRN_ITEM_PATH(ProxyPort, "User.GeneralSettings.ProxyPort")
-VRN_ITEM_PATH(QxSecuredHost, "User.GeneralSettings.QxSecuredHost")
-VRN_ITEM_PATH(QxSecuredPort, "User.GeneralSettings.QxSecuredPort")
-VRN_ITEM_PATH(ProtectedAccess, "User.GeneralSettings.ProtectedAccess")
-VRN_ITEM_PATH(UsingSSL, "User.GeneralSettings.UsingSSL")
-VRN_ITEM_PATH(SSLCipher, "User.GeneralSettings.SSLCipher")
-VRN_ITEM_PATH(SSLIdentity, "User.GeneralSettings.SSLIdentity")
-VRN_ITEM_PATH(SSLLogLevel, "User.GeneralSettings.SSLLogLevel")
-VRN_ITEM_PATH(SSLProtocol, "User.GeneralSettings.SSLProtocol")
-VRN_ITEM_PATH(SSLSecurityLevel, "User.GeneralSettings.SSLSecurityLevel")
-VRN_ITEM_PATH(PublicKeyFilename, "User.GeneralSettings.PublicKeyFilename")
-VRN_ITEM_PATH(ReportListMaxSize, "User.ReportList.MaxSize")
-VRN_ITEM_PATH(ReportMaxSize, "User.Report.MaxSize")
-VRN_ITEM_PATH(IdxMaxValue, "User.Index.IdxMaxValue")
-VRN_ITEM_PATH(DebuggingMode, "User.Report.DebuggingMode")
-VRN_ITEM_PATH(RequestThreads, "User.GeneralSettings.RequestThreads")
-VRN_ITEM_PATH(StrTableSize, "User.GeneralSettings.StrTableSize")
-VRN_ITEM_PATH(ThreadPoolUpperLimit, "User.GeneralSettings.ThreadPoolUpperLimit")
-#undef VRN_ITEM_PATH
+const CNamePath& BGColorPath() {
+  static const CNamePath path = CNamePath(GeneralSettingsPath()).Add("BGColor");
+  return path;
+}
+const CNamePath& BGImagePath() {
+  static const CNamePath path = CNamePath(GeneralSettingsPath()).Add("BGImage");
+  return path;
+}
 }  // namespace item_paths
 
 // ---- The item table.

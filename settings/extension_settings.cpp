@@ -4,20 +4,14 @@
 #include "settings/settings_access.h"
 #include "settings/sys_configuration.h"
 
-#define VRN_DEFINE_WORD(accessor, word) \
-  const CNameId& accessor() {           \
-    static const CNameId id(word);      \
-    return id;                          \
-  }
-VRN_DEFINE_WORD(ExtentionsId, "Extentions")
-VRN_DEFINE_WORD(IconId, "Icon")
-VRN_DEFINE_WORD(IconHighlightId, "IconHighlight")
+VRN_NAME_ID_ACCESSOR(ExtentionsId, "Extentions")
+VRN_NAME_ID_ACCESSOR(IconId, "Icon")
+VRN_NAME_ID_ACCESSOR(IconHighlightId, "IconHighlight")
 namespace {
-VRN_DEFINE_WORD(ForceIndexId, "forceindex")
-VRN_DEFINE_WORD(OpenWithoutQxMenuId, "openwithoutqxmenu")
-VRN_DEFINE_WORD(ExtensionMimeTypeId, "mimetype")
+VRN_NAME_ID_ACCESSOR(ForceIndexId, "forceindex")
+VRN_NAME_ID_ACCESSOR(OpenWithoutQxMenuId, "openwithoutqxmenu")
+VRN_NAME_ID_ACCESSOR(ExtensionMimeTypeId, "mimetype")
 }  // namespace
-#undef VRN_DEFINE_WORD
 
 const CNamePath& ExtentionsPath() {
   static const CNamePath path = CNamePath(UserPath()).Add(ExtentionsId());

@@ -3,11 +3,7 @@
 #include "settings/attribute.h"
 #include "settings/settings_access.h"
 
-#define VRN_DEFINE_ID(word)            \
-  const CNameId& word##Id() {          \
-    static const CNameId id(#word);    \
-    return id;                         \
-  }
+#define VRN_DEFINE_ID(word) VRN_NAME_ID_ACCESSOR(word##Id, #word)
 VRN_GENERAL_SETTING_IDS(VRN_DEFINE_ID)
 #undef VRN_DEFINE_ID
 

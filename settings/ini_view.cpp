@@ -8,13 +8,7 @@ namespace {
 
 constexpr size_t kLinearKeys = 16;
 
-std::string_view Trim(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-  size_t e = s.size();
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return s.substr(b, e - b);
-}
+std::string_view Trim(std::string_view s) { return TrimIniSpace(s); }
 
 }  // namespace
 

@@ -54,22 +54,16 @@ std::string RootRelative(const std::string& relative) { return MakeRootPath("/" 
 
 }  // namespace
 
-#define VRN_DEFINE_WORD(accessor, word) \
-  const CNameId& accessor() {           \
-    static const CNameId id(word);      \
-    return id;                          \
-  }
-VRN_DEFINE_WORD(LanguagesId, "Languages")
-VRN_DEFINE_WORD(DisplayId, "display")
-VRN_DEFINE_WORD(DictionaryId, "Dictionary")
-VRN_DEFINE_WORD(MessagesDirId, "MessagesDir")
-VRN_DEFINE_WORD(GlobalcLocaleNameId, "globalc-locale-name")
-VRN_DEFINE_WORD(LangTranslateInfoId, "LangTranslateInfo")
-VRN_DEFINE_WORD(TranslateId, "translate")
-VRN_DEFINE_WORD(TitleId, "Title")
-VRN_DEFINE_WORD(PropertyTitleId, "property-title")
-VRN_DEFINE_WORD(RecordTypeId, "recordtype")
-#undef VRN_DEFINE_WORD
+VRN_NAME_ID_ACCESSOR(LanguagesId, "Languages")
+VRN_NAME_ID_ACCESSOR(DisplayId, "display")
+VRN_NAME_ID_ACCESSOR(DictionaryId, "Dictionary")
+VRN_NAME_ID_ACCESSOR(MessagesDirId, "MessagesDir")
+VRN_NAME_ID_ACCESSOR(GlobalcLocaleNameId, "globalc-locale-name")
+VRN_NAME_ID_ACCESSOR(LangTranslateInfoId, "LangTranslateInfo")
+VRN_NAME_ID_ACCESSOR(TranslateId, "translate")
+VRN_NAME_ID_ACCESSOR(TitleId, "Title")
+VRN_NAME_ID_ACCESSOR(PropertyTitleId, "property-title")
+VRN_NAME_ID_ACCESSOR(RecordTypeId, "recordtype")
 
 const CNamePath& LanguagesPath() {
   static const CNamePath path = CNamePath(UserPath()).Add(LanguagesId());

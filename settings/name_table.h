@@ -152,3 +152,10 @@ const CNameId& GetExtDefaultId();
 const CNameId& GetXmlInfoId();
 const CNameId& GetXmlTagNameId();
 const CNameId& GetXmlAttrNameId();
+
+// Defines `const CNameId& accessor()`: a key word interned on first use.
+#define VRN_NAME_ID_ACCESSOR(accessor, word) \
+  const CNameId& accessor() {                \
+    static const CNameId id(word);           \
+    return id;                               \
+  }

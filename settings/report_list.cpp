@@ -7,24 +7,18 @@
 #include "settings/settings_log.h"
 #include "settings/sys_configuration.h"
 
-#define VRN_DEFINE_WORD(accessor, word) \
-  const CNameId& accessor() {           \
-    static const CNameId id(word);      \
-    return id;                          \
-  }
-VRN_DEFINE_WORD(FieldsId, "Fields")
-VRN_DEFINE_WORD(ColId, "Col")
-VRN_DEFINE_WORD(WidthId, "Width")
-VRN_DEFINE_WORD(ShowId, "Show")
-VRN_DEFINE_WORD(UpdateableId, "Updateable")
-VRN_DEFINE_WORD(PropertyRowId, "property-row")
-VRN_DEFINE_WORD(PropertyShowId, "property-show")
-VRN_DEFINE_WORD(PropertyUpdateableId, "property-updateable")
-VRN_DEFINE_WORD(IsPropertyId, "isproperty")
-VRN_DEFINE_WORD(CustomErrorsId, "CustomErrors")
-VRN_DEFINE_WORD(TransformersId, "transformers")
-VRN_DEFINE_WORD(TagIconsId, "TagIcons")
-#undef VRN_DEFINE_WORD
+VRN_NAME_ID_ACCESSOR(FieldsId, "Fields")
+VRN_NAME_ID_ACCESSOR(ColId, "Col")
+VRN_NAME_ID_ACCESSOR(WidthId, "Width")
+VRN_NAME_ID_ACCESSOR(ShowId, "Show")
+VRN_NAME_ID_ACCESSOR(UpdateableId, "Updateable")
+VRN_NAME_ID_ACCESSOR(PropertyRowId, "property-row")
+VRN_NAME_ID_ACCESSOR(PropertyShowId, "property-show")
+VRN_NAME_ID_ACCESSOR(PropertyUpdateableId, "property-updateable")
+VRN_NAME_ID_ACCESSOR(IsPropertyId, "isproperty")
+VRN_NAME_ID_ACCESSOR(CustomErrorsId, "CustomErrors")
+VRN_NAME_ID_ACCESSOR(TransformersId, "transformers")
+VRN_NAME_ID_ACCESSOR(TagIconsId, "TagIcons")
 
 #define VRN_DEFINE_FIELD_ID(word)      \
   const CNameId& word##FieldId() {     \

@@ -50,6 +50,14 @@ int cmp_nocase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+std::string_view TrimIniSpace(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  size_t e = s.size();
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
 std::string RandomNumber() {
   static thread_local std::mt19937 engine{std::random_device{}()};
   std::uniform_int_distribution<uint32_t> dist(0, 0x7fffffff);

@@ -29,6 +29,10 @@ struct NoCaseLess {
   }
 };
 
+// Without the blanks and tabs at both ends and a carriage return at the
+// end: the trimming of ini lines.
+std::string_view TrimIniSpace(std::string_view text);
+
 // The decimal text of a random non-negative number.
 std::string RandomNumber();
 

@@ -5,19 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/osl/strings.h"
 #include "platform/stats_engine/report_model.h"
 #include "platform/stats_engine/statistics_generator.h"
 
 namespace vrn_stats {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-  size_t e = s.size();
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return s.substr(b, e - b);
-}
+std::string_view Trim(std::string_view s) { return TrimIniSpace(s); }
 
 bool Digits(std::string_view s, size_t pos, size_t n, int& value) {
   if (pos + n > s.size()) return false;
