@@ -3,7 +3,10 @@
 # beside lighttpd + the floor CGI program, at 8 concurrent clients on
 # 127.0.0.1; and the CPU time per request of each CGI program (the user and
 # system time lighttpd's finished children used, divided by the requests).
-# BENCH_REQUESTS (default 3000) requests per run. Prints figures only.
+# BENCH_REQUESTS (default 3000) requests per program, sent in BENCH_ROUNDS
+# (default 6) rounds that alternate between the two programs, so a change
+# in the machine's load during the run weighs on both alike; the ratio is
+# the median of the rounds' ratios. Prints figures only.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bdir=${VRN_BUILD_DIR:-$top/_build-bench}
@@ -61,21 +64,43 @@ printf "<?xml version='1.0' encoding='UTF-8'?><s:Envelope xmlns:s='http://schema
 child_ticks() { awk '{print $16 + $17}' "/proc/$lpid/stat"; }
 hz=$(getconf CLK_TCK)
 
-run() {
-  local name=$1 url=$2
-  ab -q -n 200 -c $concurrency -p "$work/body.xml" -T 'text/xml; charset=utf-8' "$url" >/dev/null 2>&1 || true
-  local before after out rps failed
+rounds=${BENCH_ROUNDS:-6}
+per_round=$(( (requests + rounds - 1) / rounds ))
+
+# One ab run: prints "<req/s> <failed> <child ticks used>".
+measure() {
+  local url=$1 before after out
   before=$(child_ticks)
-  out=$(ab -q -s 30 -n "$requests" -c $concurrency -p "$work/body.xml" -T 'text/xml; charset=utf-8' "$url" 2>&1)
+  out=$(ab -q -s 30 -n "$per_round" -c $concurrency -p "$work/body.xml" -T 'text/xml; charset=utf-8' "$url" 2>&1)
   after=$(child_ticks)
-  rps=$(awk '/Requests per second/ {print $4}' <<<"$out")
-  failed=$(awk '/Failed requests/ {print $3}' <<<"$out")
-  cpu=$(awk -v d=$((after - before)) -v hz="$hz" -v n="$requests" 'BEGIN {printf "%.3f", d * 1000 / hz / n}')
-  printf '%-8s %10s req/s   %s ms CPU/request   failed %s\n' "$name" "$rps" "$cpu" "$failed"
-  eval "${name}_rps=$rps"
+  awk -v d=$((after - before)) '/Requests per second/ {r=$4} /Failed requests/ {f=$3} END {print r, f, d}' <<<"$out"
 }
 
-echo "lighttpd + CGI on 127.0.0.1, $requests POSTs, $concurrency concurrent clients, $(nproc) cores"
-run floor "http://127.0.0.1:$port/floor/soap/soap_floor_cgi"
-run gateway "http://127.0.0.1:$port/gw/soap/ztl-vrn-qx-soapgw"
-awk -v g="$gateway_rps" -v f="$floor_rps" 'BEGIN {printf "gateway/floor throughput: %.0f%% (goal: at least 70%%)\n", 100 * g / f}'
+floor_url="http://127.0.0.1:$port/floor/soap/soap_floor_cgi"
+gateway_url="http://127.0.0.1:$port/gw/soap/ztl-vrn-qx-soapgw"
+for url in "$floor_url" "$gateway_url"; do
+  ab -q -n 200 -c $concurrency -p "$work/body.xml" -T 'text/xml; charset=utf-8' "$url" >/dev/null 2>&1 || true
+done
+
+echo "lighttpd + CGI on 127.0.0.1, $((per_round * rounds)) POSTs per program in $rounds alternating rounds, $concurrency concurrent clients, $(nproc) cores"
+results=$work/rounds.txt
+: >"$results"
+for ((r = 0; r < rounds; r++)); do
+  # Alternate which program goes first, so neither always follows the other.
+  if ((r % 2 == 0)); then
+    f=$(measure "$floor_url"); g=$(measure "$gateway_url")
+  else
+    g=$(measure "$gateway_url"); f=$(measure "$floor_url")
+  fi
+  echo "$f $g" >>"$results"
+done
+awk -v hz="$hz" -v n="$per_round" '
+  { fr += $1; ff += $2; ft += $3; gr += $4; gf += $5; gt += $6; ratio[NR] = $4 / $1
+    printf "  round %d: floor %8.2f req/s   gateway %8.2f req/s   %3.0f%%\n", NR, $1, $4, 100 * $4 / $1 }
+  END {
+    for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (ratio[j] < ratio[i]) { t = ratio[i]; ratio[i] = ratio[j]; ratio[j] = t }
+    median = NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2
+    printf "%-8s %10.2f req/s   %s ms CPU/request   failed %d\n", "floor", fr / NR, sprintf("%.3f", ft * 1000 / hz / (n * NR)), ff
+    printf "%-8s %10.2f req/s   %s ms CPU/request   failed %d\n", "gateway", gr / NR, sprintf("%.3f", gt * 1000 / hz / (n * NR)), gf
+    printf "gateway/floor throughput: %.0f%% (median of the rounds; goal: at least 70%%)\n", 100 * median
+  }' "$results"
