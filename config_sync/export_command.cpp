@@ -118,18 +118,6 @@ void PrintExportUsage(std::ostream& err) {
 
 void PrintExportUsage() { PrintExportUsage(std::cerr); }
 
-std::string GetApplicationRoot(const std::string& connection_entry) {
-  try {
-    VRNRBConnectionFile file;
-    return file.GetProperty(connection_entry, VRNConnFileProperties::GetAPPLICATION_ROOT());
-  } catch (const VRNError& error) {
-    std::cerr << "cannot get application root" << ": " << error << std::endl;
-  } catch (...) {
-    std::cerr << "cannot get application root" << "." << std::endl;
-  }
-  return "";
-}
-
 std::string SelectConnectionEntry(int argc, const char* const* argv) {
   if (argc > 2 && argv && argv[2] && CompareNoCase(argv[2], "ini") == 0) return "qx";
   return "configserver";

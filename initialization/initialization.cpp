@@ -25,18 +25,7 @@ void PrintInitializationUsage() {
 }
 
 std::string GetQxApplicationRoot() {
-  static std::string root;
-  try {
-    VRNRBConnectionFile file;
-    root = file.GetProperty("qx", VRNConnFileProperties::GetAPPLICATION_ROOT());
-  } catch (const VRNError& error) {
-    std::cerr << "cannot get application root" << ": " << error << std::endl;
-    root.clear();
-  } catch (...) {
-    std::cerr << "cannot get application root" << "." << std::endl;
-    root.clear();
-  }
-  return root;
+  return GetApplicationRoot(CTamberConfiguration::GetProcessConnectorName());
 }
 
 void LoadMessageCatalog() {
