@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "config_sync/config_log.h"
 #include "config_sync/strict_mode.h"
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
@@ -28,7 +29,7 @@ void LogContextError(const char* source, std::string_view id, const Extras&... e
 
 // The error details of a store or platform error, in the fixed order.
 void LogErrorDetails(const char* source, std::string_view id, const VRNError& error) {
-  LogContextError(source, id, error.What(), error.Code(), error.Severity(), error.Where());
+  LogStoreErrorRecord(source, 3, id, error);
 }
 
 // The handlers shared by the load and the upload: one record each.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "config_sync/config_log.h"
 #include "config_sync/strict_mode.h"
 #include "platform/osl/ini.h"
 #include "platform/osl/log.h"
@@ -128,9 +129,7 @@ const char kSetAttrSource[] = "CProcessConfiguration::SetAttrToConfigServer";
 
 // One record at LogSeverity 1 for an item the server could not give or take.
 void LogItemError(const char* source, const VRNError& error) {
-  CLogMsg log(source, "", LogSeverity(1));
-  log << LogSeverity(1) << Message("")["ZTLQXS1233E"].Text() << error.What() << error.Code()
-      << error.Severity() << error.Where() << std::flush;
+  LogStoreErrorRecord(source, 1, "ZTLQXS1233E", error);
 }
 
 // One record at LogSeverity 1 for a date or time format that the table does
