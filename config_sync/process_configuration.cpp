@@ -1,6 +1,5 @@
 #include "config_sync/process_configuration.h"
 
-#include <cstdlib>
 #include <ostream>
 
 #include "config_sync/config_log.h"
@@ -11,6 +10,7 @@
 #include "platform/osl/strings.h"
 #include "settings/color.h"
 #include "settings/general_settings.h"
+#include "settings/settings_access.h"
 
 namespace {
 
@@ -150,14 +150,6 @@ int64_t ToLong(const VRNRBValue& value, const char* item) {
   }
 }
 
-// The number that the text's leading digits spell (blanks and a sign
-// allowed before them); 0 when there are none. Saturates instead of
-// overflowing.
-double LeadingNumber(const std::string& text) {
-  long long number = std::strtoll(text.c_str(), nullptr, 10);
-  return static_cast<double>(number);
-}
-
 // What one item puts into the tree: a number, a text, or nothing.
 struct ItemValue {
   enum { kNone, kNumber, kText } type = kNone;
@@ -184,7 +176,7 @@ ItemValue ReadItem(const VRNRB_ProcessConfiguration& server, const ItemRow& row)
     case Kind::kCountText: {
       std::string text = value.ToString();
       if (text.empty()) return ItemValue();
-      return ItemValue::Number(LeadingNumber(text));
+      return ItemValue::Number(ParseLeadingInt(text));
     }
     case Kind::kDateFormat:
     case Kind::kTimeFormat:
