@@ -62,6 +62,12 @@ bool CQxConfiguration::Export(const std::string& output_dir, const std::string& 
 
 bool CQxConfiguration::Export(const std::string& output_dir, const std::string& connection_entry,
                               const CComponentTreeLoader& loader) {
+  // An empty output directory would put the files into the file-system
+  // root ("/qxinit_<installation>.ini"): refused before anything is read.
+  if (output_dir.empty()) {
+    LogExportError(Message("")["ZTLQXS2701E"] << "the output directory is empty");
+    return false;
+  }
   try {
     VRNConnection connection = VRNRBProcessConnector(connection_entry).GetConnection();
     std::list<VRNComponentInfo> components;
