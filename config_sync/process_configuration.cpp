@@ -217,15 +217,12 @@ bool LoadGroup(const VRNRB_ProcessConfiguration& server, CAttribute& tree, Group
   for (const ItemRow& row : kItems) {
     if (row.group != group) continue;
     const CNamePath& path = row.path();
-    // The table has one constant of each kind; their values are built once.
     if (row.kind == Kind::kColorConstant) {
-      static const CNumberValue color(ParseColor(row.text));
-      tree.SetValue(path, color, true);
+      tree.SetValue(path, CNumberValue(ParseColor(row.text)), true);
       continue;
     }
     if (row.kind == Kind::kTextConstant) {
-      static const CStringValue text(row.text);
-      tree.SetValue(path, text, true);
+      tree.SetValue(path, CStringValue(row.text), true);
       continue;
     }
     ItemValue value;
