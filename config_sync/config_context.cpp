@@ -208,16 +208,20 @@ bool CTamberConfiguration::UpdateConfigServer(const std::string& path) {
 
 void CTamberConfiguration::LoadMessagesFiles() {
   std::string& last = LastMessagesFilePath();
+  std::string path;
   try {
-    const std::string path = GetMessagesFilePath(GetEmptyNameId());
-    if (path != last) {
+    path = GetMessagesFilePath(GetEmptyNameId());
+    if (path.empty() || path == last) return;
+    // The path is remembered only once its file is loaded, so that a file
+    // that could not be read is tried again on the next call.
+    if (SingleMapFileMT::Instance().LoadMap(path)) {
       last = path;
-      SingleMapFileMT::Instance().LoadMap(last);
+      return;
     }
   } catch (...) {
-    CLogMsg log("CTamberConfiguration::LoadMessagesFiles", "", LogSeverity(1));
-    log << LogSeverity(3) << "Failed to append message file: " + last << std::flush;
   }
+  CLogMsg log("CTamberConfiguration::LoadMessagesFiles", "", LogSeverity(1));
+  log << LogSeverity(3) << "Failed to append message file: " + path << std::flush;
 }
 
 void CTamberConfiguration::PurgeTimeStamps() {

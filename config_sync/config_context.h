@@ -52,7 +52,9 @@ class CTamberConfiguration {
   // nothing is committed. The current tree is not touched.
   bool UpdateConfigServer(const std::string& path);
 
-  // Adds the current language's message file to the shared message map.
+  // Adds the current language's message file to the shared message map,
+  // once per path. A file that cannot be read gives one record and is
+  // tried again on the next call.
   void LoadMessagesFiles();
   // The process-wide maps that the list groups fill, for the server program
   // that shares this library.
