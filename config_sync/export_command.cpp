@@ -11,6 +11,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/process_connector.h"
 #include "settings/attribute_file.h"
+#include "settings/languages.h"
 #include "settings/settings_access.h"
 #include "text/text_functions.h"
 
@@ -32,10 +33,7 @@ void LogSkipped(const std::string& component_id, const std::string& what) {
 
 // The message catalog of the installation: <root>/messages/general.msg, or
 // none while there is no application root.
-std::string MessagesFilePath() {
-  if (GetRootDir().empty()) return "";
-  return MakeRootPath(MessagesDirSuffix() + "general.msg");
-}
+std::string MessagesFilePath() { return MakeRootPathIfAny(MessagesDirSuffix() + MessagesFileName()); }
 
 }  // namespace
 
