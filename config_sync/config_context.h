@@ -44,7 +44,8 @@ class CTamberConfiguration {
   static void SetStrictMode();
 
   // Writes the current tree as an attribute file. The file is replaced
-  // only when the whole text was written.
+  // only when the whole text was written. An empty path is refused, as by
+  // UpdateConfigServer.
   bool SaveToFile(const std::string& path);
   // Reads an attribute file into a tree of its own and writes it, in one
   // transaction, into the private key subtree (raising its change counter)
