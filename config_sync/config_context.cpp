@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "config_sync/config_log.h"
 #include "config_sync/strict_mode.h"
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
@@ -28,7 +29,7 @@ void LogContextError(const char* source, std::string_view id, const Extras&... e
 
 // The error details of a store or platform error, in the fixed order.
 void LogErrorDetails(const char* source, std::string_view id, const VRNError& error) {
-  LogContextError(source, id, error.What(), error.Code(), error.Severity(), error.Where());
+  LogStoreErrorRecord(source, 3, id, error);
 }
 
 // The handlers shared by the load and the upload: one record each.
@@ -207,16 +208,20 @@ bool CTamberConfiguration::UpdateConfigServer(const std::string& path) {
 
 void CTamberConfiguration::LoadMessagesFiles() {
   std::string& last = LastMessagesFilePath();
+  std::string path;
   try {
-    const std::string path = GetMessagesFilePath(GetEmptyNameId());
-    if (path != last) {
+    path = GetMessagesFilePath(GetEmptyNameId());
+    if (path.empty() || path == last) return;
+    // The path is remembered only once its file is loaded, so that a file
+    // that could not be read is tried again on the next call.
+    if (SingleMapFileMT::Instance().LoadMap(path)) {
       last = path;
-      SingleMapFileMT::Instance().LoadMap(last);
+      return;
     }
   } catch (...) {
-    CLogMsg log("CTamberConfiguration::LoadMessagesFiles", "", LogSeverity(1));
-    log << LogSeverity(3) << "Failed to append message file: " + last << std::flush;
   }
+  CLogMsg log("CTamberConfiguration::LoadMessagesFiles", "", LogSeverity(1));
+  log << LogSeverity(3) << "Failed to append message file: " + path << std::flush;
 }
 
 void CTamberConfiguration::PurgeTimeStamps() {

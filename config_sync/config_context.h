@@ -44,7 +44,8 @@ class CTamberConfiguration {
   static void SetStrictMode();
 
   // Writes the current tree as an attribute file. The file is replaced
-  // only when the whole text was written.
+  // only when the whole text was written. An empty path is refused, as by
+  // UpdateConfigServer.
   bool SaveToFile(const std::string& path);
   // Reads an attribute file into a tree of its own and writes it, in one
   // transaction, into the private key subtree (raising its change counter)
@@ -52,7 +53,9 @@ class CTamberConfiguration {
   // nothing is committed. The current tree is not touched.
   bool UpdateConfigServer(const std::string& path);
 
-  // Adds the current language's message file to the shared message map.
+  // Adds the current language's message file to the shared message map,
+  // once per path. A file that cannot be read gives one record and is
+  // tried again on the next call.
   void LoadMessagesFiles();
   // The process-wide maps that the list groups fill, for the server program
   // that shares this library.

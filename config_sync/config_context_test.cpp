@@ -14,6 +14,8 @@
 #include "platform/rb/test_support.h"
 #include "platform/rb/vrn_cs/cs_text.h"
 #include "settings/attribute_file.h"
+#include "settings/languages.h"
+#include "settings/settings_access.h"
 #include "settings/sys_configuration.h"
 
 namespace {
@@ -175,3 +177,26 @@ TEST_F(ConfigContextTest, PurgeDropsTimeStampsOlderThanTenMinutes) {
 }
 
 }  // namespace
+
+TEST_F(ConfigContextTest, AMessageFileThatCannotBeReadIsReportedAndTriedAgain) {
+  ResetRootDirForTesting();
+  ApplicationRoot() = dir_.File("approot");
+  const std::string path = GetMessagesFilePath(GetEmptyNameId());
+  ASSERT_FALSE(path.empty());
+  CTamberConfiguration context;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    LogCapture log;
+    context.LoadMessagesFiles();
+    EXPECT_EQ(log.CountContaining("Failed to append message file: " + path), 1u) << attempt;
+  }
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  VrnWriteFile(path, "ZTLQXS9901E ZTLQXS9901E appended text\n");
+  {
+    LogCapture log;
+    context.LoadMessagesFiles();
+    context.LoadMessagesFiles();
+    EXPECT_EQ(log.Count(), 0u);
+  }
+  EXPECT_TRUE(Message::HasMessage("ZTLQXS9901E"));
+  ResetRootDirForTesting();
+}

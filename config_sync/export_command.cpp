@@ -11,6 +11,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/process_connector.h"
 #include "settings/attribute_file.h"
+#include "settings/languages.h"
 #include "settings/settings_access.h"
 #include "text/text_functions.h"
 
@@ -32,10 +33,7 @@ void LogSkipped(const std::string& component_id, const std::string& what) {
 
 // The message catalog of the installation: <root>/messages/general.msg, or
 // none while there is no application root.
-std::string MessagesFilePath() {
-  if (GetRootDir().empty()) return "";
-  return MakeRootPath(MessagesDirSuffix() + "general.msg");
-}
+std::string MessagesFilePath() { return MakeRootPathIfAny(MessagesDirSuffix() + MessagesFileName()); }
 
 }  // namespace
 
@@ -62,6 +60,12 @@ bool CQxConfiguration::Export(const std::string& output_dir, const std::string& 
 
 bool CQxConfiguration::Export(const std::string& output_dir, const std::string& connection_entry,
                               const CComponentTreeLoader& loader) {
+  // An empty output directory would put the files into the file-system
+  // root ("/qxinit_<installation>.ini"): refused before anything is read.
+  if (output_dir.empty()) {
+    LogExportError(Message("")["ZTLQXS2701E"] << "the output directory is empty");
+    return false;
+  }
   try {
     VRNConnection connection = VRNRBProcessConnector(connection_entry).GetConnection();
     std::list<VRNComponentInfo> components;
@@ -117,18 +121,6 @@ void PrintExportUsage(std::ostream& err) {
 }
 
 void PrintExportUsage() { PrintExportUsage(std::cerr); }
-
-std::string GetApplicationRoot(const std::string& connection_entry) {
-  try {
-    VRNRBConnectionFile file;
-    return file.GetProperty(connection_entry, VRNConnFileProperties::GetAPPLICATION_ROOT());
-  } catch (const VRNError& error) {
-    std::cerr << "cannot get application root" << ": " << error << std::endl;
-  } catch (...) {
-    std::cerr << "cannot get application root" << "." << std::endl;
-  }
-  return "";
-}
 
 std::string SelectConnectionEntry(int argc, const char* const* argv) {
   if (argc > 2 && argv && argv[2] && CompareNoCase(argv[2], "ini") == 0) return "qx";

@@ -52,10 +52,6 @@ class CQxConfiguration {
 void PrintExportUsage(std::ostream& err);
 void PrintExportUsage();
 
-// The application root of the connection entry; "" (with a line on the
-// error stream) when it cannot be read.
-std::string GetApplicationRoot(const std::string& connection_entry);
-
 // The connection entry the arguments select (argv[0] is the program).
 std::string SelectConnectionEntry(int argc, const char* const* argv);
 

@@ -239,6 +239,17 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenFailsTheRunAfterTheOthers) {
   }
 }
 
+TEST_F(ExportTest, AnEmptyOutputDirectoryIsRefusedBeforeAnyComponentIsRead) {
+  Seed("qx.db", Component("a", "qxmain", "Quillex Server", "Configurations"));
+  LogCapture log;
+  std::string out;
+  EXPECT_EQ(Run({"", "ini"}, &out), -1);
+  EXPECT_EQ(out, "vrn_qx_export_configuration failed\n");
+  // Nothing was loaded, so nothing went to "/qxinit_qxmain.ini".
+  EXPECT_TRUE(loaded_.empty());
+  EXPECT_EQ(log.CountContaining("the output directory is empty"), 1u);
+}
+
 TEST_F(ExportTest, ATreeTheWriterRefusesIsAFailure) {
   Seed("qx.db", Component("a", "qxmain", "Quillex Server", "Configurations"));
   CComponentTreeLoader no_metadata = [](const VRNRB_ComponentID&, const VRNConnection&, CAttribute& tree) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <ostream>
 
+#include "config_sync/config_log.h"
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
 #include "platform/osl/vrn_error.h"
@@ -21,11 +22,7 @@ void LogWalkError(const char* message_id, const std::string& key_path, const std
   log << LogSeverity(3) << Message("")[message_id].Text() << key_path << detail << std::flush;
 }
 
-void LogStoreError(const VRNError& error) {
-  CLogMsg log(kWalkSource, "", LogSeverity(1));
-  log << LogSeverity(3) << Message("")["ZTLQXS1233E"].Text() << error.What() << error.Code()
-      << error.Severity() << error.Where() << std::flush;
-}
+void LogStoreError(const VRNError& error) { LogStoreErrorRecord(kWalkSource, 3, "ZTLQXS1233E", error); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "config_sync/process_configuration.h"
 
-#include <cstdlib>
 #include <ostream>
 
+#include "config_sync/config_log.h"
 #include "config_sync/strict_mode.h"
 #include "platform/osl/ini.h"
 #include "platform/osl/log.h"
@@ -10,6 +10,7 @@
 #include "platform/osl/strings.h"
 #include "settings/color.h"
 #include "settings/general_settings.h"
+#include "settings/settings_access.h"
 
 namespace {
 
@@ -128,9 +129,7 @@ const char kSetAttrSource[] = "CProcessConfiguration::SetAttrToConfigServer";
 
 // One record at LogSeverity 1 for an item the server could not give or take.
 void LogItemError(const char* source, const VRNError& error) {
-  CLogMsg log(source, "", LogSeverity(1));
-  log << LogSeverity(1) << Message("")["ZTLQXS1233E"].Text() << error.What() << error.Code()
-      << error.Severity() << error.Where() << std::flush;
+  LogStoreErrorRecord(source, 1, "ZTLQXS1233E", error);
 }
 
 // One record at LogSeverity 1 for a date or time format that the table does
@@ -149,14 +148,6 @@ int64_t ToLong(const VRNRBValue& value, const char* item) {
     throw VRNRBexception(std::string("item \"") + item + "\": " + error.What(), error.Code(),
                          error.Severity(), error.File(), error.Line());
   }
-}
-
-// The number that the text's leading digits spell (blanks and a sign
-// allowed before them); 0 when there are none. Saturates instead of
-// overflowing.
-double LeadingNumber(const std::string& text) {
-  long long number = std::strtoll(text.c_str(), nullptr, 10);
-  return static_cast<double>(number);
 }
 
 // What one item puts into the tree: a number, a text, or nothing.
@@ -185,7 +176,7 @@ ItemValue ReadItem(const VRNRB_ProcessConfiguration& server, const ItemRow& row)
     case Kind::kCountText: {
       std::string text = value.ToString();
       if (text.empty()) return ItemValue();
-      return ItemValue::Number(LeadingNumber(text));
+      return ItemValue::Number(ParseLeadingInt(text));
     }
     case Kind::kDateFormat:
     case Kind::kTimeFormat:
@@ -226,15 +217,12 @@ bool LoadGroup(const VRNRB_ProcessConfiguration& server, CAttribute& tree, Group
   for (const ItemRow& row : kItems) {
     if (row.group != group) continue;
     const CNamePath& path = row.path();
-    // The table has one constant of each kind; their values are built once.
     if (row.kind == Kind::kColorConstant) {
-      static const CNumberValue color(ParseColor(row.text));
-      tree.SetValue(path, color, true);
+      tree.SetValue(path, CNumberValue(ParseColor(row.text)), true);
       continue;
     }
     if (row.kind == Kind::kTextConstant) {
-      static const CStringValue text(row.text);
-      tree.SetValue(path, text, true);
+      tree.SetValue(path, CStringValue(row.text), true);
       continue;
     }
     ItemValue value;

@@ -6,22 +6,10 @@
 #include "config_sync/process_configuration.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
+#include "settings/report_list.h"
 #include "text/text_functions.h"
 
 namespace {
-
-const CNamePath& CustomErrorsPath() {
-  static const CNamePath path("User.CustomErrors");
-  return path;
-}
-const CNamePath& TagIconsPath() {
-  static const CNamePath path("User.TagIcons");
-  return path;
-}
-const CNamePath& TransformersPath() {
-  static const CNamePath path("User.transformers");
-  return path;
-}
 
 const char kCustomErrorGroup[] = "customerror";
 const char kTagIconGroup[] = "tagicon";

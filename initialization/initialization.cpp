@@ -25,18 +25,7 @@ void PrintInitializationUsage() {
 }
 
 std::string GetQxApplicationRoot() {
-  static std::string root;
-  try {
-    VRNRBConnectionFile file;
-    root = file.GetProperty("qx", VRNConnFileProperties::GetAPPLICATION_ROOT());
-  } catch (const VRNError& error) {
-    std::cerr << "cannot get application root" << ": " << error << std::endl;
-    root.clear();
-  } catch (...) {
-    std::cerr << "cannot get application root" << "." << std::endl;
-    root.clear();
-  }
-  return root;
+  return GetApplicationRoot(CTamberConfiguration::GetProcessConnectorName());
 }
 
 void LoadMessageCatalog() {
@@ -63,25 +52,24 @@ bool RunDump() {
   return true;
 }
 
-bool RunCsLoad() {
-  // An empty application root gives an empty path: refused, never
-  // "/config/qxinit.ini".
-  const std::string path = GetQxInitFilePath();
-  if (path.empty() || !GetTamberConfiguration().SaveToFile(path)) {
-    LogInitializationMessage("ZTLQXS2207E");
+namespace {
+
+// One file step of the context on <root>/config/qxinit.ini, with the
+// command's record when it fails. An empty application root gives an empty
+// path, which the context refuses: never "/config/qxinit.ini".
+bool RunOnQxInitFile(bool (CTamberConfiguration::*step)(const std::string&), const char* failure_id) {
+  if (!(GetTamberConfiguration().*step)(GetQxInitFilePath())) {
+    LogInitializationMessage(failure_id);
     return false;
   }
   return true;
 }
 
-bool RunCsInit() {
-  const std::string path = GetQxInitFilePath();
-  if (path.empty() || !GetTamberConfiguration().UpdateConfigServer(path)) {
-    LogInitializationMessage("ZTLQXS2208E");
-    return false;
-  }
-  return true;
-}
+}  // namespace
+
+bool RunCsLoad() { return RunOnQxInitFile(&CTamberConfiguration::SaveToFile, "ZTLQXS2207E"); }
+
+bool RunCsInit() { return RunOnQxInitFile(&CTamberConfiguration::UpdateConfigServer, "ZTLQXS2208E"); }
 
 int RunInitializationCommand(int argc, const char* const* argv) {
   CTimeToolkitGuard time_toolkit;

@@ -8,15 +8,8 @@
 #include "settings/settings_log.h"
 #include "settings/sys_configuration.h"
 
-const CNameId& ApplicationFeaturesId() {
-  static const CNameId id("ApplicationFeatures");
-  return id;
-}
-
-const CNameId& ReportMailBodyHtmlId() {
-  static const CNameId id("reportmailbodyhtml");
-  return id;
-}
+VRN_NAME_ID_ACCESSOR(ApplicationFeaturesId, "ApplicationFeatures")
+VRN_NAME_ID_ACCESSOR(ReportMailBodyHtmlId, "reportmailbodyhtml")
 
 const CNamePath& ApplicationFeaturesPath() {
   static const CNamePath path = CNamePath(UserPath()).Add(ApplicationFeaturesId());
@@ -61,14 +54,8 @@ VRN_APPLICATION_FEATURES(VRN_DEFINE_FEATURE)
 // ---- Generic access by feature id.
 
 namespace {
-const CNameId& IsCheckedId() {
-  static const CNameId id("IsChecked");
-  return id;
-}
-const CNameId& ValueId() {
-  static const CNameId id("value");
-  return id;
-}
+VRN_NAME_ID_ACCESSOR(IsCheckedId, "IsChecked")
+VRN_NAME_ID_ACCESSOR(ValueId, "value")
 }  // namespace
 
 void ListFeatureEntries(std::vector<CNameId>& out) {

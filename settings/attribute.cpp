@@ -114,14 +114,14 @@ bool CAttribute::SetChildValue(const CNameId& id, const CValueObj& value) {
 
 bool CAttribute::SetChildString(const CNameId& id, std::string_view text) {
   if (!IsAppendOnly()) {
-    if (CAttribute* child = FindChild(id)) return child->SetMyValue(CStringValue(text));
+    if (CAttribute* child = FindChild(id)) return child->SetMyValue(text);
   }
   return AddLeaf(id, text) != nullptr;
 }
 
 bool CAttribute::SetChildNumber(const CNameId& id, double number) {
   if (!IsAppendOnly()) {
-    if (CAttribute* child = FindChild(id)) return child->SetMyValue(CNumberValue(number));
+    if (CAttribute* child = FindChild(id)) return child->SetMyValue(number);
   }
   return AddLeaf(id, number) != nullptr;
 }

@@ -69,11 +69,7 @@ int FindKey(const std::string& key) {
 // "<root>/transformer/res/<lower>.cpg" with native separators; empty when
 // there is no application root (then no own file can exist).
 std::string CodePageFilePath(const std::string& lower) {
-  std::string root = GetRootDir();
-  if (root.empty()) return "";
-  std::string path = root + "/transformer/res/" + lower + ".cpg";
-  ToNativePathSeparators(path);
-  return path;
+  return MakeRootPathIfAny("/transformer/res/" + lower + ".cpg");
 }
 
 // The calling thread's object; the caller holds the lock.

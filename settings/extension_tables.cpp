@@ -21,27 +21,13 @@ std::map<std::string, std::string, std::less<>>& MimeTypeTable() {
   return *table;
 }
 
-const CNameId& MimeTypeId() {
-  static const CNameId id("MimeType");
-  return id;
-}
-
-const CNameId& ConverterId() {
-  static const CNameId id("Converter");
-  return id;
-}
+VRN_NAME_ID_ACCESSOR(MimeTypeId, "MimeType")
+VRN_NAME_ID_ACCESSOR(ConverterId, "Converter")
 
 }  // namespace
 
-const CNameId& NoneConverterId() {
-  static const CNameId id("none");
-  return id;
-}
-
-const CNameId& DefaultConverterId() {
-  static const CNameId id("default");
-  return id;
-}
+VRN_NAME_ID_ACCESSOR(NoneConverterId, "none")
+VRN_NAME_ID_ACCESSOR(DefaultConverterId, "default")
 
 const std::string& MimeApplicationType() {
   static const std::string text("application");

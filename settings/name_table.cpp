@@ -131,19 +131,7 @@ const CNameId& GetEmptyNameId() {
   static const CNameId id;
   return id;
 }
-const CNameId& GetExtDefaultId() {
-  static const CNameId id("ExtDefault");
-  return id;
-}
-const CNameId& GetXmlInfoId() {
-  static const CNameId id("xml_info");
-  return id;
-}
-const CNameId& GetXmlTagNameId() {
-  static const CNameId id("xml_tag_name");
-  return id;
-}
-const CNameId& GetXmlAttrNameId() {
-  static const CNameId id("xml_attr_name");
-  return id;
-}
+VRN_NAME_ID_ACCESSOR(GetExtDefaultId, "ExtDefault")
+VRN_NAME_ID_ACCESSOR(GetXmlInfoId, "xml_info")
+VRN_NAME_ID_ACCESSOR(GetXmlTagNameId, "xml_tag_name")
+VRN_NAME_ID_ACCESSOR(GetXmlAttrNameId, "xml_attr_name")

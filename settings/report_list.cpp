@@ -20,11 +20,7 @@ VRN_NAME_ID_ACCESSOR(CustomErrorsId, "CustomErrors")
 VRN_NAME_ID_ACCESSOR(TransformersId, "transformers")
 VRN_NAME_ID_ACCESSOR(TagIconsId, "TagIcons")
 
-#define VRN_DEFINE_FIELD_ID(word)      \
-  const CNameId& word##FieldId() {     \
-    static const CNameId id(#word);    \
-    return id;                         \
-  }
+#define VRN_DEFINE_FIELD_ID(word) VRN_NAME_ID_ACCESSOR(word##FieldId, #word)
 VRN_REPORT_FIELD_WORDS(VRN_DEFINE_FIELD_ID)
 #undef VRN_DEFINE_FIELD_ID
 

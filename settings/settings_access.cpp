@@ -163,6 +163,10 @@ std::string MakeRootPath(std::string_view suffix) {
   return path;
 }
 
+std::string MakeRootPathIfAny(std::string_view suffix) {
+  return GetRootDir().empty() ? std::string() : MakeRootPath(suffix);
+}
+
 std::string GetConfigDir() { return MakeRootPath(ConfigDirSuffix()); }
 
 std::string GetQxInitFilePath() {

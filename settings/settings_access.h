@@ -60,6 +60,9 @@ std::string GetRootDir();
 // error: one record, and an empty result, so that nothing is ever read
 // from or written to the file-system root by mistake.
 std::string MakeRootPath(std::string_view suffix);
+// As MakeRootPath, but an empty root gives "" without a record: for files
+// that are optional while there is no installation.
+std::string MakeRootPathIfAny(std::string_view suffix);
 std::string GetConfigDir();
 std::string GetQxInitFilePath();
 void SetSecondaryDir(const std::string& dir);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <iostream>
 
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -79,4 +80,16 @@ int32_t VRNRBConnectionFile::GetConnectionType(const std::string& entry) const {
               0, 12);
   }
   return type;
+}
+
+std::string GetApplicationRoot(const std::string& entry) {
+  try {
+    VRNRBConnectionFile file;
+    return file.GetProperty(entry, VRNConnFileProperties::GetAPPLICATION_ROOT());
+  } catch (const VRNError& error) {
+    std::cerr << "cannot get application root" << ": " << error << std::endl;
+  } catch (...) {
+    std::cerr << "cannot get application root" << "." << std::endl;
+  }
+  return "";
 }

@@ -44,3 +44,8 @@ class VRNRBConnectionFile {
   mutable bool loaded_ = false;
   mutable Ini ini_;
 };
+
+// The application root of the entry, or "" when it cannot be read (with one
+// line on the error stream saying why). The programs' way to find their
+// installation.
+std::string GetApplicationRoot(const std::string& entry);
