@@ -96,6 +96,18 @@ TEST_F(ProcessConfigurationTest, SavingWithoutATransactionCommitLeavesTheStoreUn
   EXPECT_EQ(StoreDump("process-configurations"), before);
 }
 
+// A leaf's value: the number when one is expected, else the text.
+void ExpectLeafValue(const CValueObj* value, const std::optional<double>& number,
+                     const std::optional<std::string>& text) {
+  if (number) {
+    ASSERT_EQ(value->GetType(), kNumberValue);
+    EXPECT_EQ(static_cast<const CNumberValue*>(value)->GetNumber(), *number);
+  } else {
+    ASSERT_EQ(value->GetType(), kStringValue);
+    EXPECT_EQ(static_cast<const CStringValue*>(value)->GetString(), *text);
+  }
+}
+
 // One row per item kind: what the server holds, and what the tree gets.
 struct KindCase {
   const char* name;
@@ -144,14 +156,7 @@ TEST_F(ProcessConfigurationTest, EveryItemKindSetsItsLeaf) {
     EXPECT_EQ(log.Count(), 0u);
     const CAttribute* node = tree.FindPath(CNamePath(c.path));
     ASSERT_NE(node, nullptr);
-    const CValueObj* value = node->GetMyValue();
-    if (c.number) {
-      ASSERT_EQ(value->GetType(), kNumberValue);
-      EXPECT_EQ(static_cast<const CNumberValue*>(value)->GetNumber(), *c.number);
-    } else {
-      ASSERT_EQ(value->GetType(), kStringValue);
-      EXPECT_EQ(static_cast<const CStringValue*>(value)->GetString(), *c.text);
-    }
+    ExpectLeafValue(node->GetMyValue(), c.number, c.text);
   }
 }
 
@@ -216,14 +221,7 @@ TEST_F(ProcessConfigurationTest, OptionalItemsFallBackToTheirDefaults) {
     EXPECT_EQ(record.severity, 1);
     EXPECT_EQ(record.source, c.source);
     EXPECT_NE(record.text.find("ZTLQXS1233E"), std::string::npos) << record.text;
-    const CValueObj* value = tree.GetValue(CNamePath(c.path));
-    if (c.number) {
-      ASSERT_EQ(value->GetType(), kNumberValue);
-      EXPECT_EQ(static_cast<const CNumberValue*>(value)->GetNumber(), *c.number);
-    } else {
-      ASSERT_EQ(value->GetType(), kStringValue);
-      EXPECT_EQ(static_cast<const CStringValue*>(value)->GetString(), *c.text);
-    }
+    ExpectLeafValue(tree.GetValue(CNamePath(c.path)), c.number, c.text);
   }
 }
 
