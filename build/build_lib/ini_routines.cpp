@@ -1,0 +1,1 @@
+#include "build/build_lib/ini_routines.h"

@@ -1,0 +1,1 @@
+#include "platform/app/configuration_utility.h"
