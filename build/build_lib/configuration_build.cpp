@@ -4,6 +4,7 @@
 
 #include "build/build_lib/auto_update.h"
 #include "build/build_lib/build_names.h"
+#include "build/build_lib/ini_routines.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -44,28 +45,6 @@ void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
 }
 
 }  // namespace
-
-// Marks a section as being walked for as long as the object lives.
-class VRNConfigurationBuild::WalkStep {
- public:
-  WalkStep(VRNConfigurationBuild& builder, const std::string& section) : builder_(builder) {
-    for (const std::string& open : builder_.walk_path_) {
-      if (StrCmpI(open, section)) {
-        const std::string& parent = builder_.walk_path_.back();
-        VRN_THROW("Section [" + parent + "] lists the section [" + section +
-                      "], which is already on its walk path",
-                  99, 12);
-      }
-    }
-    builder_.walk_path_.push_back(section);
-  }
-  ~WalkStep() { builder_.walk_path_.pop_back(); }
-  WalkStep(const WalkStep&) = delete;
-  WalkStep& operator=(const WalkStep&) = delete;
-
- private:
-  VRNConfigurationBuild& builder_;
-};
 
 VRNConfigurationBuild::VRNConfigurationBuild(const Ini& templ, const VRNConnection& connection)
     : template_(templ), connection_(connection) {}

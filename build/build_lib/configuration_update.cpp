@@ -7,6 +7,8 @@
 #include "build/build_lib/build_names.h"
 #include "build/build_lib/ini_routines.h"
 #include "platform/osl/log.h"
+#include "platform/osl/strings.h"
+#include "platform/osl/vrn_error.h"
 #include "platform/rb/rb_error.h"
 
 namespace {
@@ -52,6 +54,29 @@ bool CreateMode(const CXmlDoc* update_list, bool update) { return !update_list &
 }  // namespace
 
 // ---------------------------------------------------------------- walk
+
+// Marks a section as being walked for as long as the object lives.
+class VRNConfigurationBuild::WalkStep {
+ public:
+  WalkStep(VRNConfigurationBuild& builder, const std::string& section) : builder_(builder) {
+    for (const std::string& open : builder_.walk_path_) {
+      if (StrCmpI(open, section)) {
+        const std::string& parent = builder_.walk_path_.back();
+        VRN_THROW("Section [" + parent + "] lists the section [" + section +
+                      "], which is already on its walk path",
+                  99, 12);
+      }
+    }
+    builder_.walk_path_.push_back(section);
+  }
+  ~WalkStep() { builder_.walk_path_.pop_back(); }
+  WalkStep(const WalkStep&) = delete;
+  WalkStep& operator=(const WalkStep&) = delete;
+
+ private:
+  VRNConfigurationBuild& builder_;
+};
+
 
 void VRNConfigurationBuild::UpdateFolder(const std::string& section,
                                          VRNRB_ConfigurationFolder& folder,
@@ -186,15 +211,39 @@ void CAddChild::operator()(const std::string& child) {
     builder_.UpdateFolder(child_section, sub, root_, update_list_, update_);
     return;
   }
-  if (in_class && folder_.HasConfigurationItem(child)) {
-    Log("Already has item " + child, 2);
-    VRNRB_ConfigurationItem item = folder_.GetConfigurationItem(child);
-    builder_.UpdateItem(child_section, item, root_, update_list_, update_);
-    return;
+  if (in_class) {
+    if (std::optional<VRNRB_ConfigurationItem> item = FindClassItem(child)) {
+      Log("Already has item " + child, 2);
+      builder_.UpdateItem(child_section, *item, root_, update_list_, update_);
+      return;
+    }
   }
   Log("Adding item " + child);
   VRNRB_ConfigurationItem item = folder_.CreateConfigurationItem(child);
   builder_.UpdateItem(child_section, item, root_, update_list_, update_);
+}
+
+std::optional<VRNRB_ConfigurationItem> CAddChild::FindClassItem(const std::string& child) {
+  if (folder_.HasConfigurationItem(child)) return folder_.GetConfigurationItem(child);
+  // The extractor names an item of a Class folder by its display name, so
+  // an item is found by that name too; the names are read once per folder.
+  if (!display_names_) {
+    display_names_.emplace();
+    for (auto it = folder_.ItemBegin(); it != folder_.ItemEnd(); ++it) {
+      std::string display;
+      if (it->HasProperty("display-name")) {
+        display = it->GetProperty("display-name").ToString();
+      } else if (it->HasProperty("__display_name__")) {
+        display = it->GetProperty("__display_name__").ToString();
+      }
+      if (!display.empty()) display_names_->emplace(display, it->GetName());
+    }
+  }
+  auto found = display_names_->find(VRNNoCaseString(child));
+  if (found == display_names_->end() || !folder_.HasConfigurationItem(found->second)) {
+    return std::nullopt;
+  }
+  return folder_.GetConfigurationItem(found->second);
 }
 
 // ---------------------------------------------------------------- attributes
