@@ -14,6 +14,11 @@ const char kMainId[] = "/ZTL_Software/vrnkel/Config/configurations/reports/main"
 
 class ConfigurationBuildTest : public BuildStoreTest {
  protected:
+  static std::string Text(const LogCapture& log) {
+    std::string out;
+    for (const LogRecord& record : log.Records()) out += record.text + "\n";
+    return out;
+  }
   VRNRB_Configuration Main() { return VRNRB_Configuration(VRNRB_ComponentID(kMainId), connection_); }
   VRNRB_ConfigurationItem General() { return Main().GetConfigurationItem("general"); }
 
@@ -67,12 +72,12 @@ TEST_F(ConfigurationBuildTest, NewBuildsTheTemplateAndRefusesASecondConfiguratio
 TEST_F(ConfigurationBuildTest, UpdateFromTheExtractedIniChangesNothing) {
   BuildMain();
   std::string built = Dump();
-  Ini extracted = TemplateFromText(ExtractMain("4000"));
+  Ini extracted = TemplateFromText(ExtractMain());
   LogCapture log;
   VRNConfigurationBuild(extracted, connection_).Update("reports", "main", false, nullptr, true);
   EXPECT_EQ(Dump(), built);
   EXPECT_EQ(log.CountContaining("Set attribute"), 0u);
-  EXPECT_EQ(log.CountContaining("Source and target attributes are the same"), 9u);
+  EXPECT_EQ(log.CountContaining("Source and target attributes are the same"), 9u) << Text(log);
   // The Class item named by its display name is found by it.
   EXPECT_EQ(log.CountContaining("Already has item Second floor"), 1u);
 }
@@ -144,6 +149,8 @@ TEST_F(ConfigurationBuildTest, CheckModeListsOnlyRuleTwoChangesAndKeepsNothing) 
                          {"general", "title", "Weekly"},
                          {"general", "smtp-password", ""},
                          {"storage/paths", "keep-days", "60"},
+                         // Class items sit under "new", which check mode
+                         // does not read: not listed.
                          {"printers/floor1", "host", "prn9"},
                          {"root", "new", "added"},
                          {"root", "del", "general"}});
