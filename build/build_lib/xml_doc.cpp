@@ -544,6 +544,14 @@ void CXmlDoc::ParseBuffer(const char* data, size_t size, const std::string& name
     Fail("CXmlDoc::ReadXml",
          name + " is no XML document" + (failure.empty() ? std::string() : ": " + failure));
   }
+  // The writer writes XML 1.0, which cannot hold every name and character
+  // of a 1.1 document.
+  if (const XMLCh* version = document->getXmlVersion()) {
+    if (ToUtf8(version) != "1.0") {
+      document->release();
+      Fail("CXmlDoc::ReadXml", name + ": only XML 1.0 documents are read");
+    }
+  }
   try {
     TidyParsedTree(document->getDocumentElement());
   } catch (...) {
