@@ -1,5 +1,7 @@
 #include "platform/osl/log.h"
 
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -12,6 +14,17 @@
 #include "platform/osl/ini.h"
 
 namespace {
+
+// The process id, read once: a record is written per object a build
+// touches, and asking the kernel each time showed in every profile. A
+// child made by fork reads its own again.
+pid_t ProcessId() {
+  static pid_t pid = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+    return ::getpid();
+  }();
+  return pid;
+}
 
 std::string FormatRecord(const LogRecord& record) {
   struct timeval tv;
@@ -26,7 +39,7 @@ std::string FormatRecord(const LogRecord& record) {
                 static_cast<int>(tv.tv_usec / 1000));
   std::string line = stamp;
   line += " ";
-  line += std::to_string(static_cast<long long>(getpid()));
+  line += std::to_string(static_cast<long long>(ProcessId()));
   line += " ";
   line += std::to_string(record.severity);
   line += " ";
@@ -46,6 +59,55 @@ std::string OneLine(std::string_view text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return out;
+}
+
+// The log file stays open between records (a build writes one record per
+// object it touches, and opening the file for each one cost more than the
+// work). It is opened again when the path changes, or when the file at the
+// path is no longer the one held open (removed, renamed or replaced), so a
+// record always lands in the file the path names. Callers hold CLog's lock.
+class LogFile {
+ public:
+  bool Append(const std::string& path, const std::string& line) {
+    if (!IsCurrent(path)) {
+      Close();
+      file_ = std::fopen(path.c_str(), "a");
+      if (!file_) return false;
+      path_ = path;
+      struct stat st;
+      if (::fstat(::fileno(file_), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+      }
+    }
+    bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+    // Flushed at once: the file is complete after every record.
+    if (std::fflush(file_) != 0) ok = false;
+    if (!ok) Close();
+    return ok;
+  }
+
+ private:
+  bool IsCurrent(const std::string& path) const {
+    if (!file_ || path != path_) return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  }
+  void Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    path_.clear();
+  }
+
+  FILE* file_ = nullptr;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+
+LogFile& OpenLogFile() {
+  static LogFile* file = new LogFile();  // never destroyed: usable during exit
+  return *file;
 }
 
 }  // namespace
@@ -82,13 +144,7 @@ void CLog::Write(const LogRecord& record) {
   std::string line = FormatRecord(record);
   const char* env = std::getenv("VRN_LOG_FILE");
   std::string path = (env && *env) ? env : configured_file_;
-  if (!path.empty()) {
-    if (FILE* f = std::fopen(path.c_str(), "a")) {
-      std::fwrite(line.data(), 1, line.size(), f);
-      std::fclose(f);
-      return;
-    }
-  }
+  if (!path.empty() && OpenLogFile().Append(path, line)) return;
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
