@@ -54,7 +54,7 @@ class AE : public VRNAutoEditString {
 // section names, then key names, then values. "adding to AE <name>=<value>"
 // is logged per variable; the value is masked when the name is secret
 // (IsSecretName), as is the "AE pattern" record of a value whose key name
-// (before or after substitution) is secret.
+// is secret.
 class CIniAutoEdit {
  public:
   using Variables = std::map<std::string, std::string>;

@@ -108,8 +108,9 @@ class VRNConfigurationUtility : public VRNSimpleApplication {
   static T* GetInstanceOf();
 
  private:
-  int RunGuarded();
   void ReportError(const std::string& text);
+
+  std::string program_name_;
 
   VRNConnection connection_;
   std::string connection_file_;
