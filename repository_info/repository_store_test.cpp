@@ -9,6 +9,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/iterators.h"
 #include "platform/rb/test_support.h"
+#include "repository_info/repository_test_dump.h"
 
 namespace {
 
@@ -41,19 +42,7 @@ class RepositoryStoreTest : public ::testing::Test {
     return console.str();
   }
 
-  // Every repository key and value, in store order, with value types.
-  std::string Dump() {
-    std::string out;
-    VRNRBConstKeyIterator it;
-    Root().SearchSubKey(it);
-    for (; it != VRNRBConstKeyIterator::EndIterator; ++it) {
-      out += "[" + it->GetKeyName() + "]\n";
-      for (const auto& [name, value] : it->GetValues()) {
-        out += name + ":" + VRNRBValue::TypeName(value.GetType()) + " = " + value.StoredData() + "\n";
-      }
-    }
-    return out;
-  }
+  std::string Dump() { return DumpRepositories(connection_); }
 
   VrnTempDir dir_;
   VRNConnection connection_;
