@@ -5,7 +5,7 @@
 #include "platform/ldap_attr/ldap_attributes.h"
 #include "platform/osl/ini.h"
 #include "platform/osl/log.h"
-#include "platform/osl/safe_file.h"
+#include "platform/osl/file_system.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/key.h"
 #include "repository_info/repository_names.h"
@@ -107,7 +107,7 @@ void VRNBuildRepositoryInfo::ExtractRepositories() {
   RollbackQuietly(connection);
   // The file holds passwords in the clear: owner-only from its first byte.
   std::string reason;
-  if (!SaveFileSafely(target, repinfo::ExtractedText(ini), SafeFileMode::kOwnerOnly, &reason)) {
+  if (!SavePrivateFileReplacing(target, repinfo::ExtractedText(ini), &reason)) {
     VRN_THROW("Cannot write the ini file " + target + ": " + reason, 0, 12);
   }
 }

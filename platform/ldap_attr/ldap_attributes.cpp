@@ -1,6 +1,6 @@
 #include "platform/ldap_attr/ldap_attributes.h"
 
-#include "platform/osl/safe_file.h"
+#include "platform/osl/file_system.h"
 #include "platform/osl/vrn_error.h"
 
 VrnCfg_LDAPAttributes::VrnCfg_LDAPAttributes(std::string file_name)
@@ -30,7 +30,7 @@ std::string VrnCfg_LDAPAttributes::ToText() const {
 void VrnCfg_LDAPAttributes::Save() const {
   if (file_name_.empty()) VRN_THROW("No LDAP attribute file name given", 0, 12);
   std::string reason;
-  if (!SaveFileSafely(file_name_, ToText(), SafeFileMode::kKeepOrDefault, &reason)) {
+  if (!SaveFileReplacing(file_name_, ToText(), &reason)) {
     VRN_THROW("Cannot write the LDAP attribute file " + file_name_ + ": " + reason, 0, 12);
   }
 }

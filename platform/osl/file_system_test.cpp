@@ -1,4 +1,4 @@
-#include "platform/osl/safe_file.h"
+#include "platform/osl/file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SafeFileTest : public ::testing::Test {
+class SaveFileReplacingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vrn_safe_file_XXXXXX").string();
+    std::string tmpl = (fs::temp_directory_path() / "vrn_save_file_XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
@@ -42,9 +42,9 @@ class SafeFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(SafeFileTest, ModesOfNewAndReplacedFiles) {
+TEST_F(SaveFileReplacingTest, ModesOfNewAndReplacedFiles) {
   std::string owner = File("owner.txt");
-  ASSERT_TRUE(SaveFileSafely(owner, "secret\n", SafeFileMode::kOwnerOnly));
+  ASSERT_TRUE(SavePrivateFileReplacing(owner, "secret\n"));
   EXPECT_EQ(Read(owner), "secret\n");
   EXPECT_EQ(Mode(owner), 0600u);
 
@@ -52,29 +52,29 @@ TEST_F(SafeFileTest, ModesOfNewAndReplacedFiles) {
   std::string shared = File("shared.txt");
   std::ofstream(shared) << "old";
   ::chmod(shared.c_str(), 0644);
-  ASSERT_TRUE(SaveFileSafely(shared, "new", SafeFileMode::kOwnerOnly));
+  ASSERT_TRUE(SavePrivateFileReplacing(shared, "new"));
   EXPECT_EQ(Read(shared), "new");
   EXPECT_EQ(Mode(shared), 0600u);
 
   // The keeping mode takes the target's permissions over.
   ::chmod(shared.c_str(), 0640);
-  ASSERT_TRUE(SaveFileSafely(shared, "", SafeFileMode::kKeepOrDefault));
+  ASSERT_TRUE(SaveFileReplacing(shared, ""));
   EXPECT_EQ(Read(shared), "");
   EXPECT_EQ(Mode(shared), 0640u);
   EXPECT_EQ(Entries(), 2u) << "no temporary file is left behind";
 }
 
-TEST_F(SafeFileTest, FailureKeepsTheOldFileAndLeavesNothing) {
+TEST_F(SaveFileReplacingTest, FailureKeepsTheOldFileAndLeavesNothing) {
   std::string target = File("keep.txt");
   std::ofstream(target) << "old contents";
   std::string error;
   // A directory in the target's place: the rename fails after the write.
   fs::create_directory(File("dir"));
-  EXPECT_FALSE(SaveFileSafely(File("dir"), "x", SafeFileMode::kOwnerOnly, &error));
+  EXPECT_FALSE(SavePrivateFileReplacing(File("dir"), "x", &error));
   EXPECT_FALSE(error.empty());
   // A folder that does not exist: no temporary file can be made.
-  EXPECT_FALSE(SaveFileSafely(File("missing/file.txt"), "x", SafeFileMode::kOwnerOnly, &error));
-  EXPECT_FALSE(SaveFileSafely("", "x", SafeFileMode::kOwnerOnly, &error));
+  EXPECT_FALSE(SaveFileReplacing(File("missing/file.txt"), "x", &error));
+  EXPECT_FALSE(SaveFileReplacing("", "x", &error));
   EXPECT_EQ(Read(target), "old contents");
   EXPECT_EQ(Entries(), 2u);
 }
