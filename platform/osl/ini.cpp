@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "platform/osl/file_system.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 
@@ -18,6 +20,15 @@ namespace {
 std::string_view Trim(std::string_view s) { return TrimIniSpace(s); }
 
 std::string ReadWholeFile(const std::string& path) {
+  // Only a regular file is an ini file: a directory would open and read as
+  // nothing, and a pipe or device could block or never end.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    VRN_THROW("Cannot read the ini file " + path + ": it does not exist", 0, 12);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    VRN_THROW("Cannot read the ini file " + path + ": it is not a regular file", 0, 12);
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) VRN_THROW("Cannot read the ini file " + path, 0, 12);
   std::ostringstream text;
@@ -90,7 +101,9 @@ void Ini::LoadFromText(std::string_view text) {
     // Keys before the first group belong to the unnamed group.
     if (!current) current = &FindOrAdd("");
     std::string key(Trim(t.substr(0, eq)));
-    current->keys[key] = std::string(Trim(t.substr(eq + 1)));
+    auto [it, added] = current->keys.try_emplace(key);
+    if (added) current->key_order.push_back(key);
+    it->second = std::string(Trim(t.substr(eq + 1)));
   }
 }
 
@@ -106,7 +119,7 @@ const IniGroup* Ini::Find(std::string_view group) const {
 
 IniGroup& Ini::FindOrAdd(std::string_view group) {
   if (IniGroup* g = Find(group)) return *g;
-  groups_.push_back(IniGroup{std::string(group), {}});
+  groups_.push_back(IniGroup{std::string(group), {}, {}});
   auto it = std::prev(groups_.end());
   index_.emplace(it->name, it);
   return *it;
@@ -126,6 +139,7 @@ void Ini::SetKeyValue(std::string_view group, std::string_view key,
   auto it = g.keys.find(key);
   if (it == g.keys.end()) {
     g.keys.emplace(std::string(key), std::string(value));
+    g.key_order.emplace_back(key);
   } else {
     it->second = std::string(value);
   }
@@ -151,6 +165,7 @@ void Ini::EraseKey(std::string_view group, std::string_view key) {
   if (IniGroup* g = Find(group)) {
     auto it = g->keys.find(key);
     if (it != g->keys.end()) g->keys.erase(it);
+    std::erase_if(g->key_order, [&](const std::string& k) { return cmp_nocase(k, key) == 0; });
   }
 }
 
@@ -186,33 +201,25 @@ std::string Ini::ToText() const {
 void Ini::FlushIniDataToFile(const std::string& path) const {
   const std::string& target = path.empty() ? path_ : path;
   if (target.empty()) VRN_THROW("No file to write the ini document to", 0, 12);
-  std::string text = ToText();
   // Written beside the target and renamed over it, so that a failed write
   // never leaves a half-written file in place of the old one.
-  std::string temp = target + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) VRN_THROW("Cannot write the ini file " + target, 0, 12);
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false; else done += static_cast<size_t>(n);
-  }
-  struct stat st;
-  mode_t mode = 0644;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (ok) ok = ::fchmod(fd, mode) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
+  if (!SaveFileReplacing(target, ToText())) {
     VRN_THROW("Cannot write the ini file " + target, 0, 12);
   }
+}
+
+std::vector<std::string> Ini::GetKeyNamesInOrder(std::string_view group) const {
+  std::vector<std::string> names;
+  const IniGroup* g = Find(group);
+  if (!g) return names;
+  names.reserve(g->keys.size());
+  std::set<std::string_view, NoCaseLess> seen;
+  for (const std::string& k : g->key_order) {
+    auto it = g->keys.find(k);
+    if (it != g->keys.end() && seen.insert(it->first).second) names.push_back(it->first);
+  }
+  for (const auto& entry : g->keys) {
+    if (seen.insert(entry.first).second) names.push_back(entry.first);
+  }
+  return names;
 }

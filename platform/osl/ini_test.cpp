@@ -72,6 +72,32 @@ TEST(Ini, MissingFileThrowsAndEmptyPathIsEmpty) {
   EXPECT_THROW(ini.LoadAdd("/no/such/file.ini"), VRNError);
 }
 
+TEST(Ini, ADirectoryOrAnUnreadableFileIsAnErrorNotAnEmptyDocument) {
+  std::string dir = TempPath("dir.ini");
+  std::filesystem::create_directory(dir);
+  try {
+    Ini ini(dir);
+    ADD_FAILURE() << "a directory loaded as an ini";
+  } catch (const VRNError& e) {
+    EXPECT_NE(e.What().find("not a regular file"), std::string::npos) << e.What();
+  }
+  Ini merged;
+  merged.SetKeyValue("g", "k", "v");
+  EXPECT_THROW(merged.LoadAdd(dir), VRNError);
+  EXPECT_EQ(merged.GetKeyValue("g", "k"), "v");  // the document is kept
+  EXPECT_THROW(merged.Load(dir), VRNError);
+  EXPECT_EQ(merged.GetKeyValue("g", "k"), "v");
+  std::filesystem::remove(dir);
+
+  if (::geteuid() != 0) {  // root reads any file
+    std::string locked = TempPath("locked.ini");
+    WriteFile(locked, "[g]\nk = 1\n");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    EXPECT_THROW(Ini{locked}, VRNError);
+    std::remove(locked.c_str());
+  }
+}
+
 TEST(Ini, LoadAddOverridesAndCopiesAreIndependent) {
   std::string a = TempPath("a.ini"), b = TempPath("b.ini");
   WriteFile(a, "[g]\nx = 1\ny = 2\n");
@@ -102,4 +128,35 @@ TEST(Ini, LoadAddOverridesAndCopiesAreIndependent) {
   EXPECT_EQ(ini.GetGroupProperty("none"), nullptr);
   std::remove(a.c_str());
   std::remove(b.c_str());
+}
+
+TEST(Ini, ListsKeysInTheOrderTheyFirstAppeared) {
+  Ini ini;
+  ini.LoadFromText(
+      "[repo]\n"
+      "zeta = 1\n"
+      "Alpha = 2\n"
+      "mid = 3\n"
+      "ALPHA = 4\n"  // a later duplicate keeps the first place and spelling
+      "[other]\n"
+      "b = 1\n"
+      "[REPO]\n"
+      "beta = 5\n");
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(ini.GetKeyNamesInOrder("repo"), (Names{"zeta", "Alpha", "mid", "beta"}));
+  EXPECT_EQ(ini.GetKeyValue("repo", "alpha"), "4");
+  EXPECT_TRUE(ini.GetKeyNamesInOrder("missing").empty());
+
+  // Set and erase keep the list in step; a copy keeps it too; keys put into
+  // the live map directly come last.
+  ini.SetKeyValue("repo", "new", "6");
+  ini.SetKeyValue("repo", "ZETA", "7");
+  ini.EraseKey("repo", "mid");
+  ini.SetKeyValue("repo", "Mid", "8");
+  (*ini.GetGroupProperty("repo"))["direct"] = "9";
+  Ini copy(ini);
+  EXPECT_EQ(copy.GetKeyNamesInOrder("repo"),
+            (Names{"zeta", "Alpha", "beta", "new", "Mid", "direct"}));
+  ini.GetGroupProperty("repo")->erase("Alpha");
+  EXPECT_EQ(ini.GetKeyNamesInOrder("repo"), (Names{"zeta", "beta", "new", "Mid", "direct"}));
 }
