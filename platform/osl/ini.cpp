@@ -18,6 +18,15 @@ namespace {
 std::string_view Trim(std::string_view s) { return TrimIniSpace(s); }
 
 std::string ReadWholeFile(const std::string& path) {
+  // Only a regular file is an ini file: a directory would open and read as
+  // nothing, and a pipe or device could block or never end.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    VRN_THROW("Cannot read the ini file " + path + ": it does not exist", 0, 12);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    VRN_THROW("Cannot read the ini file " + path + ": it is not a regular file", 0, 12);
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) VRN_THROW("Cannot read the ini file " + path, 0, 12);
   std::ostringstream text;

@@ -72,6 +72,32 @@ TEST(Ini, MissingFileThrowsAndEmptyPathIsEmpty) {
   EXPECT_THROW(ini.LoadAdd("/no/such/file.ini"), VRNError);
 }
 
+TEST(Ini, ADirectoryOrAnUnreadableFileIsAnErrorNotAnEmptyDocument) {
+  std::string dir = TempPath("dir.ini");
+  std::filesystem::create_directory(dir);
+  try {
+    Ini ini(dir);
+    ADD_FAILURE() << "a directory loaded as an ini";
+  } catch (const VRNError& e) {
+    EXPECT_NE(e.What().find("not a regular file"), std::string::npos) << e.What();
+  }
+  Ini merged;
+  merged.SetKeyValue("g", "k", "v");
+  EXPECT_THROW(merged.LoadAdd(dir), VRNError);
+  EXPECT_EQ(merged.GetKeyValue("g", "k"), "v");  // the document is kept
+  EXPECT_THROW(merged.Load(dir), VRNError);
+  EXPECT_EQ(merged.GetKeyValue("g", "k"), "v");
+  std::filesystem::remove(dir);
+
+  if (::geteuid() != 0) {  // root reads any file
+    std::string locked = TempPath("locked.ini");
+    WriteFile(locked, "[g]\nk = 1\n");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    EXPECT_THROW(Ini{locked}, VRNError);
+    std::remove(locked.c_str());
+  }
+}
+
 TEST(Ini, LoadAddOverridesAndCopiesAreIndependent) {
   std::string a = TempPath("a.ini"), b = TempPath("b.ini");
   WriteFile(a, "[g]\nx = 1\ny = 2\n");

@@ -1,0 +1,66 @@
+// Template defines and variables: CIniDefineFilter keeps or
+// drops the "#if" keys of an Ini after the command-line defines,
+// CIniAutoEdit substitutes the command-line variables ("$(name)",
+// VRNAutoEditString) in every section name, key name and value. Both do
+// all their work in the constructor, on the caller's document.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/osl/auto_edit_string.h"
+#include "platform/osl/ini.h"
+
+// What a masked value is logged as.
+inline constexpr const char* kVrnMaskedValue = "*****";
+// True when the name holds "password" or "secret" in any letter case: its
+// value is logged as kVrnMaskedValue ("adding to AE", "AE pattern" and the
+// build tool's "VRNBuild::ReadVariables" records).
+bool IsSecretName(std::string_view name);
+
+// Define filter. A key "#if<d><c><name>" whose define d is in the list and
+// whose separator c is neither a letter nor a digit (ASCII) is renamed to
+// <name>; a later matching define (in rename-map order) decides the value;
+// every other "#if" key is erased. A key that matches with nothing after
+// the separator is erased. Without defines the document stays unchanged.
+class CIniDefineFilter {
+ public:
+  CIniDefineFilter(Ini& ini, const std::vector<std::string>& defines);
+
+  // True when key_name is "#if" + define + a non-alphanumeric character;
+  // new_name receives the rest (possibly empty).
+  static bool Matches(const std::string& key_name, const std::string& define,
+                      std::string& new_name);
+
+ private:
+  Ini& ini_;
+  std::vector<std::string> defines_;
+};
+
+// VRNAutoEditString whose pattern can be replaced.
+class AE : public VRNAutoEditString {
+ public:
+  explicit AE(const std::string& pattern = "");
+  ~AE() override;
+
+  // Logs "AE pattern <text>" (severity 1), or "AE pattern *****" when
+  // masked, then makes text the pattern.
+  void SetPattern(const std::string& text, bool masked = false);
+};
+
+// Variable substitution throughout the document, in this order:
+// section names, then key names, then values. "adding to AE <name>=<value>"
+// is logged per variable; the value is masked when the name is secret
+// (IsSecretName), as is the "AE pattern" record of a value whose key name
+// is secret.
+class CIniAutoEdit {
+ public:
+  using Variables = std::map<std::string, std::string>;
+  CIniAutoEdit(const Variables& variables, Ini& ini);
+
+ private:
+  Ini& ini_;
+  AE ae_;
+};

@@ -1,0 +1,1 @@
+#include "build/build_lib/xml_doc.h"

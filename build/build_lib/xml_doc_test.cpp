@@ -1,0 +1,3 @@
+#include "build/build_lib/xml_doc.h"
+
+#include <gtest/gtest.h>
