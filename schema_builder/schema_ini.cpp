@@ -90,10 +90,11 @@ void CSchemaIni::LeaveSection() {
   if (!walk_path_.empty()) walk_path_.pop_back();
 }
 
-void CSchemaIni::CountChildOperation() {
-  if (++child_operations_ > schema_ini::kMaxChildOperations) {
-    Fail("The schema ini asks for more than " + std::to_string(schema_ini::kMaxChildOperations) +
-         " child operations");
+void CSchemaIni::CountSteps(size_t steps) {
+  steps_ += steps;
+  if (steps_ > schema_ini::kMaxWalkSteps) {
+    Fail("The schema ini asks for more than " + std::to_string(schema_ini::kMaxWalkSteps) +
+         " steps (child operations, properties, optional values, validators and their items)");
   }
 }
 
@@ -177,7 +178,7 @@ CChildOperation::CChildOperation(CSchemaIni& schema_ini, VRNRB_Schema& parent,
       operation_name_(GetOperationName(operation)) {}
 
 void CChildOperation::operator()(const std::string& name) {
-  schema_ini_.CountChildOperation();
+  schema_ini_.CountSteps(1);
   Log(operation_name_ + " child " + name + " to " + parent_section_);
   ProcessSubSchema(schema_ini_, parent_, GetChildSectionName(parent_section_, name), operation_);
 }
@@ -231,6 +232,7 @@ void ProcessSubSchema(CSchemaIni& schema_ini, VRNRB_Schema& parent, const std::s
 void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section) {
   VRNIniPropertyMap properties =
       ReadSectionProperties(schema_ini.GetDocument(), section, vrn_ini::kProperties);
+  schema_ini.CountSteps(properties.size());
   for (const auto& [key, value] : properties) {
     Log("Add property " + key.str() + "=" +
         (IsSecretName(key.str()) ? std::string(kVrnMaskedValue) : value.ToString()));
@@ -252,6 +254,7 @@ void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::
     std::string text =
         ini.GetKeyValue(section, std::string(schema_ini::kOptional) + "_" + IndexToString(n), "", true);
     if (text.empty()) break;
+    schema_ini.CountSteps(1);
     size_t eq = text.find('=');
     std::string value = eq == std::string::npos ? text : text.substr(0, eq);
     std::string label = eq == std::string::npos ? text : text.substr(eq + 1);
@@ -270,6 +273,7 @@ void ReadValidators(CSchemaIni& schema_ini, const std::string& section, Validato
   const Ini& ini = schema_ini.GetDocument();
   std::vector<std::string> names;
   GetKeyValueList(ini, section, schema_ini::kValidators, names);
+  schema_ini.CountSteps(names.size());
   for (const std::string& name : names) {
     Log("Add validator " + name);
     std::string spec = ini.GetKeyValue(section, name, "", true);
@@ -319,7 +323,9 @@ ref_count<StringValidator>& CreateValidator(CSchemaIni& schema_ini,
                                             ref_count<StringValidator>& holder,
                                             const std::string& spec) {
   ValidatorSpec map;
-  for (auto& [key, value] : SplitValidatorSpec(spec)) {
+  std::vector<std::pair<std::string, std::string>> items = SplitValidatorSpec(spec);
+  schema_ini.CountSteps(items.size());
+  for (auto& [key, value] : items) {
     if (schema_ini.IsLdapMode()) schema_ini.AddAttribute("validator", key);
     map[key] = value;
   }

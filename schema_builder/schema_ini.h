@@ -34,11 +34,12 @@ inline constexpr const char* kOptional = "optional";
 inline constexpr const char* kAttributeItem = "__attribute__";
 // The byte between the items of a validator spec.
 inline constexpr char kSpecSeparator = '\x7f';
-// Bounds of one walk: how deep sections may nest, and how many child
-// operations it may run in all (a name listed twice runs twice, so
-// repeated lists would otherwise multiply).
+// Bounds of one walk: how deep sections may nest, and how many steps (child
+// operations, properties, optional values, validator spec items) it may
+// take in all. A name listed twice is walked twice, so repeated lists would
+// otherwise multiply the work of the sections below them.
 inline constexpr size_t kMaxDepth = 256;
-inline constexpr size_t kMaxChildOperations = 100000;
+inline constexpr size_t kMaxWalkSteps = 1000000;
 }  // namespace schema_ini
 
 enum SchemaOperation { Add = 0, Update = 1, Delete = 2 };
@@ -74,11 +75,11 @@ class CSchemaIni {
 
   // The walk path: the sections being processed, from [root] down. Enter
   // refuses a section already on the path (it would be walked without
-  // end), nesting deeper than kMaxDepth, and more than kMaxChildOperations
-  // child operations in one walk.
+  // end) and nesting deeper than kMaxDepth; CountSteps refuses more than
+  // kMaxWalkSteps steps in one walk.
   void EnterSection(const std::string& section);
   void LeaveSection();
-  void CountChildOperation();
+  void CountSteps(size_t steps);
 
  private:
   Ini document_;
@@ -87,7 +88,7 @@ class CSchemaIni {
   VrnCfg_LDAPAttributes* attributes_;
   const VRNConnection* connection_ = nullptr;
   std::vector<std::string> walk_path_;
-  size_t child_operations_ = 0;
+  size_t steps_ = 0;
 };
 
 // The function object applied to each name of one child list.

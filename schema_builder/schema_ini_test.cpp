@@ -211,11 +211,15 @@ TEST_F(SchemaIniTest, HostileNestingAndRepetitionAreBounded) {
   EXPECT_NE(BuildError(IniFromText(deep)).find("is nested deeper than 256 levels"),
             std::string::npos);
 
-  // Ten levels each listing its child ten times would ask for 10^10 walks.
-  std::string wide = "[root]\nschema_type = t\ndisplay-name = T\nchildren = s,s,s,s,s,s,s,s,s,s\n";
+  // Six levels each listing its child ten times, each with twenty
+  // properties, would ask for 10^6 walks of twenty properties each.
+  std::string props = "properties = p0";
+  for (int p = 1; p < 20; ++p) props += ",p" + std::to_string(p);
+  const std::string children = "children = s,s,s,s,s,s,s,s,s,s\n";
+  std::string wide = "[root]\nschema_type = t\ndisplay-name = T\n" + children;
   section = "s";
-  for (int i = 0; i < 10; ++i) {
-    wide += "[" + section + "]\nname = s\nitemtype = directory-schema\nchildren = s,s,s,s,s,s,s,s,s,s\n";
+  for (int i = 0; i < 6; ++i) {
+    wide += "[" + section + "]\nname = s\nitemtype = directory-schema\n" + props + "\n" + children;
     section += "/s";
   }
   LogCapture quiet;
@@ -226,8 +230,11 @@ TEST_F(SchemaIniTest, HostileNestingAndRepetitionAreBounded) {
     BuildSchema(schema_ini, none);
     ADD_FAILURE() << "no error";
   } catch (const VRNError& e) {
-    EXPECT_EQ(e.What(), "The schema ini asks for more than 100000 child operations");
+    EXPECT_EQ(e.What(),
+              "The schema ini asks for more than 1000000 steps (child operations, properties, "
+              "optional values, validators and their items)");
   }
+  EXPECT_LT(list.Entries().size(), 1000000u);
 }
 
 TEST(SchemaIniSpec, SplitsAtTheSeparatorKeepingEmptyItems) {
