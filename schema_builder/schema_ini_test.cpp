@@ -222,7 +222,8 @@ TEST_F(SchemaIniTest, HostileNestingAndRepetitionAreBounded) {
     wide += "[" + section + "]\nname = s\nitemtype = directory-schema\n" + props + "\n" + children;
     section += "/s";
   }
-  LogCapture quiet;
+  // A million log records are dropped, not kept.
+  CLog::Instance().SetObserver([](const LogRecord&) {});
   VrnCfg_LDAPAttributes list(dir_.File("wide.txt"));
   VRNConnection none;
   CSchemaIni schema_ini(IniFromText(wide), 0, &list);
@@ -234,6 +235,7 @@ TEST_F(SchemaIniTest, HostileNestingAndRepetitionAreBounded) {
               "The schema ini asks for more than 1000000 steps (child operations, properties, "
               "optional values, validators and their items)");
   }
+  CLog::Instance().SetObserver(nullptr);
   EXPECT_LT(list.Entries().size(), 1000000u);
 }
 
