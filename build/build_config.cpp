@@ -11,23 +11,6 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/toolkit/path.h"
 
-namespace {
-
-// The schema type and the name become steps of the configuration's key
-// path and parts of its extracted file name: each must be one plain name.
-void CheckConfigurationNames(const std::string& schema_type, const std::string& name) {
-  if (schema_type.empty() || schema_type.find('/') != std::string::npos) {
-    throw VRNError("Invalid schema type '" + schema_type + "': a schema type must not be empty or contain \"/\"",
-                   0, 12, VRNBuild::kErrorSource, 330);
-  }
-  if (name.find('/') != std::string::npos) {
-    throw VRNError("Invalid configuration name '" + name + "': a name must not contain \"/\"", 0,
-                   12, VRNBuild::kErrorSource, 331);
-  }
-}
-
-}  // namespace
-
 void VRNBuild::BuildConfig(bool create) {
   CLogMsg log("VRNBuild::BuildConfig", "", LogSeverity(1));
   std::string file_list;
@@ -80,9 +63,9 @@ void VRNBuild::BuildConfig(bool create) {
 
   const std::string schema_type = GetMandatoryKeyValue(templ, vrn_ini::kRoot, vrn_ini::kSchemaType);
   std::string name = templ.GetKeyValue(vrn_ini::kRoot, vrn_ini::kName, "", true);
-  CheckConfigurationNames(schema_type, name);
 
-  // The builder makes each New or Update one store transaction of its own.
+  // The builder makes each New or Update one store transaction of its own
+  // and refuses a schema type or name that holds "/".
   VRNConfigurationBuild builder(templ, GetConnection());
   if (schema_type == "destinations") {
     // Destinations are not built by this tool.

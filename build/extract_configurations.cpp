@@ -1,6 +1,7 @@
 // The extraction mode (-extract): configurations into ini files, the
 // Relaygate ini merged into the Quillex ini (relaygate_merge.cpp), then
 // "comlist.xml" (component_list.cpp).
+#include "build/build_lib/build_names.h"
 #include "build/build_lib/configuration_extractor.h"
 #include "build/store_transaction.h"
 #include "build/vrn_build.h"
@@ -8,23 +9,8 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/iterators.h"
 
-namespace {
-
-// A schema type or name becomes a key path step and a part of a file
-// name: it must be one plain name.
-void CheckPlainName(const std::string& what, const std::string& value) {
-  if (value.find('/') != std::string::npos) {
-    throw VRNError("Invalid " + what + " " + value + ": a name must not contain \"/\"", 0, 12,
-                   VRNBuild::kErrorSource, 0);
-  }
-}
-
-}  // namespace
-
 void VRNBuild::ExtractOne(const std::string& schema_type, const std::string& name,
                           const std::string& directory, const std::string& version) {
-  CheckPlainName("schema type", schema_type);
-  CheckPlainName("configuration name", name);
   CConfigurationExtractor extractor(GetConnection(), directory, version);
   extractor.Extract(schema_type, name);
 }
@@ -40,6 +26,10 @@ void VRNBuild::ExtractConfigurations() {
   }
   const std::string name = GetVariable(kInstallNameVariable);
   const std::string schema_type = GetVariable(kSchemaTypeVariable);
+  // Each is one step of a key path; the extractor checks the names it
+  // turns into file names.
+  CheckBuildName(schema_type, "schema type", "the variable " + kSchemaTypeVariable);
+  CheckBuildName(name, "configuration", "the variable " + kInstallNameVariable);
 
   // Every configuration and the component list come from one state of
   // the store.
@@ -47,7 +37,6 @@ void VRNBuild::ExtractConfigurations() {
   if (!name.empty() && !schema_type.empty()) {
     ExtractOne(schema_type, name, directory, version);
   } else if (!schema_type.empty()) {
-    CheckPlainName("schema type", schema_type);
     VRNRBRootKey root("configurations", GetConnection());
     root.ChangeKey(schema_type);
     for (VRNRBConstKeyIterator it(root, "(key=*)", false, {}); it != VRNRBConstKeyIterator::EndIterator;
