@@ -397,3 +397,84 @@ TEST(RelaygateMerge, WithoutARelaygateGroupTheAttributesStayAndNoPatternPairs) {
   // Nothing is left in the working folder.
   EXPECT_FALSE(fs::exists(fs::current_path() / (dir.Path() + "\\qx_Quillex2.ini")));
 }
+
+namespace {
+
+const char kReportsSchema[] =
+    "[configuration-schemas/reports/reports]\n%kind = directory-schema\n"
+    "[configuration-schemas/reports/reports/general]\n%kind = item-schema\n"
+    "[configuration-schemas/reports/reports/general/timeout]\n%kind = attribute-schema\n"
+    "attribute-type = free\nupdate-during-migration:d = 1\n";
+
+}  // namespace
+
+TEST_F(BuildTool, TheRootOfASingleUpdateTemplateYieldsToTheVariables) {
+  Seed(std::string(kReportsSchema) +
+       "[configurations/reports/one]\n%kind = folder\n"
+       "[configurations/reports/one/general]\n%kind = item\n@timeout = 1\n"
+       "[configurations/reports/two]\n%kind = folder\n"
+       "[configurations/reports/two/general]\n%kind = item\n@timeout = 1\n");
+  VrnWriteFile(File("two.ini"),
+               "[root]\nschema_type = reports\nname = two\nupdate = general\n"
+               "[general]\nitemtype = __item__\n__attributes__ = timeout\ntimeout = 5\n");
+  VrnWriteFile(File("extra.ini"), "[general]\ntimeout = 7\n");
+  // One template: the variables name the configuration.
+  ASSERT_EQ(Build({"-update=" + File("two.ini"), "-noauto", "SchemaType=reports",
+                   "InstallName=one"}),
+            0)
+      << err_;
+  EXPECT_NE(Dump("configurations/reports/one").find("@timeout = 5"), std::string::npos);
+  EXPECT_NE(Dump("configurations/reports/two").find("@timeout = 1"), std::string::npos);
+  EXPECT_EQ(last_variables_["ComponentId"], "/ZTL_Software/vrnkel/Config/configurations/reports/one");
+  // Two templates (a trailing "," counts): the templates' root wins.
+  ASSERT_EQ(Build({"-update=" + File("two.ini") + "," + File("extra.ini"), "-noauto",
+                   "SchemaType=reports", "InstallName=one"}),
+            0)
+      << err_;
+  EXPECT_NE(Dump("configurations/reports/two").find("@timeout = 7"), std::string::npos);
+  ASSERT_EQ(Build({"-update=" + File("two.ini") + ",", "-noauto", "SchemaType=reports",
+                   "InstallName=one"}),
+            0)
+      << err_;
+  EXPECT_NE(Dump("configurations/reports/two").find("@timeout = 5"), std::string::npos);
+  EXPECT_NE(Dump("configurations/reports/one").find("@timeout = 5"), std::string::npos);
+}
+
+TEST_F(BuildTool, CreateWithoutTemplatesNamesAndDestinations) {
+  Seed(kReportsSchema);
+  // No template: schema type and name from the variables.
+  ASSERT_EQ(Build({"-config", "SchemaType=reports", "InstallName=bare"}), 0) << err_;
+  EXPECT_NE(Dump().find("[configurations/reports/bare]"), std::string::npos);
+  // A template without a name: schema type, "_" and a random number.
+  VrnWriteFile(File("noname.ini"), "[root]\nschema_type = reports\n");
+  ASSERT_EQ(Build({"-config=" + File("noname.ini")}), 0) << err_;
+  const std::string first = last_variables_["ComponentId"];
+  ASSERT_EQ(Build({"-config=" + File("noname.ini")}), 0) << err_;
+  const std::string second = last_variables_["ComponentId"];
+  EXPECT_EQ(first.rfind("/ZTL_Software/vrnkel/Config/configurations/reports/reports_", 0), 0u)
+      << first;
+  EXPECT_NE(first, second);
+  // Destinations are never built.
+  log_.Clear();
+  const std::string before = Dump();
+  VrnWriteFile(File("dest.ini"), "[root]\nschema_type = destinations\nname = d\n");
+  ASSERT_EQ(Build({"-config=" + File("dest.ini")}), 0) << err_;
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(last_variables_.count("ComponentId"), 0u);
+  const std::vector<std::string> texts = Texts("VRNBuild::BuildConfig");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Configuration build succeeded");
+  // -check in create mode changes nothing about the build.
+  ASSERT_EQ(Build({"-config", "-check", "SchemaType=reports", "InstallName=checked"}), 0) << err_;
+  EXPECT_NE(Dump().find("[configurations/reports/checked]"), std::string::npos);
+}
+
+TEST_F(BuildTool, AnUpdateListThatIsNotXmlIsAnXmlError) {
+  Seed(std::string(kReportsSchema) + "[configurations/reports/one]\n%kind = folder\n");
+  VrnWriteFile(File("list.xml"), "not xml at all");
+  EXPECT_EQ(Build({"-update", "-check", "-updatelist=" + File("list.xml"), "SchemaType=reports",
+                   "InstallName=one"}),
+            1);
+  EXPECT_NE(err_.find("XML Error: "), std::string::npos) << err_;
+  EXPECT_EQ(VrnReadFile(File("list.xml")), "not xml at all");
+}
