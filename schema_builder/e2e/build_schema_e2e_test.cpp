@@ -39,6 +39,16 @@ class SchemaSite {
     return File(name);
   }
 
+  // Runs the build tool against the same store.
+  VrnRunResult BuildTool(const std::vector<std::string>& args) {
+    setenv("VRN_CONNECTION_FILE", File("connections.ini").c_str(), 1);
+    setenv("VRN_LOG_FILE", File("build.log").c_str(), 1);
+    return VrnRun(VRN_BUILD_PROGRAM, args);
+  }
+  void Load(const std::string& name, const std::string& text) {
+    Check(Cs({"load", Store(), Write(name, text)}), "vrn-cs load");
+  }
+
   VrnRunResult Run(const std::vector<std::string>& args,
                    const std::string& connection_file = "") {
     setenv("VRN_CONNECTION_FILE",
@@ -270,6 +280,52 @@ TEST(BuildSchemaE2E, ErrorsNameTheirCauseAndLeaveTheStoreAsItWas) {
     EXPECT_EQ(run.err, kProgram + ": " + row.error + "\n");
     EXPECT_EQ(site.Dump(), before) << row.error;
   }
+}
+
+TEST(BuildSchemaE2E, ASchemaWrittenHereDrivesTheBuildToolsAutomaticUpdateAndCheckMode) {
+  SchemaSite site;
+  VrnRunResult schema = site.Run({"-s=" + Example("schema/reports_schema.ini")});
+  ASSERT_EQ(schema.exit_code, 0) << schema.err << site.LogText();
+  VrnRunResult made = site.BuildTool({"-config=" + Example("build/reports.ini"), "-d=UNIX",
+                                      "InstallName=main", "AdminPassword=x-Admin-1"});
+  ASSERT_EQ(made.exit_code, 0) << made.err << VrnReadFile(site.File("build.log"));
+
+  // A stray item and a stray attribute, which the schema does not know.
+  site.Load("stray.cs",
+            "[configurations/reports/main/obsolete]\n%kind = item\n@x = 1\n"
+            "[configurations/reports/main/general]\n@stray = 1\n");
+  site.Write("update.ini",
+             "[root]\nupdate = general\n"
+             "[general]\nitemtype = __item__\n__attributes__ = timeout\ntimeout = 45\n");
+  VrnRunResult update = site.BuildTool(
+      {"-update=" + site.File("update.ini"), "SchemaType=reports", "InstallName=main"});
+  ASSERT_EQ(update.exit_code, 0) << update.err << VrnReadFile(site.File("build.log"));
+  std::string dump = site.Dump("configurations/reports/main");
+  EXPECT_FALSE(Contains(dump, "obsolete")) << dump;
+  EXPECT_FALSE(Contains(dump, "@stray")) << dump;
+  // The schema's item property, the template's change (update-during-migration
+  // 1) and the attribute the template never had, with the schema's default.
+  EXPECT_TRUE(Contains(dump, "[configurations/reports/main/general]\n%kind = item\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "display-name = General settings\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "@timeout = 45\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "@retries = 3\n")) << dump;
+
+  // Check mode lists only the attributes the schema marks for review
+  // (update-during-migration 2), named by the schema's display name, and
+  // writes nothing.
+  site.Write("check.ini",
+             "[root]\nupdate = general,printers\n"
+             "[general]\nitemtype = __item__\n__attributes__ = timeout,secure,retries\n"
+             "timeout = 99\nsecure = false\nretries = 5\n"
+             "[printers]\nitemtype = __class__\nupdate = floor1\n"
+             "[printers/floor1]\nitemtype = __item__\n__attributes__ = host\nhost = prn2\n");
+  const std::string before = site.Dump();
+  VrnRunResult check = site.BuildTool({"-update=" + site.File("check.ini"), "-check",
+                                       "-updatelist=" + site.File("list.xml"),
+                                       "SchemaType=reports", "InstallName=main"});
+  ASSERT_EQ(check.exit_code, 0) << check.err << VrnReadFile(site.File("build.log"));
+  EXPECT_EQ(VrnReadFile(site.File("list.xml")), Golden("reports_updatelist.xml"));
+  EXPECT_EQ(site.Dump(), before);
 }
 
 }  // namespace
