@@ -1,0 +1,32 @@
+#include "build/build_lib/build_names.h"
+
+#include "build/build_lib/ini_define_filter.h"
+#include "platform/osl/vrn_error.h"
+
+void CheckBuildName(const std::string& name, const std::string& what, const std::string& where) {
+  if (name.find('/') == std::string::npos) return;
+  VRN_THROW("The " + what + " name \"" + name + "\" in " + where +
+                " holds \"/\"; such a name cannot be stored",
+            99, 12);
+}
+
+bool HasControlChar(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool IsPathSafeName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string_view::npos) return false;
+  return !HasControlChar(name);
+}
+
+std::string LoggedValue(std::string_view name, const std::string& value) {
+  return IsSecretName(name) ? std::string(kVrnMaskedValue) : value;
+}

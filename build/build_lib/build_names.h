@@ -1,0 +1,30 @@
+// Name and value rules of the configuration builder and extractor.
+//
+// A configuration, folder, item or attribute name that holds "/" would
+// change the key paths it is written under, so the builder refuses it.
+// The extractor turns names into file names and ini sections and keys, and
+// values into ini values; what the ini cannot carry back is refused there,
+// with an error that names the offending object and never shows a value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Throws VRNError (code 99, severity 12) when name holds "/": what names
+// the kind ("folder", "item", "attribute", "configuration"), where the
+// section or object it came from.
+void CheckBuildName(const std::string& name, const std::string& what, const std::string& where);
+
+// True for a name that may become part of a file name or an ini section:
+// not empty, not "." or "..", without "/", "\" or control characters.
+bool IsPathSafeName(std::string_view name);
+
+// True when the text holds a control character (below 0x20, or 0x7F).
+bool HasControlChar(std::string_view text);
+
+// True when the text holds a carriage return or a line feed.
+bool HasLineBreak(std::string_view text);
+
+// The text to log for a value: "*****" when the name says password or
+// secret (IsSecretName), else the value.
+std::string LoggedValue(std::string_view name, const std::string& value);
