@@ -1,0 +1,124 @@
+// The build tool ztl-vrn-build: creates and updates configurations from
+// ini templates, extracts them back into ini files, writes the component
+// list "comlist.xml", registers component information and writes the HPN
+// edition ini.
+//
+// One run (Run): connect to the store of the connection-file entry
+// "configserver", read the free "<variable>=<value>" arguments, perform at
+// most one main mode (-comlist, -update, -config, -extract, else the
+// installation lookup), then the component-information step (-info) and
+// the edition-ini step (-hpn). Progress goes to the log as records of
+// severity 1 whose source is "VRNBuild::" and the operation.
+//
+// Store access: each build from templates and each component-information
+// step writes inside one transaction of its own, committed only when the
+// step completes; an extraction and the component list read inside one
+// transaction, so they see one consistent state of the store.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/app/configuration_utility.h"
+#include "platform/component_info/component_info.h"
+#include "platform/osl/ini.h"
+#include "platform/rb/key.h"
+
+class VRNBuild : public VRNConfigurationUtility {
+ public:
+  // Variable name to value, ordered by plain byte comparison of the names.
+  using Variables = std::map<std::string, std::string>;
+
+  // The option names.
+  static const std::string kExtract;       // "-extract"
+  static const std::string kUpdate;        // "-update"
+  static const std::string kConfig;        // "-config"
+  static const std::string kInfo;          // "-info"
+  static const std::string kHpn;           // "-hpn"
+  static const std::string kDefines;       // "-d"
+  static const std::string kNoAuto;        // "-noauto"
+  static const std::string kProduct;       // "-product"
+  static const std::string kUpdateHpnIni;  // "-updatehpnini"
+  static const std::string kUpdateInfo;    // "-updateinfo"
+  static const std::string kVersion;       // "-ver"
+  static const std::string kComList;       // "-comlist"
+  static const std::string kCheck;         // "-check"
+  static const std::string& GetUpdateListOptionName();  // "-updatelist"
+  static const std::string& GetApplicationOptionName();  // "-application"
+
+  // The variables with a meaning of their own.
+  static const std::string kSchemaTypeVariable;   // "SchemaType"
+  static const std::string kInstallNameVariable;  // "InstallName"
+  static const std::string kComponentIdVariable;  // "ComponentId"
+
+  // The source text of the tool's own errors.
+  static const char* const kErrorSource;  // "src\vrn_build"
+
+  VRNBuild();
+  ~VRNBuild() override;
+
+  static VRNBuild* GetInstance() { return GetInstanceOf<VRNBuild>(); }
+
+  int Run() override;
+  OptionCheckResult CheckOptions() override;
+  void AddUsageLines() override;
+
+  // The fifteen usage lines, in their order.
+  static const std::vector<std::string>& UsageLines();
+
+  // Fills the variables map from the free "<name>=<value>" arguments.
+  void ReadVariables();
+  // Stores under "ComponentId" (unless set) the component id of the
+  // installation named by "SchemaType" and "InstallName".
+  void FindInstallation();
+  // Create (-config) or update (-update) one configuration from templates.
+  void BuildConfig(bool create);
+  // Writes "comlist.xml" into the directory.
+  void WriteComponentList(const std::string& directory, bool extract_mode);
+  // The extraction mode (-extract).
+  void ExtractConfigurations();
+  // Merges every Relaygate ini of the directory into its Quillex ini.
+  void MergeRGAndQuillexIniFiles(const std::string& directory);
+  void CopyRGSectionsToQuillexIni(Ini& quillex, const Ini& relaygate);
+  // The component-information step (-info, -updateinfo).
+  void BuildConfigInfo();
+  // The edition-ini step (-hpn).
+  void BuildHPN(const std::string& application_name);
+  // Update mode's first action (-product=vrnhpn with -updatehpnini).
+  void SetDesktopSecurityType();
+
+  const Variables& GetVariables() const { return variables_; }
+  // The variable's value; "" when it is not set.
+  std::string GetVariable(const std::string& name) const;
+
+ private:
+  // Inserts the component id under "ComponentId" unless it is set already.
+  void KeepComponentId(const std::string& component_id);
+  void ExtractOne(const std::string& schema_type, const std::string& name,
+                  const std::string& directory, const std::string& version);
+
+  Variables variables_;
+};
+
+// An RFC 4515 filter value: "*", "(", ")", "\" and NUL written as "\2a",
+// "\28", "\29", "\5c", "\00", so that the text matches only itself.
+std::string VrnEscapeFilterValue(const std::string& value);
+
+// Loads a template file named by an option (-info, -hpn, -updatehpnini).
+// A file that cannot be read, and an option without a file, throw
+// VRNError: a step never acts on an empty template by mistake.
+Ini VrnLoadTemplateFile(const std::string& option, const std::string& path);
+
+// The component-information step's two walks over the template's groups
+// (one group per component id below the root key "component-info").
+void UpdateComponentInfo(VRNRBKey& root, const Ini& templ);
+void DeleteComponentInfo(VRNRBKey& root, const Ini& templ);
+
+// Copies every group and key of the template into the edition ini of the
+// application (VrnHPNIni) and flushes it; all in the constructor.
+class VRNFileInfoBuild {
+ public:
+  VRNFileInfoBuild(const Ini& templ, const std::string& application_name);
+};
