@@ -684,7 +684,8 @@ void CXmlDoc::WriteXml(const std::string& path) const {
   Guarded("CXmlDoc::WriteXml", [&] {
     if (!document_) return;
     std::string error;
-    if (!SaveFileReplacing(path, WriteXmlText(), &error)) {
+    // Owner-only: an update list holds configuration values, secrets too.
+    if (!SavePrivateFileReplacing(path, WriteXmlText(), &error)) {
       Fail("CXmlDoc::WriteXml", "cannot write " + path + ": " + error);
     }
   });

@@ -129,7 +129,8 @@ class CXmlDoc : public CXmlElem {
   void ReadXml(const std::string& path);
   // The same from the file's contents in memory (fuzzing, tests).
   void ReadXmlText(std::string_view text);
-  // Writes the held document (nothing, and no file, when none is held).
+  // Writes the held document (nothing, and no file, when none is held),
+  // owner-only (0600), through a temporary file renamed over the target.
   void WriteXml(const std::string& path) const;
   // The bytes WriteXml writes ("" when no document is held).
   std::string WriteXmlText() const;

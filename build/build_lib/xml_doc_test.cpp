@@ -87,6 +87,9 @@ TEST(XmlDoc, WritesTheGoldenBytesAndAValidFile) {
   doc.WriteXml(path);
   EXPECT_EQ(ReadFile(path), ReadFile(kGolden));
   EXPECT_EQ(doc.WriteXmlText(), ReadFile(kGolden));
+  // The file may hold secrets (an update list holds configuration values).
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   if (HasXmllint()) {
     EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
   }
