@@ -1,8 +1,12 @@
 #include "platform/osl/log.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,16 @@
 #include "platform/osl/ini.h"
 
 namespace {
+
+// The process id, read once and again in a forked child (getpid is a
+// system call on every record otherwise).
+pid_t ProcessId() {
+  static pid_t pid = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+    return ::getpid();
+  }();
+  return pid;
+}
 
 std::string FormatRecord(const LogRecord& record) {
   struct timeval tv;
@@ -26,7 +40,7 @@ std::string FormatRecord(const LogRecord& record) {
                 static_cast<int>(tv.tv_usec / 1000));
   std::string line = stamp;
   line += " ";
-  line += std::to_string(static_cast<long long>(getpid()));
+  line += std::to_string(static_cast<long long>(ProcessId()));
   line += " ";
   line += std::to_string(record.severity);
   line += " ";
@@ -82,15 +96,39 @@ void CLog::Write(const LogRecord& record) {
   std::string line = FormatRecord(record);
   const char* env = std::getenv("VRN_LOG_FILE");
   std::string path = (env && *env) ? env : configured_file_;
-  if (!path.empty()) {
-    if (FILE* f = std::fopen(path.c_str(), "a")) {
-      std::fwrite(line.data(), 1, line.size(), f);
-      std::fclose(f);
-      return;
-    }
-  }
+  if (!path.empty() && AppendToFile(path, line)) return;
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+bool CLog::AppendToFile(const std::string& path, const std::string& line) {
+  struct stat st;
+  const bool held = fd_ >= 0 && path == fd_path_ && ::stat(path.c_str(), &st) == 0 &&
+                    static_cast<uint64_t>(st.st_dev) == fd_device_ &&
+                    static_cast<uint64_t>(st.st_ino) == fd_inode_;
+  if (!held) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    fd_path_ = path;
+    fd_device_ = static_cast<uint64_t>(opened.st_dev);
+    fd_inode_ = static_cast<uint64_t>(opened.st_ino);
+  }
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 CLogMsg::CLogMsg(std::string source, std::string, LogSeverity severity)
