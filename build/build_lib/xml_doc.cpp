@@ -1,6 +1,8 @@
 #include "build/build_lib/xml_doc.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -10,11 +12,11 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <stdexcept>
 
@@ -240,30 +242,67 @@ void TidyParsedTree(DOMElement* root) {
   }
 }
 
-void AppendEscaped(std::string& out, std::string text) {
-  EscapeXmlText(text, false);
-  out += text;
-}
+enum class XmlPart { kName, kText, kAttribute };
 
-// A reader normalises a carriage return in text to a line feed, and tab,
-// line feed and carriage return in an attribute value to blanks; written as
-// character references they read back as they were.
-void AppendEscapedText(std::string& out, std::string text) {
-  EscapeXmlText(text, false);
-  for (char c : text) {
-    if (c == '\r') out += "&#13;"; else out += c;
+// Appends the DOM text as UTF-8, escaped as EscapeXmlText does (without the
+// keep-control flag), in one pass. Beyond that, a reader normalises a
+// carriage return in text to a line feed, and tab, line feed and carriage
+// return in an attribute value to blanks: those are written as character
+// references, so that they read back as they were.
+void AppendEscaped(std::string& out, const XMLCh* text, XmlPart part) {
+  if (!text) return;
+  for (const XMLCh* p = text; *p; ++p) {
+    char32_t cp = *p;
+    if (cp < 0x80) {
+      switch (cp) {
+        case '"': out += "&quot;"; continue;
+        case '&': out += "&amp;"; continue;
+        case '<': out += "&lt;"; continue;
+        case '>': out += "&gt;"; continue;
+        case '\t':
+          if (part == XmlPart::kAttribute) { out += "&#9;"; continue; }
+          break;
+        case '\n':
+          if (part == XmlPart::kAttribute) { out += "&#10;"; continue; }
+          break;
+        case '\r':
+          if (part != XmlPart::kName) { out += "&#13;"; continue; }
+          break;
+        default:
+          if (IsXmlForbiddenChar(static_cast<unsigned char>(cp))) cp = ' ';
+      }
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
   }
 }
 
-void AppendEscapedAttribute(std::string& out, std::string text) {
-  EscapeXmlText(text, false);
-  for (char c : text) {
-    switch (c) {
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
-    }
+// Orders UTF-16 texts as their UTF-8 bytes order (by code point).
+bool Utf16CodePointLess(const XMLCh* a, const XMLCh* b) {
+  auto key = [](XMLCh c) -> uint32_t {
+    return c >= 0xE000 ? c - 0x800u : (c >= 0xD800 ? c + 0x2000u : c);
+  };
+  for (;; ++a, ++b) {
+    if (*a != *b || !*a) return key(*a) < key(*b);
   }
 }
 
@@ -271,35 +310,39 @@ void AppendEscapedAttribute(std::string& out, std::string text) {
 void WriteDomElement(std::string& out, const DOMElement* element, int depth) {
   out += "\r\n";
   out.append(static_cast<size_t>(depth > 0 ? depth : 0), '\t');
-  const std::string name = ToUtf8(element->getTagName());
+  const XMLCh* name = element->getTagName();
   out += '<';
-  AppendEscaped(out, name);
-  std::map<std::string, std::string> attributes;
+  AppendEscaped(out, name, XmlPart::kName);
   if (const DOMNamedNodeMap* list = element->getAttributes()) {
-    for (XMLSize_t i = 0; i < list->getLength(); ++i) {
+    const XMLSize_t count = list->getLength();
+    std::vector<std::pair<const XMLCh*, const XMLCh*>> attributes;
+    attributes.reserve(count);
+    for (XMLSize_t i = 0; i < count; ++i) {
       const DOMNode* a = list->item(i);
-      attributes[ToUtf8(a->getNodeName())] = ToUtf8(a->getNodeValue());
+      attributes.emplace_back(a->getNodeName(), a->getNodeValue());
+    }
+    std::sort(attributes.begin(), attributes.end(),
+              [](const auto& x, const auto& y) { return Utf16CodePointLess(x.first, y.first); });
+    for (const auto& [attribute, value] : attributes) {
+      out += ' ';
+      AppendEscaped(out, attribute, XmlPart::kName);
+      out += "=\"";
+      AppendEscaped(out, value, XmlPart::kAttribute);
+      out += '"';
     }
   }
-  for (const auto& [attribute, value] : attributes) {
-    out += ' ';
-    AppendEscaped(out, attribute);
-    out += "=\"";
-    AppendEscapedAttribute(out, value);
-    out += '"';
-  }
   // The text is that of the first text node; later ones are not written.
-  std::string text;
-  bool has_children = false, has_text = false;
+  const XMLCh* text = nullptr;
+  bool has_children = false;
   for (const DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() == DOMNode::ELEMENT_NODE) {
       has_children = true;
-    } else if (child->getNodeType() == DOMNode::TEXT_NODE && !has_text) {
-      has_text = true;
-      text = ToUtf8(child->getNodeValue());
+    } else if (child->getNodeType() == DOMNode::TEXT_NODE && !text) {
+      text = child->getNodeValue();
+      if (!text) text = u"";
     }
   }
-  if (text.empty() && !has_children) {
+  if ((!text || !*text) && !has_children) {
     out += " />";
     return;
   }
@@ -309,10 +352,48 @@ void WriteDomElement(std::string& out, const DOMElement* element, int depth) {
       WriteDomElement(out, static_cast<const DOMElement*>(child), depth + 1);
     }
   }
-  AppendEscapedText(out, text);
+  AppendEscaped(out, text, XmlPart::kText);
   out += "</";
-  AppendEscaped(out, name);
+  AppendEscaped(out, name, XmlPart::kName);
   out += '>';
+}
+
+// The bytes of a regular file, read in one go (no zero-filling first).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+};
+
+// False with errno set when the file cannot be read; a path that is not a
+// regular file gives EINVAL (a directory, a pipe, a device).
+bool ReadWholeFile(const std::string& path, FileBytes& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  size_t capacity = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
+  if (ok) bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
+  while (ok) {
+    if (bytes.size == capacity) {  // the file grew since fstat
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(larger);
+      capacity *= 2;
+    }
+    ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.size += static_cast<size_t>(n);
+  }
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return ok;
 }
 
 const std::string& XmlDeclaration() {
@@ -446,7 +527,15 @@ bool CXmlElem::HasChildren() const {
 void CXmlElem::GetChildsIter(CXmlNodeIterator& iterator) const {
   Guarded("CXmlElem::GetChildsIter", [&] {
     DOMElement* element = AsElement(node_, "CXmlElem::GetChildsIter");
-    iterator = CXmlNodeIterator(element->getChildNodes(), DOMNode::ELEMENT_NODE, owner_);
+    // Along the siblings: a node list finds its n-th item from the start.
+    CXmlNodeIterator children;
+    for (DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
+      if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+      auto* wrapper = new CXmlElem(child, owner_);
+      owner_->AddToNodesContainer(wrapper);
+      children.nodes_.push_back(wrapper);
+    }
+    iterator = std::move(children);
   });
 }
 
@@ -544,6 +633,14 @@ void CXmlDoc::ParseBuffer(const char* data, size_t size, const std::string& name
     Fail("CXmlDoc::ReadXml",
          name + " is no XML document" + (failure.empty() ? std::string() : ": " + failure));
   }
+  // The writer writes XML 1.0, which cannot hold every name and character
+  // of a 1.1 document.
+  if (const XMLCh* version = document->getXmlVersion()) {
+    if (ToUtf8(version) != "1.0") {
+      document->release();
+      Fail("CXmlDoc::ReadXml", name + ": only XML 1.0 documents are read");
+    }
+  }
   try {
     TidyParsedTree(document->getDocumentElement());
   } catch (...) {
@@ -557,16 +654,12 @@ void CXmlDoc::ParseBuffer(const char* data, size_t size, const std::string& name
 void CXmlDoc::ReadXml(const std::string& path) {
   Guarded("CXmlDoc::ReadXml", [&] {
     DeleteDoc();
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      Fail("CXmlDoc::ReadXml", "cannot read " + path + ": it is not a readable file");
+    FileBytes bytes;
+    if (!ReadWholeFile(path, bytes)) {
+      Fail("CXmlDoc::ReadXml", "cannot read " + path + ": " +
+                                   (errno == EINVAL ? "it is not a regular file" : std::strerror(errno)));
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) Fail("CXmlDoc::ReadXml", "cannot read " + path + ": " + std::strerror(errno));
-    const std::string data = text.str();
-    ParseBuffer(data.data(), data.size(), path);
+    ParseBuffer(bytes.data.get(), bytes.size, path);
   });
 }
 

@@ -87,6 +87,7 @@ class CXmlNodeIterator {
   size_t Size() const { return nodes_.size(); }
 
  private:
+  friend class CXmlElem;
   std::vector<CXmlElem*> nodes_;
   size_t position_ = 0;
 };

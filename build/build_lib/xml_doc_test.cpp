@@ -187,6 +187,7 @@ TEST(XmlDoc, RefusesDocumentTypesAndWhatIsNoDocument) {
       "plain text",
       "<?xml version=\"1.0\"?>",
       "<r/><second/>",
+      "<?xml version=\"1.1\"?><r>&#1;</r>",
   };
   for (const char* text : refused) {
     doc.CreateDoc("previous");
