@@ -49,6 +49,9 @@ void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
 VRNConfigurationBuild::VRNConfigurationBuild(const Ini& templ, const VRNConnection& connection)
     : template_(templ), connection_(connection) {}
 
+VRNConfigurationBuild::VRNConfigurationBuild(Ini&& templ, const VRNConnection& connection)
+    : template_(std::move(templ)), connection_(connection) {}
+
 VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
                                              const std::string& name) {
   CheckBuildName(schema_type, "schema type", "the configuration " + name);

@@ -34,8 +34,9 @@
 
 class VRNConfigurationBuild {
  public:
-  // Keeps a copy of the template and of the connection.
+  // Keeps a copy of the template (or takes it over) and of the connection.
   VRNConfigurationBuild(const Ini& templ, const VRNConnection& connection);
+  VRNConfigurationBuild(Ini&& templ, const VRNConnection& connection);
 
   // Throws VRNError("Configuration <name> for product <schema type>
   // already exists", 99, 12) when it exists; nothing is written then.

@@ -237,6 +237,19 @@ TEST_F(ConfigurationBuildTest, RefusedInputWritesNothing) {
         {"nosuch", "__attributes__", "a"}},
        "has no item-schema \"nosuch\""},
   };
+  {
+    // A chain of nested folders deeper than the walk allows.
+    std::string text = "[root]\nupdate = f\n";
+    std::string section = "f";
+    for (int level = 0; level < 1100; ++level) {
+      text += "[" + section + "]\nitemtype = __dir__\nupdate = f\n";
+      section += "/f";
+    }
+    std::string error = ErrorOf([&] {
+      VRNConfigurationBuild(TemplateFromText(text), connection_).New("reports", "deep");
+    });
+    EXPECT_NE(error.find("levels below [root]"), std::string::npos) << error;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string before = Dump();

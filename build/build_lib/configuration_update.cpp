@@ -51,6 +51,8 @@ int64_t UpdateDuringMigration(const VRNRB_Schema& schema) {
 
 bool CreateMode(const CXmlDoc* update_list, bool update) { return !update_list && !update; }
 
+constexpr size_t kMaxWalkDepth = 1000;
+
 }  // namespace
 
 // ---------------------------------------------------------------- walk
@@ -60,12 +62,19 @@ class VRNConfigurationBuild::WalkStep {
  public:
   WalkStep(VRNConfigurationBuild& builder, const std::string& section) : builder_(builder) {
     for (const std::string& open : builder_.walk_path_) {
-      if (StrCmpI(open, section)) {
+      if (open.size() == section.size() && StrCmpI(open, section)) {
         const std::string& parent = builder_.walk_path_.back();
         VRN_THROW("Section [" + parent + "] lists the section [" + section +
                       "], which is already on its walk path",
                   99, 12);
       }
+    }
+    // Each level is one more section of the document; a bound keeps a
+    // hostile one from exhausting the stack.
+    if (builder_.walk_path_.size() >= kMaxWalkDepth) {
+      VRN_THROW("Section [" + section + "] lies more than " + std::to_string(kMaxWalkDepth) +
+                    " levels below [root]",
+                99, 12);
     }
     builder_.walk_path_.push_back(section);
   }

@@ -1,5 +1,6 @@
 // Attribute file reading: a file's bytes in, a tree out; then the tree is
-// written, read back, copied, compared and dumped. The light ini view of
+// written, read back (equal to the tree, and written again to the same
+// bytes), copied, compared and dumped. The light ini view of
 // the reader must see the same groups and keys as the portability Ini.
 #include <cstddef>
 #include <cstdint>
@@ -46,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CAttributeFile::SaveToText(root, written)) {
     CDirectory again;
     CAttributeFile::LoadFromText(written, again);
+    // Every tree the writer accepts reads back equal, so writing it again
+    // gives the same bytes.
     std::string second;
-    CAttributeFile::SaveToText(again, second);
+    if (!CAttributeFile::SaveToText(again, second) || second != written) __builtin_trap();
+    if (!again.Equals(root)) __builtin_trap();
   }
   CDirectory copy(root);
   if (!copy.Equals(root)) __builtin_trap();

@@ -21,7 +21,10 @@ bool Osl_File_System::exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool SaveFileReplacing(const std::string& path, std::string_view data, std::string* error) {
+namespace {
+
+bool SaveThroughRename(const std::string& path, std::string_view data, bool owner_only,
+                       std::string* error) {
   auto fail = [&](const char* what, int code) {
     if (error) *error = std::string(what) + ": " + std::strerror(code);
     return false;
@@ -39,7 +42,9 @@ bool SaveFileReplacing(const std::string& path, std::string_view data, std::stri
   }
   struct stat st;
   mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (owner_only) {
+    mode = 0600;  // as mkstemp made it
+  } else if (::stat(path.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -54,4 +59,14 @@ bool SaveFileReplacing(const std::string& path, std::string_view data, std::stri
     return fail("cannot write it", code);
   }
   return true;
+}
+
+}  // namespace
+
+bool SaveFileReplacing(const std::string& path, std::string_view data, std::string* error) {
+  return SaveThroughRename(path, data, false, error);
+}
+
+bool SavePrivateFileReplacing(const std::string& path, std::string_view data, std::string* error) {
+  return SaveThroughRename(path, data, true, error);
 }

@@ -22,3 +22,9 @@ class Osl_File_System {
 // with the reason in *error when error is given.
 bool SaveFileReplacing(const std::string& path, std::string_view data,
                        std::string* error = nullptr);
+
+// As SaveFileReplacing, but the file is owner-only (0600) from its first
+// byte to the end, whatever the old file's permissions: for files that hold
+// secrets.
+bool SavePrivateFileReplacing(const std::string& path, std::string_view data,
+                              std::string* error = nullptr);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/osl/file_system.h"
@@ -100,7 +101,9 @@ void Ini::LoadFromText(std::string_view text) {
     // Keys before the first group belong to the unnamed group.
     if (!current) current = &FindOrAdd("");
     std::string key(Trim(t.substr(0, eq)));
-    current->keys[key] = std::string(Trim(t.substr(eq + 1)));
+    auto [it, added] = current->keys.try_emplace(key);
+    if (added) current->key_order.push_back(key);
+    it->second = std::string(Trim(t.substr(eq + 1)));
   }
 }
 
@@ -116,7 +119,7 @@ const IniGroup* Ini::Find(std::string_view group) const {
 
 IniGroup& Ini::FindOrAdd(std::string_view group) {
   if (IniGroup* g = Find(group)) return *g;
-  groups_.push_back(IniGroup{std::string(group), {}});
+  groups_.push_back(IniGroup{std::string(group), {}, {}});
   auto it = std::prev(groups_.end());
   index_.emplace(it->name, it);
   return *it;
@@ -136,6 +139,7 @@ void Ini::SetKeyValue(std::string_view group, std::string_view key,
   auto it = g.keys.find(key);
   if (it == g.keys.end()) {
     g.keys.emplace(std::string(key), std::string(value));
+    g.key_order.emplace_back(key);
   } else {
     it->second = std::string(value);
   }
@@ -161,6 +165,7 @@ void Ini::EraseKey(std::string_view group, std::string_view key) {
   if (IniGroup* g = Find(group)) {
     auto it = g->keys.find(key);
     if (it != g->keys.end()) g->keys.erase(it);
+    std::erase_if(g->key_order, [&](const std::string& k) { return cmp_nocase(k, key) == 0; });
   }
 }
 
@@ -201,4 +206,20 @@ void Ini::FlushIniDataToFile(const std::string& path) const {
   if (!SaveFileReplacing(target, ToText())) {
     VRN_THROW("Cannot write the ini file " + target, 0, 12);
   }
+}
+
+std::vector<std::string> Ini::GetKeyNamesInOrder(std::string_view group) const {
+  std::vector<std::string> names;
+  const IniGroup* g = Find(group);
+  if (!g) return names;
+  names.reserve(g->keys.size());
+  std::set<std::string_view, NoCaseLess> seen;
+  for (const std::string& k : g->key_order) {
+    auto it = g->keys.find(k);
+    if (it != g->keys.end() && seen.insert(it->first).second) names.push_back(it->first);
+  }
+  for (const auto& entry : g->keys) {
+    if (seen.insert(entry.first).second) names.push_back(entry.first);
+  }
+  return names;
 }

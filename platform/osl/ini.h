@@ -17,6 +17,9 @@ using IniKeyMap = std::map<std::string, std::string, NoCaseLess>;
 struct IniGroup {
   std::string name;
   IniKeyMap keys;
+  // Key names in the order they first appeared (read or set through Ini);
+  // Ini::GetKeyNamesInOrder reconciles it with the live map.
+  std::vector<std::string> key_order;
 };
 
 using IniGroupIterator = std::list<IniGroup>::iterator;
@@ -53,6 +56,12 @@ class Ini {
   void EraseGroup(std::string_view group);
   void EraseKey(std::string_view group, std::string_view key);
   std::vector<std::string> GetGroupNames() const;
+  // The group's key names in the order they first appeared in the file (a
+  // later duplicate keeps the first place), then keys added later in the
+  // order they were added; keys put into the live map directly come last,
+  // in map order. Each name once, spelled as in the map; none for a
+  // missing group.
+  std::vector<std::string> GetKeyNamesInOrder(std::string_view group) const;
   // The group's live key map, or nullptr.
   IniKeyMap* GetGroupProperty(std::string_view group);
   const IniKeyMap* GetGroupProperty(std::string_view group) const;

@@ -129,3 +129,34 @@ TEST(Ini, LoadAddOverridesAndCopiesAreIndependent) {
   std::remove(a.c_str());
   std::remove(b.c_str());
 }
+
+TEST(Ini, ListsKeysInTheOrderTheyFirstAppeared) {
+  Ini ini;
+  ini.LoadFromText(
+      "[repo]\n"
+      "zeta = 1\n"
+      "Alpha = 2\n"
+      "mid = 3\n"
+      "ALPHA = 4\n"  // a later duplicate keeps the first place and spelling
+      "[other]\n"
+      "b = 1\n"
+      "[REPO]\n"
+      "beta = 5\n");
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(ini.GetKeyNamesInOrder("repo"), (Names{"zeta", "Alpha", "mid", "beta"}));
+  EXPECT_EQ(ini.GetKeyValue("repo", "alpha"), "4");
+  EXPECT_TRUE(ini.GetKeyNamesInOrder("missing").empty());
+
+  // Set and erase keep the list in step; a copy keeps it too; keys put into
+  // the live map directly come last.
+  ini.SetKeyValue("repo", "new", "6");
+  ini.SetKeyValue("repo", "ZETA", "7");
+  ini.EraseKey("repo", "mid");
+  ini.SetKeyValue("repo", "Mid", "8");
+  (*ini.GetGroupProperty("repo"))["direct"] = "9";
+  Ini copy(ini);
+  EXPECT_EQ(copy.GetKeyNamesInOrder("repo"),
+            (Names{"zeta", "Alpha", "beta", "new", "Mid", "direct"}));
+  ini.GetGroupProperty("repo")->erase("Alpha");
+  EXPECT_EQ(ini.GetKeyNamesInOrder("repo"), (Names{"zeta", "beta", "new", "Mid", "direct"}));
+}

@@ -1,12 +1,10 @@
 #include "platform/osl/log.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +15,9 @@
 
 namespace {
 
-// The process id, read once and again in a forked child (getpid is a
-// system call on every record otherwise).
+// The process id, read once: a record is written per object a build
+// touches, and asking the kernel each time showed in every profile. A
+// child made by fork reads its own again.
 pid_t ProcessId() {
   static pid_t pid = [] {
     ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
@@ -62,6 +61,55 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+// The log file stays open between records (a build writes one record per
+// object it touches, and opening the file for each one cost more than the
+// work). It is opened again when the path changes, or when the file at the
+// path is no longer the one held open (removed, renamed or replaced), so a
+// record always lands in the file the path names. Callers hold CLog's lock.
+class LogFile {
+ public:
+  bool Append(const std::string& path, const std::string& line) {
+    if (!IsCurrent(path)) {
+      Close();
+      file_ = std::fopen(path.c_str(), "a");
+      if (!file_) return false;
+      path_ = path;
+      struct stat st;
+      if (::fstat(::fileno(file_), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+      }
+    }
+    bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+    // Flushed at once: the file is complete after every record.
+    if (std::fflush(file_) != 0) ok = false;
+    if (!ok) Close();
+    return ok;
+  }
+
+ private:
+  bool IsCurrent(const std::string& path) const {
+    if (!file_ || path != path_) return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  }
+  void Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    path_.clear();
+  }
+
+  FILE* file_ = nullptr;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+
+LogFile& OpenLogFile() {
+  static LogFile* file = new LogFile();  // never destroyed: usable during exit
+  return *file;
+}
+
 }  // namespace
 
 CLog& CLog::Instance() {
@@ -96,39 +144,9 @@ void CLog::Write(const LogRecord& record) {
   std::string line = FormatRecord(record);
   const char* env = std::getenv("VRN_LOG_FILE");
   std::string path = (env && *env) ? env : configured_file_;
-  if (!path.empty() && AppendToFile(path, line)) return;
+  if (!path.empty() && OpenLogFile().Append(path, line)) return;
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-}
-
-bool CLog::AppendToFile(const std::string& path, const std::string& line) {
-  struct stat st;
-  const bool held = fd_ >= 0 && path == fd_path_ && ::stat(path.c_str(), &st) == 0 &&
-                    static_cast<uint64_t>(st.st_dev) == fd_device_ &&
-                    static_cast<uint64_t>(st.st_ino) == fd_inode_;
-  if (!held) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0) {
-      ::close(fd);
-      return false;
-    }
-    fd_ = fd;
-    fd_path_ = path;
-    fd_device_ = static_cast<uint64_t>(opened.st_dev);
-    fd_inode_ = static_cast<uint64_t>(opened.st_ino);
-  }
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 CLogMsg::CLogMsg(std::string source, std::string, LogSeverity severity)

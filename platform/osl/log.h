@@ -46,19 +46,9 @@ class CLog {
 
  private:
   CLog() = default;
-  // Appends the line to the file at path through a descriptor kept open
-  // between records; it is opened again when the path names another file
-  // than the one held (changed, removed, replaced). False when the file
-  // cannot be opened or written.
-  bool AppendToFile(const std::string& path, const std::string& line);
-
   std::mutex mutex_;
   std::string configured_file_;
   Observer observer_;
-  int fd_ = -1;
-  std::string fd_path_;
-  uint64_t fd_device_ = 0;
-  uint64_t fd_inode_ = 0;
 };
 
 // One log record under construction; `<< std::flush` (or std::endl) ends

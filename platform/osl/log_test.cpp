@@ -44,6 +44,34 @@ TEST(Log, OneLinePerFlushToTheLogFile) {
   std::filesystem::remove(path);
 }
 
+TEST(Log, RecordsFollowTheFileThePathNames) {
+  // The log file is kept open between records; a removed or replaced file,
+  // or another path, is opened anew, and every record is complete on disk
+  // when it returns.
+  std::string base = (std::filesystem::temp_directory_path() /
+                      ("vrn_log_follow_" + std::to_string(getpid()))).string();
+  std::string first = base + "_1.log", second = base + "_2.log";
+  std::filesystem::remove(first);
+  std::filesystem::remove(second);
+  ::setenv("VRN_LOG_FILE", first.c_str(), 1);
+  CLogMsg() << "one" << std::flush;
+  EXPECT_EQ(ReadLines(first).size(), 1u);
+  std::filesystem::remove(first);
+  CLogMsg() << "two" << std::flush;
+  ASSERT_EQ(ReadLines(first).size(), 1u);
+  EXPECT_NE(ReadLines(first)[0].find(" two"), std::string::npos);
+  std::filesystem::rename(first, second);
+  CLogMsg() << "three" << std::flush;
+  EXPECT_EQ(ReadLines(first).size(), 1u);
+  EXPECT_EQ(ReadLines(second).size(), 1u);
+  ::setenv("VRN_LOG_FILE", second.c_str(), 1);
+  CLogMsg() << "four" << std::flush;
+  ::unsetenv("VRN_LOG_FILE");
+  EXPECT_EQ(ReadLines(second).size(), 2u);
+  std::filesystem::remove(first);
+  std::filesystem::remove(second);
+}
+
 TEST(Log, CaptureSeesRecordsAndUnflushedRecordIsNotLost) {
   LogCapture capture;
   { CLogMsg("A::B") << LogSeverity(2) << "pending"; }

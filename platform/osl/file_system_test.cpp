@@ -1,0 +1,82 @@
+#include "platform/osl/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SaveFileReplacingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vrn_save_file_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all);
+    fs::remove_all(dir_);
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+  size_t Entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+  fs::path dir_;
+};
+
+TEST_F(SaveFileReplacingTest, ModesOfNewAndReplacedFiles) {
+  std::string owner = File("owner.txt");
+  ASSERT_TRUE(SavePrivateFileReplacing(owner, "secret\n"));
+  EXPECT_EQ(Read(owner), "secret\n");
+  EXPECT_EQ(Mode(owner), 0600u);
+
+  // Replacing an existing world-readable file still makes it owner-only.
+  std::string shared = File("shared.txt");
+  std::ofstream(shared) << "old";
+  ::chmod(shared.c_str(), 0644);
+  ASSERT_TRUE(SavePrivateFileReplacing(shared, "new"));
+  EXPECT_EQ(Read(shared), "new");
+  EXPECT_EQ(Mode(shared), 0600u);
+
+  // The keeping mode takes the target's permissions over.
+  ::chmod(shared.c_str(), 0640);
+  ASSERT_TRUE(SaveFileReplacing(shared, ""));
+  EXPECT_EQ(Read(shared), "");
+  EXPECT_EQ(Mode(shared), 0640u);
+  EXPECT_EQ(Entries(), 2u) << "no temporary file is left behind";
+}
+
+TEST_F(SaveFileReplacingTest, FailureKeepsTheOldFileAndLeavesNothing) {
+  std::string target = File("keep.txt");
+  std::ofstream(target) << "old contents";
+  std::string error;
+  // A directory in the target's place: the rename fails after the write.
+  fs::create_directory(File("dir"));
+  EXPECT_FALSE(SavePrivateFileReplacing(File("dir"), "x", &error));
+  EXPECT_FALSE(error.empty());
+  // A folder that does not exist: no temporary file can be made.
+  EXPECT_FALSE(SaveFileReplacing(File("missing/file.txt"), "x", &error));
+  EXPECT_FALSE(SaveFileReplacing("", "x", &error));
+  EXPECT_EQ(Read(target), "old contents");
+  EXPECT_EQ(Entries(), 2u);
+}
+
+}  // namespace

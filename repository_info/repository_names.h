@@ -1,0 +1,46 @@
+// Names of the repository definitions below the store's root key
+// "repository": the template and common keys, the name conversion from ini
+// keys to value names, how a setting's text is split into its list, and
+// which values are shown masked.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace repinfo {
+
+inline constexpr const char* kRootKey = "repository";
+inline constexpr const char* kVRep = "v_rep";
+inline constexpr const char* kKsvRep = "ksv_rep";
+inline constexpr const char* kVRepDefault = "v_rep_default";
+inline constexpr const char* kVRepCommon = "v_rep_common";
+inline constexpr const char* kKsvRepDefault = "ksv_rep_default";
+inline constexpr const char* kKsvRepCommon = "ksv_rep_common";
+inline constexpr const char* kItemPosition = "item-position";
+inline constexpr const char* kRepositoryName = "repositoryname";
+inline constexpr const char* kLdapCategory = "external_repositories";
+inline constexpr const char* kMasked = "*****";
+
+// Exactly one of the four template and common key names.
+bool IsTemplateOrCommon(std::string_view name);
+
+// The server's value name of an ini key: "_" becomes "-"; a name that
+// starts with one character and "-level" is turned into "level-" and that
+// character ("1-level-abc" -> "level-1-abc"); the first "-sort-orders"
+// becomes "-sort-order" and the first "-sort-fields" "-sort-field". Names
+// already in server form pass through unchanged.
+std::string ConvertAttributeName(std::string_view name);
+
+// The tokens of a setting: split at "," without empty tokens; the key
+// "repositoryname" is never split (a name may hold commas and blanks).
+std::vector<std::string> SplitSetting(std::string_view key, std::string_view value);
+
+// True when a value of this name must not be shown on the console or in
+// the log: the name holds "password" or "secret", in any case.
+bool IsSecretName(std::string_view name);
+
+// The text to show for a value: "*****" for a secret name, else the text.
+std::string Shown(std::string_view name, std::string_view text);
+
+}  // namespace repinfo

@@ -1,0 +1,193 @@
+#include "repository_info/repository_store.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/osl/log.h"
+#include "platform/osl/strings.h"
+#include "platform/osl/vrn_error.h"
+#include "platform/rb/iterators.h"
+#include "platform/toolkit/path.h"
+#include "repository_info/repository_names.h"
+
+namespace repinfo {
+
+namespace {
+
+void Trace(const std::string& text) { CLogMsg("") << text << std::flush; }
+
+// Every write of the load belongs to the caller's one transaction.
+void CheckOpen(const VRNRBKey& key) {
+  if (!key.GetConnection().InTransaction()) {
+    VRN_THROW("The store transaction of the repository load is no longer open", 0, 12);
+  }
+}
+
+void CheckBounds(const Ini& ini) {
+  if (ini.GroupCount() > kMaxRepositories) {
+    VRN_THROW("The repository ini holds " + std::to_string(ini.GroupCount()) +
+                  " repositories; at most " + std::to_string(kMaxRepositories) + " are accepted",
+              0, 12);
+  }
+  for (const IniGroup& group : ini) {
+    if (group.name.empty()) {
+      VRN_THROW("The repository ini has settings before its first [repository] line", 0, 12);
+    }
+    if (group.keys.size() > kMaxSettingsPerRepository) {
+      VRN_THROW("The repository [" + group.name + "] holds " + std::to_string(group.keys.size()) +
+                    " settings; at most " + std::to_string(kMaxSettingsPerRepository) +
+                    " are accepted",
+                0, 12);
+    }
+  }
+}
+
+std::vector<std::string> SubkeyNames(const VRNRBKey& root) {
+  std::vector<std::string> names;
+  VRNRBConstKeyIterator it;
+  root.SearchSubKey(it, "(key=*)", false, {});
+  for (; it != VRNRBConstKeyIterator::EndIterator; ++it) names.push_back(it->GetKeyName());
+  return names;
+}
+
+void DeleteOldRepositories(VRNRBKey& root) {
+  std::vector<std::string> doomed;
+  for (const std::string& name : SubkeyNames(root)) {
+    if (!IsTemplateOrCommon(name)) doomed.push_back(name);
+  }
+  for (const std::string& name : doomed) {
+    CheckOpen(root);
+    root.DeleteSubkey(name);
+  }
+}
+
+void WriteGroup(const IniGroup& group, int position, VRNRBKey& root, const Ini& ini,
+                std::ostream& console) {
+  CheckOpen(root);
+  VRNRBKey key = root.CreateSubkey(group.name);
+  console << "New key = " << group.name << '\n';
+  CheckOpen(root);
+  key.SetValue(kItemPosition, VRNRBValue(std::to_string(position)));
+  const bool keep_names = IsTemplateOrCommon(group.name);
+  for (const std::string& ini_key : ini.GetKeyNamesInOrder(group.name)) {
+    const std::string& text = group.keys.find(ini_key)->second;
+    std::vector<std::string> tokens = SplitSetting(ini_key, text);
+    Trace("Reading attribute " + ini_key);
+    std::string name = keep_names ? ini_key : ConvertAttributeName(ini_key);
+    console << '\t' << name << " = " << (tokens.empty() ? "empty" : Shown(name, tokens.front()))
+            << '\n';
+    CheckOpen(root);
+    if (StrCmpI(name, kItemPosition)) {
+      // A position given in the file (an extracted one carries it) keeps
+      // the store's form of the value: decimal text, not a list.
+      key.SetValue(name, VRNRBValue(text));
+    } else {
+      key.SetValue(name, tokens.empty() ? VRNRBValue("") : VRNRBValue(tokens));
+    }
+  }
+}
+
+// Deletes the values the template lacks (but the repository's name), then
+// copies in the template's values the repository lacks.
+void CompleteFromTemplate(VRNRBKey& key, const VRNRBKey& templ) {
+  std::vector<std::string> doomed;
+  for (VRNRBConstValueIterator v(key, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
+    const std::string& name = v->first;
+    if (!templ.HasValue(name) && !(os_path(kRepositoryName) == name)) doomed.push_back(name);
+  }
+  for (const std::string& name : doomed) {
+    CheckOpen(key);
+    key.DeleteValue(name, VRNRBValue());
+  }
+  for (VRNRBConstValueIterator v(templ, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
+    if (key.HasValue(v->first)) continue;
+    CheckOpen(key);
+    key.SetValue(v->first, v->second);
+  }
+}
+
+void CompleteFromTemplates(const Ini& ini, VRNRBKey& root) {
+  const bool has_v = ini.isGroupExist(kVRepDefault);
+  const bool has_ksv = ini.isGroupExist(kKsvRepDefault);
+  if (!has_v && !has_ksv) return;
+  // Only the templates the file names are opened: both were just written.
+  VRNRBKey v_template = has_v ? root.GetSubkey(kVRepDefault) : VRNRBKey();
+  VRNRBKey ksv_template = has_ksv ? root.GetSubkey(kKsvRepDefault) : VRNRBKey();
+  VRNRBConstKeyIterator it;
+  root.SearchSubKey(it, "(key=*)", false, {});
+  for (; it != VRNRBConstKeyIterator::EndIterator; ++it) {
+    const std::string name = it->GetKeyName();
+    if (IsTemplateOrCommon(name)) continue;
+    VRNRBKey key = *it;
+    if (has_v && name.compare(0, 5, kVRep) == 0) {
+      CompleteFromTemplate(key, v_template);
+    } else if (has_ksv && name.compare(0, 7, kKsvRep) == 0) {
+      CompleteFromTemplate(key, ksv_template);
+    }
+  }
+}
+
+void CheckIniText(const std::string& what, const std::string& text, bool is_key) {
+  // A line break would start a new line of the file, "=" end the key early
+  // and a leading ";" make the line a comment.
+  bool broken = text.find_first_of("\r\n") != std::string::npos ||
+                (is_key && (text.find('=') != std::string::npos || text.starts_with(';')));
+  if (broken) {
+    VRN_THROW("Cannot extract " + what + ": the repository ini cannot hold its text", 0, 12);
+  }
+}
+
+}  // namespace
+
+void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console) {
+  CheckBounds(ini);
+  DeleteOldRepositories(root);
+  int position = 0;
+  for (const IniGroup& group : ini) WriteGroup(group, ++position, root, ini, console);
+  CompleteFromTemplates(ini, root);
+  CheckOpen(root);
+}
+
+std::string ExtractedText(const Ini& ini) {
+  std::string out;
+  for (const IniGroup& group : ini) {
+    if (!out.empty()) out += "\n";
+    out += "[" + group.name + "]\n";
+    for (const std::string& key : ini.GetKeyNamesInOrder(group.name)) {
+      out += key + " = " + group.keys.find(key)->second + "\n";
+    }
+  }
+  return out;
+}
+
+Ini ExtractRepositories(const VRNRBKey& root) {
+  Ini ini;
+  for (const std::string& key_name : SubkeyNames(root)) {
+    if (IsTemplateOrCommon(key_name)) continue;
+    CheckIniText("the repository " + key_name, key_name, false);
+    Trace("Reading " + key_name + " repository");
+    ini.InsertNewGroup(key_name);
+    VRNRBKey key = root.GetSubkey(key_name);
+    for (VRNRBConstValueIterator v(key, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
+      const std::string name = v->first;
+      const std::string text = v->second.ToString();
+      std::string converted = ConvertAttributeName(name);
+      CheckIniText("the value " + converted + " of " + key_name, converted, true);
+      CheckIniText("the value " + converted + " of " + key_name, text, false);
+      Trace("Reading attribute " + name + " = " + Shown(name, text));
+      Trace("New name of attribute is " + converted);
+      ini.SetKeyValue(key_name, converted, text);
+    }
+  }
+  return ini;
+}
+
+void AddRepositoryAttributes(const Ini& ini, VrnCfg_LDAPAttributes& list) {
+  for (const IniGroup& group : ini) {
+    for (const std::string& key : ini.GetKeyNamesInOrder(group.name)) {
+      list.AddAttribute(kLdapCategory, key);
+    }
+  }
+}
+
+}  // namespace repinfo

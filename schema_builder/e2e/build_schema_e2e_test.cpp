@@ -1,0 +1,331 @@
+// Runs the real ztl-vrn-build_schema against a temporary copy of the
+// example installation, its store seeded with vrn-cs, and checks the store
+// with vrn-cs dump.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/rb/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = "ztl-vrn-build_schema";
+
+std::string Example(const std::string& path) { return std::string(VRN_SOURCE_ROOT) + "/examples/" + path; }
+std::string Golden(const std::string& name) {
+  return VrnReadFile(std::string(VRN_SOURCE_ROOT) + "/schema_builder/e2e/testdata/" + name);
+}
+
+class SchemaSite {
+ public:
+  SchemaSite() {
+    fs::copy_file(Example("installation/connections.ini"), File("connections.ini"));
+    Check(Cs({"init", Store()}), "vrn-cs init");
+    Check(Cs({"load", Store(), Example("installation/seed.cs")}), "vrn-cs load");
+  }
+
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  std::string Store() const { return File("store.db"); }
+  std::string LogText() const { return VrnFileExists(File("log.txt")) ? VrnReadFile(File("log.txt")) : ""; }
+
+  // Writes a schema ini into the site's folder and returns its path.
+  std::string Write(const std::string& name, const std::string& text) {
+    VrnWriteFile(File(name), text);
+    return File(name);
+  }
+
+  // Runs the build tool against the same store.
+  VrnRunResult BuildTool(const std::vector<std::string>& args) {
+    setenv("VRN_CONNECTION_FILE", File("connections.ini").c_str(), 1);
+    setenv("VRN_LOG_FILE", File("build.log").c_str(), 1);
+    return VrnRun(VRN_BUILD_PROGRAM, args);
+  }
+  void Load(const std::string& name, const std::string& text) {
+    Check(Cs({"load", Store(), Write(name, text)}), "vrn-cs load");
+  }
+
+  VrnRunResult Run(const std::vector<std::string>& args,
+                   const std::string& connection_file = "") {
+    setenv("VRN_CONNECTION_FILE",
+           (connection_file.empty() ? File("connections.ini") : connection_file).c_str(), 1);
+    setenv("VRN_LOG_FILE", File("log.txt").c_str(), 1);
+    std::error_code ignored;
+    fs::remove(File("log.txt"), ignored);
+    return VrnRun(VRN_BUILD_SCHEMA_PROGRAM, args);
+  }
+
+  // The store, or the key below the store root ("configuration-schemas/qx").
+  std::string Dump(const std::string& key_path = "") {
+    std::vector<std::string> args = {"dump", Store()};
+    if (!key_path.empty()) args.push_back("/ZTL_Software/vrnkel/Config/" + key_path);
+    VrnRunResult dump = Cs(args);
+    Check(dump, "vrn-cs dump");
+    return dump.out;
+  }
+
+ private:
+  static VrnRunResult Cs(const std::vector<std::string>& args) { return VrnRun(VRN_CS_PROGRAM, args); }
+  static void Check(const VrnRunResult& r, const std::string& what) {
+    if (r.exit_code != 0) throw std::runtime_error(what + ": " + r.err);
+  }
+
+  VrnTempDir dir_;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The frame names the program as it was started.
+const std::string kUsage =
+    "Usage: " + std::string(VRN_BUILD_SCHEMA_PROGRAM) + "\n"
+    "\t-s=<ini_file>[,<ini_file>] -- Schema files\n"
+    "\t-update=<ini_file>[,<ini_file>] -- Schema files for update\n"
+    "\t-attr=<attr_file_name> -- LDAP attribute file\n"
+    "\t-c=config_name\n"
+    "\t-d=display_name\n";
+
+TEST(BuildSchemaE2E, UsageAndAnIncompleteCommandLine) {
+  SchemaSite site;
+  const std::string before = site.Dump();
+  VrnRunResult help = site.Run({"-?"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out, kUsage);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"-c=qx"}, {"-attr=x.txt", "-d=Q"}}) {
+    VrnRunResult run = site.Run(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Missing -s or -update\n" + kUsage);
+  }
+  EXPECT_EQ(site.Dump(), before);
+}
+
+TEST(BuildSchemaE2E, TheExampleSchemaReplacesTheSeededOne) {
+  SchemaSite site;
+  const std::string others = site.Dump("configurations");
+  VrnRunResult run = site.Run({"-s=" + Example("schema/qx_schema.ini")});
+  ASSERT_EQ(run.exit_code, 0) << run.err << site.LogText();
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(site.Dump("configuration-schemas/qx"), Golden("qx_schema.dump"));
+  EXPECT_EQ(site.Dump("configurations"), others);
+  const std::string log = site.LogText();
+  EXPECT_TRUE(Contains(log, "VRNBuild::BuildConfig Loading ini: " + Example("schema/qx_schema.ini")))
+      << log;
+  EXPECT_TRUE(Contains(log, "Building schema for qx")) << log;
+  EXPECT_TRUE(Contains(log, "Add optional value op2=Errors and warnings")) << log;
+}
+
+TEST(BuildSchemaE2E, SeveralFilesMergeInOrderAndTheOverridesWin) {
+  SchemaSite site;
+  const std::string first = site.Write("first.ini",
+      "[root]\nschema_type = first\ndisplay-name = First\nchildren = a\n"
+      "[a]\nname = a\nitemtype = item-schema\nproperties = colour,size\ncolour = red\nsize = 1\n");
+  const std::string second = site.Write("second.ini",
+      "[root]\nchildren = a,b\n"
+      "[a]\ncolour = blue\n"
+      "[b]\nname = b\nitemtype = class-schema\n");
+  const std::string ignored = site.Write("ignored.ini", "[root]\nschema_type = ignored\n");
+
+  VrnRunResult run = site.Run({"-s=" + first + "," + second, "-update=" + ignored});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(site.Dump("configuration-schemas/first"),
+            "[configuration-schemas/first]\nitemtype = __class__\n\n"
+            "[configuration-schemas/first/first]\n%kind = directory-schema\n\n"
+            "[configuration-schemas/first/first/a]\n%kind = item-schema\ncolour = blue\nsize = 1\n\n"
+            "[configuration-schemas/first/first/b]\n%kind = class-schema\n");
+
+  // -c and -d replace the two root keys of this run only.
+  run = site.Run({"-s=" + first + "," + second, "-c=renamed", "-d=Renamed"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(Contains(site.Dump("configuration-schemas/renamed"),
+                       "[configuration-schemas/renamed/renamed/b]\n"));
+  EXPECT_TRUE(Contains(site.LogText(), "Building schema for renamed"));
+  EXPECT_EQ(VrnReadFile(first).find("renamed"), std::string::npos);
+}
+
+TEST(BuildSchemaE2E, UpdateAddsUpdatesAndDeletesChildren) {
+  SchemaSite site;
+  ASSERT_EQ(site.Run({"-s=" + Example("schema/qx_schema.ini")}).exit_code, 0);
+  const std::string update = site.Write("update.ini",
+      "[root]\nschema_type = qx\nupdate = general\ndel = log\nnew = extra\n"
+      "[extra]\nname = extra\nitemtype = directory-schema\nproperties = display-name\n"
+      "display-name = Extra\n"
+      "[log]\nname = log\nitemtype = directory-schema\n"
+      "[general]\nname = general\nitemtype = directory-schema\nupdate = server\n"
+      "[general/server]\nname = server\nitemtype = item-schema\nnew = timeout\ndel = log-level\n"
+      "update = port\n"
+      "[general/server/timeout]\nname = timeout\nitemtype = __attribute__\n"
+      "properties = default-value\ndefault-value = 30\n"
+      "[general/server/log-level]\nname = log-level\nitemtype = __attribute__\n"
+      "attribute-type = list\n"
+      "[general/server/port]\nname = port\nitemtype = __attribute__\n"
+      "properties = default-value\ndefault-value = 7101\n");
+  // -s without a file name: the -update files are read, as an update.
+  VrnRunResult run = site.Run({"-s=", "-update=" + update});
+  ASSERT_EQ(run.exit_code, 0) << run.err << site.LogText();
+  EXPECT_TRUE(Contains(site.LogText(), "Updating schema for qx"));
+  const std::string dump = site.Dump("configuration-schemas/qx");
+  EXPECT_FALSE(Contains(dump, "qx/qx/log")) << dump;
+  EXPECT_FALSE(Contains(dump, "log-level")) << dump;
+  EXPECT_TRUE(Contains(dump, "[configuration-schemas/qx/qx/extra]\n%kind = directory-schema\n"
+                             "display-name = Extra\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "[configuration-schemas/qx/qx/general/server/timeout]\n"
+                             "%kind = attribute-schema\nattribute-type = free\ndefault-value = 30\n"))
+      << dump;
+  // The update replaced one property and kept the rest.
+  EXPECT_TRUE(Contains(dump, "[configuration-schemas/qx/qx/general/server/port]\n"
+                             "%kind = attribute-schema\nattribute-type = free\n"
+                             "default-value = 7101\ndisplay-name = Port\n"
+                             "update-during-migration = 2\n!digits:l = "
+                             "validator-type=NumericCharsValidator\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "general/server/host]")) << dump;
+}
+
+TEST(BuildSchemaE2E, DestinationsAndRecipientsAreNeverBuilt) {
+  SchemaSite site;
+  const std::string before = site.Dump();
+  for (const std::string type : {"destinations", "recipients"}) {
+    const std::string file = site.Write(type + ".ini",
+        "[root]\nschema_type = " + type + "\ndisplay-name = X\n");
+    VrnRunResult run = site.Run({"-s=" + file, "-c=other"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(site.Dump(), before) << type;
+  }
+  // The test is exact: another spelling is a schema type like any other.
+  const std::string file = site.Write("capital.ini", "[root]\nschema_type = Destinations\ndisplay-name = D\n");
+  ASSERT_EQ(site.Run({"-s=" + file}).exit_code, 0);
+  EXPECT_TRUE(Contains(site.Dump("configuration-schemas/Destinations"),
+                       "[configuration-schemas/Destinations/Destinations]\n"));
+}
+
+TEST(BuildSchemaE2E, AttrWritesTheListWithoutAnyStore) {
+  SchemaSite site;
+  const std::string before = site.Dump();
+  // The connection file names no store at all: LDAP mode never opens one.
+  const std::string nowhere = site.Write("nowhere.ini",
+      "[configserver]\napplication-root = approot\nstore = missing.db\n");
+  const std::string list = site.File("qx_attributes.txt");
+  VrnRunResult run = site.Run({"-s=" + Example("schema/qx_schema.ini"), "-attr=" + list}, nowhere);
+  ASSERT_EQ(run.exit_code, 0) << run.err << site.LogText();
+  EXPECT_EQ(VrnReadFile(list), Golden("qx_attributes.txt"));
+  EXPECT_TRUE(Contains(site.LogText(), "Building Attributes for qx"));
+  EXPECT_FALSE(VrnFileExists(site.File("missing.db")));
+  EXPECT_EQ(site.Dump(), before);
+
+  // The same command in server mode fails on the missing store.
+  run = site.Run({"-s=" + Example("schema/qx_schema.ini")}, nowhere);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_FALSE(VrnFileExists(site.File("missing.db")));
+
+  // -attr without a file name is refused rather than writing the store.
+  run = site.Run({"-s=" + Example("schema/qx_schema.ini"), "-attr"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, kProgram + ": Missing the LDAP attribute file name of -attr\n");
+  EXPECT_EQ(site.Dump(), before);
+}
+
+TEST(BuildSchemaE2E, ErrorsNameTheirCauseAndLeaveTheStoreAsItWas) {
+  SchemaSite site;
+  ASSERT_EQ(site.Run({"-s=" + Example("schema/qx_schema.ini")}).exit_code, 0);
+  const std::string before = site.Dump();
+  fs::create_directories(site.File("a-folder.ini"));
+  struct Row {
+    std::vector<std::string> args;
+    std::string text;  // the schema file's text, written as bad.ini
+    std::string error;
+  };
+  const std::string good_root = "[root]\nschema_type = qx\ndisplay-name = Q\n";
+  const std::vector<Row> rows = {
+      {{"-s=BAD"}, "[root]\ndisplay-name = Q\n", "\"schema_type\" missing in section [root]"},
+      {{"-s=BAD"}, "[root]\nschema_type = qx\n", "\"display-name\" missing in section [root]"},
+      {{"-update=BAD"}, "[root]\nnew = a\n", "\"schema_type\" missing in section [root]"},
+      {{"-s=BAD"}, good_root + "children = general,broken\n"
+                   "[general]\nname = general\nitemtype = directory-schema\nchildren = server\n"
+                   "[general/server]\nname = server\nitemtype = item-schema\n"
+                   "[broken]\nitemtype = item-schema\n",
+       "\"name\" is missing in section [broken]"},
+      {{"-s=BAD"}, good_root + "children = general\n[general]\nname = general\n",
+       "\"itemtype\" is missing in section [general]"},
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = item-schema\n"
+                   "validators = v\nv = validator-type=Unknown\n",
+       "Unknown validator type \"Unknown\" (validator \"v\" in section [a])"},
+      {{"-s=BAD"}, good_root + "name = root\nitemtype = directory-schema\nchildren = root\n",
+       "Section [root] is listed below itself ([root] > [root])"},
+      {{"-s=" + site.File("absent.ini")}, "", "Cannot read the ini file " + site.File("absent.ini") + ": it does not exist"},
+      {{"-s=" + Example("schema/qx_schema.ini") + "," + site.File("a-folder.ini")}, "",
+       "Cannot read the ini file " + site.File("a-folder.ini") + ": it is not a regular file"},
+      {{"-s=,"}, "", "No schema file named by -s or -update"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    if (!row.text.empty()) {
+      const std::string bad = site.Write("bad.ini", row.text);
+      for (std::string& arg : args) {
+        if (arg.size() > 3 && arg.compare(arg.size() - 3, 3, "BAD") == 0) {
+          arg = arg.substr(0, arg.size() - 3) + bad;
+        }
+      }
+    }
+    VrnRunResult run = site.Run(args);
+    EXPECT_EQ(run.exit_code, 1) << row.error;
+    EXPECT_EQ(run.out, "") << row.error;
+    EXPECT_EQ(run.err, kProgram + ": " + row.error + "\n");
+    EXPECT_EQ(site.Dump(), before) << row.error;
+  }
+}
+
+TEST(BuildSchemaE2E, ASchemaWrittenHereDrivesTheBuildToolsAutomaticUpdateAndCheckMode) {
+  SchemaSite site;
+  VrnRunResult schema = site.Run({"-s=" + Example("schema/reports_schema.ini")});
+  ASSERT_EQ(schema.exit_code, 0) << schema.err << site.LogText();
+  VrnRunResult made = site.BuildTool({"-config=" + Example("build/reports.ini"), "-d=UNIX",
+                                      "InstallName=main", "AdminPassword=x-Admin-1"});
+  ASSERT_EQ(made.exit_code, 0) << made.err << VrnReadFile(site.File("build.log"));
+
+  // A stray item and a stray attribute, which the schema does not know.
+  site.Load("stray.cs",
+            "[configurations/reports/main/obsolete]\n%kind = item\n@x = 1\n"
+            "[configurations/reports/main/general]\n@stray = 1\n");
+  site.Write("update.ini",
+             "[root]\nupdate = general\n"
+             "[general]\nitemtype = __item__\n__attributes__ = timeout\ntimeout = 45\n");
+  VrnRunResult update = site.BuildTool(
+      {"-update=" + site.File("update.ini"), "SchemaType=reports", "InstallName=main"});
+  ASSERT_EQ(update.exit_code, 0) << update.err << VrnReadFile(site.File("build.log"));
+  std::string dump = site.Dump("configurations/reports/main");
+  EXPECT_FALSE(Contains(dump, "obsolete")) << dump;
+  EXPECT_FALSE(Contains(dump, "@stray")) << dump;
+  // The schema's item property, the template's change (update-during-migration
+  // 1) and the attribute the template never had, with the schema's default.
+  EXPECT_TRUE(Contains(dump, "[configurations/reports/main/general]\n%kind = item\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "display-name = General settings\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "@timeout = 45\n")) << dump;
+  EXPECT_TRUE(Contains(dump, "@retries = 3\n")) << dump;
+
+  // Check mode lists only the attributes the schema marks for review
+  // (update-during-migration 2), named by the schema's display name, and
+  // writes nothing.
+  site.Write("check.ini",
+             "[root]\nupdate = general,printers\n"
+             "[general]\nitemtype = __item__\n__attributes__ = timeout,secure,retries\n"
+             "timeout = 99\nsecure = false\nretries = 5\n"
+             "[printers]\nitemtype = __class__\nupdate = floor1\n"
+             "[printers/floor1]\nitemtype = __item__\n__attributes__ = host\nhost = prn2\n");
+  const std::string before = site.Dump();
+  VrnRunResult check = site.BuildTool({"-update=" + site.File("check.ini"), "-check",
+                                       "-updatelist=" + site.File("list.xml"),
+                                       "SchemaType=reports", "InstallName=main"});
+  ASSERT_EQ(check.exit_code, 0) << check.err << VrnReadFile(site.File("build.log"));
+  EXPECT_EQ(VrnReadFile(site.File("list.xml")), Golden("reports_updatelist.xml"));
+  EXPECT_EQ(site.Dump(), before);
+}
+
+}  // namespace
