@@ -1,14 +1,11 @@
 #include "build/build_lib/configuration_extractor.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <ostream>
 #include <set>
 
 #include "build/build_lib/build_names.h"
 #include "build/build_lib/ini_routines.h"
+#include "platform/osl/file_system.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -83,21 +80,9 @@ void CheckKey(const std::string& section, bool item, const std::string& name,
 // temporary file beside the target renamed over it: a failure leaves the
 // old file, and no half-written one.
 void WriteOwnerOnly(const Ini& ini, const std::string& path) {
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());  // mode 0600
-  if (fd < 0) VRN_THROW("Cannot write the ini file " + path, 0, 12);
-  ::close(fd);
-  try {
-    // The ini writer keeps the mode of the file it replaces, here the
-    // temporary file's 0600.
-    ini.FlushIniDataToFile(temp);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    VRN_THROW("Cannot write the ini file " + path, 0, 12);
+  std::string error;
+  if (!SavePrivateFileReplacing(path, ini.ToText(), &error)) {
+    VRN_THROW("Cannot write the ini file " + path + ": " + error, 0, 12);
   }
 }
 

@@ -61,6 +61,9 @@ constexpr size_t kMaxWalkDepth = 1000;
 class VRNConfigurationBuild::WalkStep {
  public:
   WalkStep(VRNConfigurationBuild& builder, const std::string& section) : builder_(builder) {
+    // A child's section is its parent's name, "/" and more (below [root]
+    // its own name), so only an open section of the same length can be
+    // the same one (ini sections compare without regard to case).
     for (const std::string& open : builder_.walk_path_) {
       if (open.size() == section.size() && StrCmpI(open, section)) {
         const std::string& parent = builder_.walk_path_.back();
@@ -85,7 +88,6 @@ class VRNConfigurationBuild::WalkStep {
  private:
   VRNConfigurationBuild& builder_;
 };
-
 
 void VRNConfigurationBuild::UpdateFolder(const std::string& section,
                                          VRNRB_ConfigurationFolder& folder,
