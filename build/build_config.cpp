@@ -6,6 +6,7 @@
 #include "build/build_lib/ini_routines.h"
 #include "build/build_lib/xml_doc.h"
 #include "build/vrn_build.h"
+#include "platform/osl/file_system.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -86,7 +87,15 @@ void VRNBuild::BuildConfig(bool create) {
         }
       }
       VRNRB_ComponentID id = builder.Update(schema_type, name, automatic, update_list.get(), true);
-      if (update_list) update_list->WriteXml(update_list_path);
+      if (update_list) {
+        // The list shows attribute values as the template and the store
+        // hold them, secrets included: it is owner-only from its first byte.
+        std::string error;
+        if (!SavePrivateFileReplacing(update_list_path, update_list->WriteXmlText(), &error)) {
+          throw VRNError("Cannot write the update list " + update_list_path + ": " + error, 0, 12,
+                         kErrorSource, 396);
+        }
+      }
       KeepComponentId(id.GetText());
     } catch (const CXmlDocException& error) {
       throw VRNError("XML Error: " + error.GetMessage(), 0, 12, kErrorSource, 396);

@@ -14,7 +14,16 @@ Ini VrnLoadTemplateFile(const std::string& option, const std::string& path) {
   return Ini(path, false);  // a file that cannot be read throws
 }
 
-void UpdateComponentInfo(VRNRBKey& root, const Ini& templ) {
+namespace {
+
+void CheckStillOpen(const VrnStoreTransaction* transaction) {
+  if (transaction) transaction->CheckOpen();
+}
+
+}  // namespace
+
+void UpdateComponentInfo(VRNRBKey& root, const Ini& templ,
+                         const VrnStoreTransaction* transaction) {
   CLogMsg log("", "", LogSeverity(1));
   const std::string& product_key = VRNComponentInfoProperty::GetProduct();
   const std::string& id_key = VRNComponentInfoProperty::GetComponentID();
@@ -24,6 +33,7 @@ void UpdateComponentInfo(VRNRBKey& root, const Ini& templ) {
     VRNRBKey component;
     if (!root.HasSubkey(group.name)) {
       log << "Creating new component id " + group.name << std::flush;
+      CheckStillOpen(transaction);
       component = root.CreateSubkey(group.name);
       for (const auto& [key, value] : group.keys) {
         log << "Setting " + key << std::flush;
@@ -43,11 +53,13 @@ void UpdateComponentInfo(VRNRBKey& root, const Ini& templ) {
         values[VRNNoCaseString(key)] = VRNRBValue(value);
       }
     }
+    CheckStillOpen(transaction);
     component.SetValues(values);
   }
 }
 
-void DeleteComponentInfo(VRNRBKey& root, const Ini& templ) {
+void DeleteComponentInfo(VRNRBKey& root, const Ini& templ,
+                         const VrnStoreTransaction* transaction) {
   CLogMsg log("", "", LogSeverity(1));
   for (const IniGroup& group : templ) {
     // Only a plain registration name is deleted: an empty name or one that
@@ -60,6 +72,7 @@ void DeleteComponentInfo(VRNRBKey& root, const Ini& templ) {
     }
     if (!root.HasSubkey(group.name)) continue;
     log << "Deleting component id " + group.name << std::flush;
+    CheckStillOpen(transaction);
     try {
       root.DeleteSubkey(group.name);
     } catch (const VRNError&) {
@@ -80,9 +93,9 @@ void VRNBuild::BuildConfigInfo() {
   VRNRBRootKey root("component-info", GetConnection());
   if (HasOption(kUpdateInfo)) {
     log << "Updating component_info (" + kUpdateInfo + ") " << std::flush;
-    DeleteComponentInfo(root, templ);
+    DeleteComponentInfo(root, templ, &transaction);
   } else {
-    UpdateComponentInfo(root, templ);
+    UpdateComponentInfo(root, templ, &transaction);
   }
   transaction.Commit();
   log << "ConfigInfo build succeeded " << std::flush;

@@ -3,7 +3,6 @@
 #include <list>
 
 #include "build/build_lib/ini_define_filter.h"
-#include "build/store_transaction.h"
 #include "platform/osl/file_search.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/log.h"

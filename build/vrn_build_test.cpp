@@ -478,3 +478,14 @@ TEST_F(BuildTool, AnUpdateListThatIsNotXmlIsAnXmlError) {
   EXPECT_NE(err_.find("XML Error: "), std::string::npos) << err_;
   EXPECT_EQ(VrnReadFile(File("list.xml")), "not xml at all");
 }
+
+TEST_F(BuildTool, AComponentInfoStepThatFailsWritesNothing) {
+  const std::string before = Dump();
+  // The second group has no name: the store refuses it, after the first
+  // group was written inside the same transaction.
+  VrnWriteFile(File("info.ini"), "[ok]\nproduct = x\n[ ]\nstray = 1\n");
+  EXPECT_EQ(Build({"-info=" + File("info.ini")}), 1);
+  EXPECT_FALSE(err_.empty());
+  EXPECT_TRUE(Logged("Creating new component id ok"));
+  EXPECT_EQ(Dump(), before);
+}

@@ -155,6 +155,7 @@ TEST(BuildE2E, CheckModeListsTheOpenDecisionsAndWritesNothing) {
   VrnRunResult first = inst.Build(args);
   ASSERT_EQ(first.exit_code, 0) << first.err << inst.Log();
   ExpectGolden("updatelist1.xml", VrnReadFile(inst.File("list.xml")));
+  EXPECT_EQ(Mode(inst.File("list.xml")), 0600u);
   VrnRunResult second = inst.Build(args);
   ASSERT_EQ(second.exit_code, 0) << second.err << inst.Log();
   ExpectGolden("updatelist2.xml", VrnReadFile(inst.File("list.xml")));

@@ -1,6 +1,7 @@
 #include "platform/osl/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -90,4 +91,58 @@ TEST(Log, LoadTakesTheFileOfTheNamedLog) {
   EXPECT_TRUE(CLog::Instance().Load(config, "qx"));
   EXPECT_EQ(CLog::Instance().File(), "/tmp/qx.log");
   CLog::Instance().SetFile("");
+}
+
+TEST(Log, TheKeptFileFollowsARemovedOrReplacedLogFile) {
+  namespace fs = std::filesystem;
+  const std::string base = (fs::temp_directory_path() /
+                            ("vrn_log_keep_" + std::to_string(getpid()))).string();
+  const std::string first = base + "_1.log";
+  const std::string second = base + "_2.log";
+  fs::remove(first);
+  fs::remove(second);
+  ::setenv("VRN_LOG_FILE", first.c_str(), 1);
+  CLogMsg() << "one" << std::flush;
+  fs::remove(first);  // a record after the removal makes the file anew
+  CLogMsg() << "two" << std::flush;
+  ASSERT_EQ(ReadLines(first).size(), 1u);
+  EXPECT_NE(ReadLines(first)[0].find(" two"), std::string::npos);
+  fs::rename(first, second);  // another file under the same name
+  { std::ofstream(first) << "start\n"; }
+  CLogMsg() << "three" << std::flush;
+  ::setenv("VRN_LOG_FILE", second.c_str(), 1);  // another path
+  CLogMsg() << "four" << std::flush;
+  ::unsetenv("VRN_LOG_FILE");
+  const auto a = ReadLines(first);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0], "start");
+  EXPECT_NE(a[1].find(" three"), std::string::npos);
+  const auto b = ReadLines(second);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_NE(b[1].find(" four"), std::string::npos);
+  fs::remove(first);
+  fs::remove(second);
+}
+
+TEST(Log, AForkedChildWritesItsOwnProcessId) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("vrn_log_fork_" + std::to_string(getpid()) + ".log")).string();
+  std::filesystem::remove(path);
+  ::setenv("VRN_LOG_FILE", path.c_str(), 1);
+  CLogMsg() << "parent" << std::flush;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CLogMsg() << "child" << std::flush;
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ::unsetenv("VRN_LOG_FILE");
+  const auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" " + std::to_string(getpid()) + " 1 - parent"), std::string::npos);
+  EXPECT_NE(lines[1].find(" " + std::to_string(child) + " 1 - child"), std::string::npos)
+      << lines[1];
+  std::filesystem::remove(path);
 }
