@@ -1,34 +1,15 @@
 // Own code-page files from outside bytes: a file is either refused with a
 // reason or registered, and a registered page converts every byte to valid
 // UTF-8 of at most four bytes per input byte.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/scratch_file.h"
 #include "platform/codepage/pdf_convert.h"
 
 namespace {
-std::string ScratchPath() {
-  char dir[] = "/tmp/vrn-cpg-fuzz-XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  return std::string(dir) + "/page.cpg";
-}
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n <= 0) std::abort();
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  close(fd);
-}
 
 bool ValidUtf8(const char* s, int n) {
   const auto* p = reinterpret_cast<const unsigned char*>(s);
@@ -46,8 +27,8 @@ bool ValidUtf8(const char* s, int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = ScratchPath();
-  WriteAll(path, data, size);
+  static const std::string path = vrn_fuzz::ScratchDir("cpg") + "/page.cpg";
+  vrn_fuzz::WriteScratchFile(path, data, size);
   PDF* p = PDF_new();
   std::string option = "Encoding={fuzz-own={" + path + "}}";
   if (PDF_set_option(p, option.c_str())) {
