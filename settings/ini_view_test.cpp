@@ -8,7 +8,8 @@
 
 namespace {
 
-// The view must read every text exactly as the portability layer's Ini.
+// Group and key names, and values without blanks at either end or control
+// bytes, read exactly as with the portability layer's Ini.
 void ExpectSameAsIni(const std::string& text) {
   Ini ini;
   ini.LoadFromText(text);
@@ -43,7 +44,6 @@ TEST(IniView, ReadsLikeIni) {
       "; comment\n[g]\n;k = no\n  ; also no\nline without equals\nk==v=w\n",
       "[]\n= empty key\n[x\nk = in x?\n[y]z]\nq = 1\n",
       "[a]b]\nk = v\n[\n]\n",
-      "[g]\nk = v\r\r\n",
       "\n\n[last]\nk = no newline at end",
   };
   for (const char* t : texts) ExpectSameAsIni(t);
@@ -56,4 +56,52 @@ TEST(IniView, ReadsLikeIni) {
   EXPECT_EQ(view.Find("big", "nokey"), nullptr);
   EXPECT_EQ(view.Find("nogroup", "key5"), nullptr);
   EXPECT_EQ(view.FindGroup("nogroup"), IniView::npos);
+}
+
+TEST(IniView, ValuesFollowTheAttributeFileRule) {
+  struct Row {
+    const char* text;
+    const char* want;  // the value of [g] k
+  } rows[] = {
+      {"[g]\nk = v\n", "v"},
+      {"[g]\nk =  \n", " "},                 // the writer's line of one blank
+      {"[g]\nk = \t a b \t\n", "\t a b \t"},  // verbatim after the first " = "
+      {"[g]\nk = \n", ""},
+      {"[g]\nk = a = b\n", "a = b"},
+      {"[g]\nk = v \r\n", "v "},             // a CRLF line end is a line end
+      {"[g]\n  k   =  x  \n", " x  "},         // " = " found after the trimmed key
+      {"[g]\nk=v\n", "v"},                    // by hand: split at "=" and trimmed
+      {"[g]\nk\t=\t v \t\n", "v"},
+      {"[g]\nk= v \r\n", "v"},
+      {"[g]\nk==v\n", "=v"},
+  };
+  for (const Row& r : rows) {
+    IniView view(r.text);
+    const std::string_view* v = view.Find("g", "k");
+    ASSERT_NE(v, nullptr) << r.text;
+    EXPECT_EQ(*v, r.want) << r.text;
+    EXPECT_EQ(view.BadValueCount(), 0u) << r.text;
+  }
+}
+
+TEST(IniView, ControlBytesInValuesAreCounted) {
+  struct Row {
+    std::string text;
+    size_t line;
+    const char* key;
+  } rows[] = {
+      {"[g]\nok = a\tb\nk = pass\rword\n", 3, "k"},
+      {"[g]\nk = v\r\r\n", 2, "k"},
+      {"[g]\nk=v\r\r\n", 2, "k"},
+      {std::string("[g]\n\nx = a\0b\n", 14), 3, "x"},
+      {"[g]\nesc = \x1b[0m\ndel = \x7f\n", 2, "esc"},
+  };
+  for (const Row& r : rows) {
+    IniView view(r.text);
+    EXPECT_GE(view.BadValueCount(), 1u) << r.text;
+    EXPECT_EQ(view.FirstBadValue().line, r.line) << r.text;
+    EXPECT_EQ(view.FirstBadValue().group, "g") << r.text;
+    EXPECT_EQ(view.FirstBadValue().key, r.key) << r.text;
+  }
+  EXPECT_EQ(IniView("[g]\nk = tab\there\n[\x01]\n").BadValueCount(), 0u);
 }
