@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/osl/safe_save.h"
 #include "platform/osl/strings.h"
 #include "settings/color.h"
 #include "settings/ini_view.h"
@@ -587,40 +588,12 @@ bool CAttributeFile::SaveToFile(std::ostream& out, const CAttribute& root) {
 bool CAttributeFile::SaveToPath(const CAttribute& root, const std::string& path) {
   std::string text;
   if (!SaveToText(root, text)) return false;
-  auto fail = [&](const char* what, int err) {
-    LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, what, std::string(std::strerror(err)));
+  // Owner-only: the file holds passwords.
+  SafeSaveResult saved = SaveFileSafely(path, text, 0600);
+  if (!saved.ok) {
+    LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, saved.what,
+                       std::string(std::strerror(saved.error)));
     return false;
-  };
-  std::string temp = path + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());  // created with mode 0600
-  if (fd < 0) return fail("cannot create a temporary file", errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      unlink(temp.c_str());
-      return fail("cannot write", err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) {
-    int err = errno;
-    close(fd);
-    unlink(temp.c_str());
-    return fail("cannot write", err);
-  }
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    return fail("cannot write", err);
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    return fail("cannot replace the file", err);
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/osl/safe_save.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 
@@ -187,32 +188,12 @@ void Ini::FlushIniDataToFile(const std::string& path) const {
   const std::string& target = path.empty() ? path_ : path;
   if (target.empty()) VRN_THROW("No file to write the ini document to", 0, 12);
   std::string text = ToText();
-  // Written beside the target and renamed over it, so that a failed write
-  // never leaves a half-written file in place of the old one.
-  std::string temp = target + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) VRN_THROW("Cannot write the ini file " + target, 0, 12);
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false; else done += static_cast<size_t>(n);
-  }
+  // Written to a temporary file and put into place only when complete, so
+  // that a failed write never leaves a half-written file in place of the
+  // old one. An existing file keeps its permissions (an owner-only file
+  // stays owner-only); a new one gets the default ones.
   struct stat st;
-  mode_t mode = 0644;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (ok) ok = ::fchmod(fd, mode) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    VRN_THROW("Cannot write the ini file " + target, 0, 12);
-  }
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
+  SafeSaveResult saved = SaveFileSafely(target, text, mode);
+  if (!saved.ok) VRN_THROW("Cannot write the ini file " + target + ": " + saved.Text(), 0, 12);
 }
