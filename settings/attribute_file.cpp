@@ -591,8 +591,7 @@ bool CAttributeFile::SaveToPath(const CAttribute& root, const std::string& path)
   // Owner-only: the file holds passwords.
   SafeSaveResult saved = SaveFileSafely(path, text, 0600);
   if (!saved.ok) {
-    LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, saved.what,
-                       std::string(std::strerror(saved.error)));
+    LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, saved.Text());
     return false;
   }
   return true;

@@ -160,7 +160,7 @@ std::string SafeSaveResult::Text() const {
 
 SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Failure("it is a folder", EISDIR);
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Failure("it is a folder", 0);
   if (!g_named_only.load()) {
     SafeSaveResult result;
     if (SaveUnnamed(path, content, mode, result) == Unnamed::kDone) return result;
