@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <span>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/child_container.h"
 #include "settings/name_path.h"
@@ -164,11 +166,19 @@ class CLeafAttribute : public CAttribute {
   CAttribute* Clone() const override;
 
  private:
+  // A value of another kind takes the place of the old one. The old one is
+  // kept until the leaf goes, so that a text reference or value pointer a
+  // reader fetched earlier stays valid while the tree lives (kind changes
+  // are rare: a setting that was a text becomes a number).
   void Replace(CValueObj* value) {
-    delete value_;
+    if (value_) {
+      if (!retired_) retired_ = std::make_unique<std::vector<std::unique_ptr<CValueObj>>>();
+      retired_->emplace_back(value_);
+    }
     value_ = value;
   }
   CValueObj* value_;
+  std::unique_ptr<std::vector<std::unique_ptr<CValueObj>>> retired_;
 };
 
 class CDirectory : public CAttribute {
