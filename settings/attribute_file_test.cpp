@@ -547,4 +547,17 @@ TEST(AttributeFile, NonFiniteNumbersReadAsMissingValues) {
     std::unique_ptr<CAttribute> copy(root.Clone());
     EXPECT_TRUE(copy->Equals(root)) << value;
   }
+  // The same from a file, and a reload of it equals the first reading.
+  TempDir dir;
+  {
+    std::ofstream out(dir.File("nan.ini"), std::ios::binary);
+    out << meta << "[r]\nrecordtype = t\nn = nan\n";
+  }
+  LogCapture log;
+  CDirectory first, second;
+  ASSERT_TRUE(CAttributeFile::LoadFromFile(dir.File("nan.ini"), first));
+  ASSERT_TRUE(CAttributeFile::LoadFromFile(dir.File("nan.ini"), second));
+  EXPECT_TRUE(first.Equals(second));
+  EXPECT_EQ(Num(first, "d.r.n"), 0);
+  EXPECT_EQ(log.CountContaining("not a finite number"), 2u);
 }
