@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iostream>
-#include <unordered_map>
-#include <cmath>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -105,7 +105,9 @@ class Writer {
   std::string out;
 
   void Line(std::string_view text) {
-    if (IniView::HasControlByte(text)) Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
+    if (IniView::HasControlByte(text)) {
+      Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
+    }
     out += text;
     out += '\n';
   }
