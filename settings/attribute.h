@@ -6,10 +6,8 @@
 
 #include <cstdint>
 #include <span>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "settings/child_container.h"
 #include "settings/name_path.h"
@@ -156,7 +154,7 @@ class CLeafAttribute : public CAttribute {
   CLeafAttribute(const CNameId& id, double number) : CAttribute(id), value_(new CNumberValue(number)) {}
   CLeafAttribute(const CLeafAttribute& other) : CAttribute(other), value_(other.GetMyValue()->Clone()) {}
   CLeafAttribute& operator=(const CLeafAttribute&) = delete;
-  ~CLeafAttribute() override { delete value_; }
+  ~CLeafAttribute() override;
 
   const CValueObj* GetMyValue() const override;
   bool SetMyValue(double number) override;
@@ -168,17 +166,13 @@ class CLeafAttribute : public CAttribute {
  private:
   // A value of another kind takes the place of the old one. The old one is
   // kept until the leaf goes, so that a text reference or value pointer a
-  // reader fetched earlier stays valid while the tree lives (kind changes
-  // are rare: a setting that was a text becomes a number).
-  void Replace(CValueObj* value) {
-    if (value_) {
-      if (!retired_) retired_ = std::make_unique<std::vector<std::unique_ptr<CValueObj>>>();
-      retired_->emplace_back(value_);
-    }
-    value_ = value;
-  }
+  // reader fetched earlier stays valid while the tree lives. Kind changes
+  // are rare (a setting that was a text becomes a number), so the kept
+  // values live in a side table and a leaf pays only for the flag, which
+  // fits in the base class's padding.
+  void Replace(CValueObj* value);
+  bool has_retired_ = false;
   CValueObj* value_;
-  std::unique_ptr<std::vector<std::unique_ptr<CValueObj>>> retired_;
 };
 
 class CDirectory : public CAttribute {
