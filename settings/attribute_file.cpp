@@ -111,13 +111,14 @@ class Writer {
     out += text;
     out += '\n';
   }
-  void Section(const std::string& name) {
+  void Section(const CAttribute& node) {
+    const std::string& name = node.GetName();
     section_ = name;
     if (IniView::HasControlByte(name)) {
       Problem(HasLineBreak(name) ? "a line break in a section name" : "a control byte in a section name", name, "");
     } else if (name.empty() || Blankless(name) != name) {
       Problem("a section name that is empty or begins or ends with a blank", name, "");
-    } else if (!sections_.insert(LowerCase(name)).second) {
+    } else if (!sections_.insert(node.GetNameId().GetNumber()).second) {  // ids ignore case
       Problem("two sections of one name (a record named like a record type, or two records of one name)", name, "");
     }
     out += "\n[";
@@ -157,7 +158,7 @@ class Writer {
     problem_key_ = Printable(key);
   }
   std::string section_;
-  std::unordered_set<std::string> sections_;  // lower-case names of the sections written
+  std::unordered_set<int32_t> sections_;  // name ids of the sections written
   std::string problem_;
   std::string problem_section_;
   std::string problem_key_;
@@ -227,7 +228,7 @@ bool SaveMetaData(Writer& w, const CAttribute& type_dir) {
   banner += " items.";
   w.Line(banner);
   w.Line(CAttributeFile::GetSeparatorLine());
-  w.Section(type_dir.GetName());
+  w.Section(type_dir);
   return SaveMetaDataKeys(w, type_dir);
 }
 
@@ -252,7 +253,7 @@ bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec&
 
 bool SaveItem(Writer& w, const CAttribute& record, const CAttribute& type_dir,
               const std::vector<AttributeSpec>& specs, bool specs_complete) {
-  w.Section(record.GetName());
+  w.Section(record);
   w.Key(K().recordtype.GetText(), type_dir.GetName());
   for (const AttributeSpec& spec : specs) SaveItemAttribute(w, record, spec);
   return specs_complete;
