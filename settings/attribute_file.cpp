@@ -144,12 +144,10 @@ class Writer {
   }
 
  private:
-  // The reader trims the key and splits at the first " = ".
+  // The reader splits a key line at its first "=" and trims the key.
   static bool KeyReadsBack(std::string_view key) {
-    if (key.empty() || Blankless(key) != key || key[0] == ';' || key[0] == '[') return false;
-    std::string line(key);
-    line += " = ";
-    return line.find(" = ") == key.size();
+    return !key.empty() && Blankless(key) == key && key[0] != ';' && key[0] != '[' &&
+           key.find('=') == std::string_view::npos;
   }
   void Problem(const char* what, std::string_view section, std::string_view key) {
     if (Broken()) return;

@@ -6,9 +6,9 @@
 //
 // Round trip: every tree the writer accepts reads back equal, texts byte for
 // byte. A key line is written as "key = value"; the reader splits it at the
-// first " = " and keeps the rest of the line verbatim (blanks and tabs at
-// either end included), while a hand-written "key=value" line without that
-// form is split at its first "=" and trimmed (see IniView). A value may hold
+// first "=" and, that "=" standing between two blanks, keeps the rest of
+// the line after " = " verbatim (blanks and tabs at either end included),
+// while a hand-written "key=value" line is trimmed (see IniView). A value may hold
 // any byte but a control byte other than tab; the writer refuses a tree with
 // such a value, a key or section name the reader would read differently, or
 // two sections of one name (a record named like a record type, two records

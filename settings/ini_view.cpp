@@ -66,15 +66,15 @@ IniView::IniView(std::string_view text) {
         continue;
       }
     }
-    std::string_view key, value;
-    size_t split = line.find(" = ");
-    if (split != std::string_view::npos) {
-      key = Trim(line.substr(0, split));
-      value = line.substr(split + 3);
+    // The key is everything before the first "=", as for Ini; the value is
+    // verbatim when that "=" is the writer's " = ", trimmed otherwise.
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = Trim(line.substr(0, eq));
+    std::string_view value;
+    if (eq > 0 && line[eq - 1] == ' ' && eq + 1 < line.size() && line[eq + 1] == ' ') {
+      value = line.substr(eq + 2);
     } else {
-      size_t eq = line.find('=');
-      if (eq == std::string_view::npos) continue;
-      key = Trim(line.substr(0, eq));
       value = TrimBlanks(line.substr(eq + 1));
     }
     if (current == npos) current = FindOrAdd("");  // keys before the first group

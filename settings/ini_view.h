@@ -6,10 +6,14 @@
 // follow the attribute file's rule, so that every value its writer puts out
 // reads back byte for byte:
 //   - a line ends at LF; one CR right before it belongs to the line end;
-//   - a key line that holds " = " (the writer's form) is split at the first
-//     " = ": the value is everything after it, blanks and tabs included;
-//   - any other line with "=" ("key=value", written by hand) is split at its
-//     first "=" and both sides are trimmed of blanks and tabs.
+//   - a key line is split at its first "=", and the key is trimmed (as for
+//     Ini, so both see the same keys);
+//   - when that "=" stands between two blanks (the writer's "key = value"),
+//     the value is everything after " = ", blanks and tabs included;
+//   - otherwise ("key=value", "key =value", written by hand) the value is
+//     trimmed of blanks and tabs.
+// So a value reads as Ini reads it once blanks, tabs and final CRs are
+// trimmed from it (TrimIniSpace).
 // A value that holds a control byte other than tab (a CR inside the line,
 // a NUL, an escape) is kept but counted: BadValueCount and FirstBadValue
 // let the reader refuse the file.

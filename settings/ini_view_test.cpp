@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/osl/ini.h"
+#include "platform/osl/strings.h"
 
 namespace {
 
-// Group and key names, and values without blanks at either end or control
-// bytes, read exactly as with the portability layer's Ini.
+// Groups and keys read exactly as with the portability layer's Ini, and
+// values too once trimmed as Ini trims them.
 void ExpectSameAsIni(const std::string& text) {
   Ini ini;
   ini.LoadFromText(text);
@@ -24,10 +25,10 @@ void ExpectSameAsIni(const std::string& text) {
     for (const auto& [key, value] : *keys) {
       const std::string_view* v = view.Find(names[g], key);
       ASSERT_NE(v, nullptr) << key;
-      EXPECT_EQ(*v, value) << key;
+      EXPECT_EQ(TrimIniSpace(*v), value) << key;
       const std::string_view* upper = view.Find(ToUpper(names[g]), ToUpper(key));
       ASSERT_NE(upper, nullptr) << key;
-      EXPECT_EQ(*upper, value);
+      EXPECT_EQ(TrimIniSpace(*upper), value);
     }
   }
 }
@@ -44,6 +45,8 @@ TEST(IniView, ReadsLikeIni) {
       "; comment\n[g]\n;k = no\n  ; also no\nline without equals\nk==v=w\n",
       "[]\n= empty key\n[x\nk = in x?\n[y]z]\nq = 1\n",
       "[a]b]\nk = v\n[\n]\n",
+      "[g]\nk = v\r\r\n",
+      "[g]\nk =  a = b \t\nx=y = z\n  q  =  w  \r\n",
       "\n\n[last]\nk = no newline at end",
   };
   for (const char* t : texts) ExpectSameAsIni(t);
@@ -74,6 +77,9 @@ TEST(IniView, ValuesFollowTheAttributeFileRule) {
       {"[g]\nk\t=\t v \t\n", "v"},
       {"[g]\nk= v \r\n", "v"},
       {"[g]\nk==v\n", "=v"},
+      {"[g]\nk =\n", ""},
+      {"[g]\nk =v \n", "v"},
+      {"[g]\nk= = v\n", "= v"},                 // the first "=" splits, here by hand
   };
   for (const Row& r : rows) {
     IniView view(r.text);
