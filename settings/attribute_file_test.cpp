@@ -510,7 +510,7 @@ TEST(AttributeFile, ValuesWithControlBytesAreRefusedByTheReader) {
     EXPECT_FALSE(CAttributeFile::LoadFromFile(path, root)) << body;
     EXPECT_TRUE(root.IsEmpty()) << body;
     ASSERT_EQ(log.Count(), 1u) << body;
-    const std::string& text = log.Records()[0].text;
+    const std::string text = log.Records()[0].text;
     EXPECT_NE(text.find(path), std::string::npos) << text;
     EXPECT_NE(text.find("line 11"), std::string::npos) << text;
     EXPECT_NE(text.find("password"), std::string::npos) << text;

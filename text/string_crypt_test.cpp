@@ -76,7 +76,7 @@ TEST_F(StringCryptTest, AnUnusableKeyIsReportedOnce) {
     EXPECT_FALSE(EncryptString("secret", out, false));
     EXPECT_FALSE(DecryptString("QUJDREVGR0g=", out, true));
     ASSERT_EQ(log.Count(), 1u) << path;
-    const std::string& text = log.Records()[0].text;
+    const std::string text = log.Records()[0].text;
     EXPECT_NE(text.find(path), std::string::npos) << text;
     EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
