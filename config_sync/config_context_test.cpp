@@ -146,18 +146,17 @@ TEST_F(ConfigContextTest, AnUnreadableFileBeginsNoTransaction) {
   EXPECT_EQ(Dump(), before);
 }
 
-TEST_F(ConfigContextTest, AFileWithoutSectionsOnlyRaisesTheCounter) {
+TEST_F(ConfigContextTest, AFileWithoutARecordTypeIsRefused) {
   Fill(Seed());
   CTamberConfiguration context;
   ASSERT_TRUE(context.InitConnection("", false));
   VrnWriteFile(dir_.File("empty.ini"), "; nothing here\n");
+  std::string before = Dump();
   LogCapture log;
-  EXPECT_TRUE(context.UpdateConfigServer(dir_.File("empty.ini")));
+  EXPECT_FALSE(context.UpdateConfigServer(dir_.File("empty.ini")));
   EXPECT_FALSE(context.GetConnection().InTransaction());
-  EXPECT_EQ(log.CountContaining("ZTLQXS1201E"), 31u) << "one per saved item";
-  EXPECT_EQ(VRNRBRootKey("qx-private-data", store_).GetSubkey("qx").GetSubkey("counter")
-                .GetValue("value").ToString(),
-            "i1");
+  EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u);
+  EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(ConfigContextTest, PurgeDropsTimeStampsOlderThanTenMinutes) {

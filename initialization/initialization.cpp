@@ -48,8 +48,8 @@ void LogInitializationMessage(const char* message_id) {
 bool RunDump() {
   std::string text;
   GetSysConfiguration()->Dump(text, 0);
-  std::cout << text;
-  return true;
+  std::cout << text << std::flush;
+  return static_cast<bool>(std::cout);  // a full disk or a closed pipe is a failure
 }
 
 namespace {
@@ -102,18 +102,28 @@ int RunInitializationCommand(int argc, const char* const* argv) {
   }
 
   bool succeeded = false;
-  switch (mode) {
-    case 0:
-      succeeded = RunDump();
-      break;
-    case 1:
-      succeeded = RunCsLoad();
-      break;
-    default:
-      succeeded = RunCsInit();
-      break;
+  try {
+    switch (mode) {
+      case 0:
+        succeeded = RunDump();
+        break;
+      case 1:
+        succeeded = RunCsLoad();
+        break;
+      default:
+        succeeded = RunCsInit();
+        break;
+    }
+  } catch (...) {
+    // Out of memory, most often: the mode's failure, never an abort.
+    try {
+      if (mode == 1) LogInitializationMessage("ZTLQXS2207E");
+      if (mode == 2) LogInitializationMessage("ZTLQXS2208E");
+    } catch (...) {
+    }
+    return -1;
   }
   if (!succeeded) return -1;
   std::cout << "Operation succeeded" << "\n" << "\n" << std::flush;
-  return 0;
+  return std::cout ? 0 : -1;
 }

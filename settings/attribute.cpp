@@ -3,6 +3,10 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "settings/settings_log.h"
 #include "text/query_string.h"
@@ -233,6 +237,44 @@ bool AttributeNameIdLess(const CAttribute* a, const CAttribute* b) {
 }
 
 // ---- CLeafAttribute.
+
+namespace {
+
+// Values replaced by one of another kind, per leaf, until the leaf goes.
+struct RetiredValues {
+  std::mutex mutex;
+  std::unordered_map<const CLeafAttribute*, std::vector<std::unique_ptr<CValueObj>>> by_leaf;
+};
+
+RetiredValues& Retired() {
+  static RetiredValues* values = new RetiredValues();
+  return *values;
+}
+
+}  // namespace
+
+CLeafAttribute::~CLeafAttribute() {
+  delete value_;
+  if (has_retired_) {
+    RetiredValues& retired = Retired();
+    std::lock_guard<std::mutex> lock(retired.mutex);
+    retired.by_leaf.erase(this);
+  }
+}
+
+void CLeafAttribute::Replace(CValueObj* value) {
+  if (value_) {
+    std::unique_ptr<CValueObj> fresh(value);  // released again once in place
+    RetiredValues& retired = Retired();
+    std::lock_guard<std::mutex> lock(retired.mutex);
+    auto& kept = retired.by_leaf[this];
+    has_retired_ = true;
+    kept.reserve(kept.size() + 1);  // may throw; nothing has changed yet
+    kept.emplace_back(value_);
+    value = fresh.release();
+  }
+  value_ = value;
+}
 
 const CValueObj* CLeafAttribute::GetMyValue() const {
   if (!value_) {

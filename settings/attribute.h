@@ -154,7 +154,7 @@ class CLeafAttribute : public CAttribute {
   CLeafAttribute(const CNameId& id, double number) : CAttribute(id), value_(new CNumberValue(number)) {}
   CLeafAttribute(const CLeafAttribute& other) : CAttribute(other), value_(other.GetMyValue()->Clone()) {}
   CLeafAttribute& operator=(const CLeafAttribute&) = delete;
-  ~CLeafAttribute() override { delete value_; }
+  ~CLeafAttribute() override;
 
   const CValueObj* GetMyValue() const override;
   bool SetMyValue(double number) override;
@@ -164,10 +164,14 @@ class CLeafAttribute : public CAttribute {
   CAttribute* Clone() const override;
 
  private:
-  void Replace(CValueObj* value) {
-    delete value_;
-    value_ = value;
-  }
+  // A value of another kind takes the place of the old one. The old one is
+  // kept until the leaf goes, so that a text reference or value pointer a
+  // reader fetched earlier stays valid while the tree lives. Kind changes
+  // are rare (a setting that was a text becomes a number), so the kept
+  // values live in a side table and a leaf pays only for the flag, which
+  // fits in the base class's padding.
+  void Replace(CValueObj* value);
+  bool has_retired_ = false;
   CValueObj* value_;
 };
 

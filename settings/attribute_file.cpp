@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iostream>
-#include <unordered_map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/osl/safe_save.h"
 #include "platform/osl/strings.h"
 #include "settings/color.h"
 #include "settings/ini_view.h"
@@ -55,6 +58,25 @@ CNameId NumberedId(const CNameId& stem, int64_t i) { return CNameId(NumberedText
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
+// A name for a log record: control bytes shown as "?".
+std::string Printable(std::string_view text) {
+  std::string out(text.substr(0, 80));
+  for (char& c : out) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return out;
+}
+
+// Blanks and tabs around a structural value (a path, a name, a type word).
+std::string_view Blankless(std::string_view text) {
+  size_t b = 0;
+  while (b < text.size() && (text[b] == ' ' || text[b] == '\t')) ++b;
+  size_t e = text.size();
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  return text.substr(b, e - b);
+}
+
 const CStringValue* StringChild(const CAttribute& node, const CNameId& id) {
   const CAttribute* child = node.FindChild(id);
   return child ? dynamic_cast<const CStringValue*>(child->GetMyValue()) : nullptr;
@@ -70,41 +92,74 @@ const std::string& StringOrEmpty(const CAttribute& node, const CNameId& id) {
 
 // ---------------------------------------------------------------- writer
 
+// Builds the text and checks that the reader gives back exactly what was
+// written: a key line is "key = value" and reads back with the value
+// verbatim, so a value may hold anything but a control byte other than tab
+// (a CR or LF would split the line); a key must come first in its line as
+// it stands; section names are trimmed by the reader and must be unique
+// without regard to case, records and record types together. The first
+// problem is kept for one error record, which names the section and the
+// key but never the value (it may be a password).
 class Writer {
  public:
   std::string out;
 
   void Line(std::string_view text) {
-    Check(text);
+    if (IniView::HasControlByte(text)) {
+      Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
+    }
     out += text;
     out += '\n';
   }
-  void Section(const std::string& name) {
-    Check(name);
+  void Section(const CAttribute& node) {
+    const std::string& name = node.GetName();
+    section_ = name;
+    if (IniView::HasControlByte(name)) {
+      Problem(HasLineBreak(name) ? "a line break in a section name" : "a control byte in a section name", name, "");
+    } else if (name.empty() || Blankless(name) != name) {
+      Problem("a section name that is empty or begins or ends with a blank", name, "");
+    } else if (!sections_.insert(node.GetNameId().GetNumber()).second) {  // ids ignore case
+      Problem("two sections of one name (a record named like a record type, or two records of one name)", name, "");
+    }
     out += "\n[";
     out += name;
     out += "]\n";
   }
   void Key(std::string_view key, std::string_view value) {
-    Check(key);
-    Check(value);
+    if (IniView::HasControlByte(key)) {
+      Problem(HasLineBreak(key) ? "a line break in a key" : "a control byte in a key", section_, key);
+    } else if (!KeyReadsBack(key)) {
+      Problem("a key that does not read back as written", section_, key);
+    } else if (IniView::HasControlByte(value)) {
+      Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
+    }
     out += key;
     out += " = ";
     out += value;
     out += '\n';
   }
-  bool Broken() const { return broken_; }
-  const std::string& BrokenText() const { return broken_text_; }
+  bool Broken() const { return !problem_.empty(); }
+  void LogProblem() const {
+    LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1209E", problem_, problem_section_, problem_key_);
+  }
 
  private:
-  void Check(std::string_view text) {
-    if (!broken_ && HasLineBreak(text)) {
-      broken_ = true;
-      broken_text_.assign(text.substr(0, 80));
-    }
+  // The reader splits a key line at its first "=" and trims the key.
+  static bool KeyReadsBack(std::string_view key) {
+    return !key.empty() && Blankless(key) == key && key[0] != ';' && key[0] != '[' &&
+           key.find('=') == std::string_view::npos;
   }
-  bool broken_ = false;
-  std::string broken_text_;
+  void Problem(const char* what, std::string_view section, std::string_view key) {
+    if (Broken()) return;
+    problem_ = what;
+    problem_section_ = Printable(section);
+    problem_key_ = Printable(key);
+  }
+  std::string section_;
+  std::unordered_set<int32_t> sections_;  // name ids of the sections written
+  std::string problem_;
+  std::string problem_section_;
+  std::string problem_key_;
 };
 
 struct AttributeSpec {
@@ -171,7 +226,7 @@ bool SaveMetaData(Writer& w, const CAttribute& type_dir) {
   banner += " items.";
   w.Line(banner);
   w.Line(CAttributeFile::GetSeparatorLine());
-  w.Section(type_dir.GetName());
+  w.Section(type_dir);
   return SaveMetaDataKeys(w, type_dir);
 }
 
@@ -196,7 +251,7 @@ bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec&
 
 bool SaveItem(Writer& w, const CAttribute& record, const CAttribute& type_dir,
               const std::vector<AttributeSpec>& specs, bool specs_complete) {
-  w.Section(record.GetName());
+  w.Section(record);
   w.Key(K().recordtype.GetText(), type_dir.GetName());
   for (const AttributeSpec& spec : specs) SaveItemAttribute(w, record, spec);
   return specs_complete;
@@ -206,7 +261,7 @@ bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir
   const KeyWords& k = K();
   const CStringValue* path = StringChild(type_dir, k.path);
   if (!path) return false;
-  const CAttribute* dir = root.FindPath(CNamePath(path->GetString()));
+  const CAttribute* dir = root.FindPath(CNamePath(Blankless(path->GetString())));
   if (!dir) {
     LogErrorWithExtras("CAttributeFile::SaveItemsData", "ZTLQXS1229E");
     return false;
@@ -223,7 +278,7 @@ bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir
       complete = false;
       break;
     }
-    specs.push_back({CNameId(name->GetString()), CNameId(StringOrEmpty(*attr, k.type))});
+    specs.push_back({CNameId(Blankless(name->GetString())), CNameId(Blankless(StringOrEmpty(*attr, k.type)))});
   }
   std::vector<const CAttribute*> records(dir->ChildrenBegin(), dir->ChildrenEnd());
   std::stable_sort(records.begin(), records.end(),
@@ -240,6 +295,7 @@ bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir
 
 // A count key: digits (an optional sign) and nothing else, 0 to kMaxCount.
 bool ParseCount(std::string_view text, int64_t& count) {
+  text = Blankless(text);
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -249,6 +305,7 @@ bool ParseCount(std::string_view text, int64_t& count) {
 
 // Text to integer the lenient way: leading digits, 0 when there are none.
 int64_t LeadingInteger(std::string_view text) {
+  text = Blankless(text);
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -290,13 +347,35 @@ struct TypeInfo {
 
 class Reader {
  public:
-  Reader(const IniView& ini, CAttribute& root) : ini_(ini), root_(root) {}
+  Reader(const IniView& ini, CAttribute& root, std::string_view file) : ini_(ini), root_(root), file_(file) {}
 
   bool Run() {
     const KeyWords& k = K();
+    // A value that the writer could not have written (a CR inside the line,
+    // another control byte): the file is refused before anything is read
+    // into the tree. The record names the place, never the value.
+    if (ini_.BadValueCount() > 0) {
+      const IniView::BadValue& bad = ini_.FirstBadValue();
+      LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", FileName(),
+                         "line " + std::to_string(bad.line), Printable(bad.key),
+                         "a value holding a control byte (the file is not read)");
+      return false;
+    }
+    // A file without a single record type is no attribute file (an empty
+    // file, a text or binary file of another kind): refused as a whole.
+    bool any_type = false;
+    for (size_t g = 0; g < ini_.GroupCount() && !any_type; ++g) {
+      if (ini_.GroupName(g).empty()) continue;
+      any_type = CNameId(Blankless(Get(g, k.recordtype.GetText()))) == k.metadata;
+    }
+    if (!any_type) {
+      LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", FileName(),
+                         "no record type (no section with recordtype = metadata): not an attribute file");
+      return false;
+    }
     for (size_t g = 0; g < ini_.GroupCount(); ++g) {
       if (ini_.GroupName(g).empty()) continue;  // keys before the first section
-      CNameId type_id(Get(g, k.recordtype.GetText()));
+      CNameId type_id(Blankless(Get(g, k.recordtype.GetText())));
       if (type_id == k.metadata) {
         LoadMetaData(g);
       } else {
@@ -307,6 +386,8 @@ class Reader {
   }
 
  private:
+  std::string FileName() const { return file_.empty() ? std::string("(text)") : std::string(file_); }
+
   // The key's value; the empty text when it is missing.
   std::string_view Get(size_t group, std::string_view key) const {
     const std::string_view* value = ini_.Find(group, key);
@@ -333,7 +414,7 @@ class Reader {
     const KeyWords& k = K();
     std::string_view section = ini_.GroupName(g);
     std::string_view path = Get(g, k.path.GetText());
-    if (path.empty()) return false;
+    if (Blankless(path).empty()) return false;
     if (!PathInRange("CAttributeFile::LoadMetaData", section, path)) return false;
     CAttribute* meta = root_.GetOrCreateDirectory(k.metadata);
     CAttribute* type_dir = meta ? meta->GetOrCreateDirectory(CNameId(section)) : nullptr;
@@ -396,7 +477,7 @@ class Reader {
     const std::string& section = type_id.GetText();
     size_t g = ini_.FindGroup(section);
     if (g == IniView::npos) return info;
-    std::string_view path = Get(g, k.path.GetText());
+    std::string_view path = Blankless(Get(g, k.path.GetText()));
     if (path.empty()) return info;
     if (!PathInRange("CAttributeFile::LoadItem", section, path)) return info;
     info.has_path = true;
@@ -411,8 +492,8 @@ class Reader {
     info.has_count = true;
     info.complete = true;
     for (int64_t i = 1; i <= n; ++i) {
-      std::string_view name = Get(g, NumberedText(k.name, i));
-      std::string_view type = Get(g, NumberedText(k.type, i));
+      std::string_view name = Blankless(Get(g, NumberedText(k.name, i)));
+      std::string_view type = Blankless(Get(g, NumberedText(k.type, i)));
       if (name.empty() || type.empty()) {
         info.complete = false;
         break;
@@ -436,14 +517,24 @@ class Reader {
     if (!record->SetChildString(k.recordtype, type_id.GetText())) return false;
     if (!info.has_count) return false;  // the record and its RecordType stay
     for (const TypeInfo::Attribute& attr : info.attributes) {
-      SetAttrValue(*record, attr.name, attr.type, Get(g, attr.key));
+      SetAttrValue(g, *record, attr.name, attr.type, Get(g, attr.key));
     }
     return info.complete;
   }
 
-  bool SetAttrValue(CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value) {
+  bool SetAttrValue(size_t g, CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value) {
     const KeyWords& k = K();
-    if (type == k.int_word) return record.SetChildNumber(attr, LeadingNumber(value));
+    if (type == k.int_word) {
+      double number = LeadingNumber(value);
+      if (!std::isfinite(number)) {
+        // "nan", "inf" or a number beyond the double range: a NaN leaf would
+        // not even equal itself. Read as a missing value.
+        LogErrorWithExtras("CAttributeFile::SetAttrValue", "ZTLQXS1209E", FileName(),
+                           std::string(ini_.GroupName(g)), attr.GetText(), "not a finite number; read as 0");
+        number = 0;
+      }
+      return record.SetChildNumber(attr, number);
+    }
     if (type == k.string_word) return record.SetChildString(attr, value);
     if (type == k.color_word) return record.SetChildNumber(attr, ParseColor(value));
     LogErrorWithExtras("CAttributeFile::SetAttrValue", "ZTLQXS1226E", attr.GetText());
@@ -452,6 +543,7 @@ class Reader {
 
   const IniView& ini_;
   CAttribute& root_;
+  std::string_view file_;  // the file's name for records; empty for a text
   bool ok_ = true;
   std::unordered_map<int32_t, TypeInfo> types_;
   std::set<std::string> logged_;  // "section\nkey" already reported
@@ -480,7 +572,7 @@ bool CAttributeFile::SaveToText(const CAttribute& root, std::string& text) {
     SaveItemsData(w, root, *type_dir);  // a type without records is no error
   }
   if (w.Broken()) {
-    LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1209E", "line break in the text", w.BrokenText());
+    w.LogProblem();
     return false;
   }
   text = std::move(w.out);
@@ -497,53 +589,30 @@ bool CAttributeFile::SaveToFile(std::ostream& out, const CAttribute& root) {
 bool CAttributeFile::SaveToPath(const CAttribute& root, const std::string& path) {
   std::string text;
   if (!SaveToText(root, text)) return false;
-  auto fail = [&](const char* what, int err) {
-    LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, what, std::string(std::strerror(err)));
+  // Owner-only: the file holds passwords.
+  SafeSaveResult saved = SaveFileSafely(path, text, 0600);
+  if (!saved.ok) {
+    LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, saved.Text());
     return false;
-  };
-  std::string temp = path + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());  // created with mode 0600
-  if (fd < 0) return fail("cannot create a temporary file", errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      unlink(temp.c_str());
-      return fail("cannot write", err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) {
-    int err = errno;
-    close(fd);
-    unlink(temp.c_str());
-    return fail("cannot write", err);
-  }
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    return fail("cannot write", err);
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    return fail("cannot replace the file", err);
   }
   return true;
 }
 
-bool CAttributeFile::LoadFromText(std::string_view text, CAttribute& root) {
+namespace {
+
+bool LoadText(std::string_view text, CAttribute& root, std::string_view file) {
   try {
     IniView ini(text);
-    return Reader(ini, root).Run();
+    return Reader(ini, root, file).Run();
   } catch (const std::exception& e) {
-    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", std::string(e.what()));
+    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", std::string(file), std::string(e.what()));
     return false;
   }
 }
+
+}  // namespace
+
+bool CAttributeFile::LoadFromText(std::string_view text, CAttribute& root) { return LoadText(text, root, ""); }
 
 bool CAttributeFile::LoadFromFile(const std::string& path, CAttribute& root) {
   std::string text;
@@ -552,21 +621,28 @@ bool CAttributeFile::LoadFromFile(const std::string& path, CAttribute& root) {
     LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(errno)));
     return false;
   }
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(err)));
-      return false;
+  try {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        close(fd);
+        LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(err)));
+        return false;
+      }
+      text.append(buffer, static_cast<size_t>(n));
     }
-    text.append(buffer, static_cast<size_t>(n));
+  } catch (const std::exception& e) {
+    // Most often memory: a file too large to hold.
+    close(fd);
+    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(e.what()));
+    return false;
   }
   close(fd);
-  return LoadFromText(text, root);
+  return LoadText(text, root, path);
 }

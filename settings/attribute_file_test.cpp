@@ -405,3 +405,159 @@ TEST(AttributeFile, UnreadableFileIsAFailure) {
   EXPECT_TRUE(root.IsEmpty());
   EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u);
 }
+
+TEST(AttributeFile, TextsWithBlanksAtEitherEndReadBackByteForByte) {
+  const std::vector<std::string> texts = {" ", "  ", "\t", " lead", "trail ", "\t both \t", "", "a = b",
+                                          " = ", "=", "x=", "; not a comment", "[not a section]", "tab\tinside"};
+  // Children in the order in which the reader makes them, so that the
+  // trees compare equal.
+  CDirectory root;
+  CAttribute* meta = root.AddDirectory("MetaData")->AddDirectory("t");
+  meta->AddLeaf("Path", "Data ");  // the path's text is kept, its blanks ignored
+  meta->AddLeaf("CommentNo", 1.0);
+  meta->AddLeaf("Comment1", " a comment with blanks ");
+  meta->AddLeaf("AttrNo", 1.0);
+  CAttribute* attr = meta->AddDirectory("Attr1");
+  attr->AddLeaf("Name", "v");
+  attr->AddLeaf("Type", "String");
+  CAttribute* data = root.GetOrCreateDirectory("Data");
+  for (size_t i = 0; i < texts.size(); ++i) {
+    CAttribute* r = data->AddDirectory(CNameId("r" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
+    r->AddLeaf("RecordType", "t");
+    r->AddLeaf("v", texts[i]);
+  }
+  bool ok = false;
+  std::string text = Save(root, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(text.find("\n[r00]\nrecordtype = t\nv =  \n"), std::string::npos) << text;
+  CDirectory back;
+  ASSERT_TRUE(CAttributeFile::LoadFromText(text, back));
+  EXPECT_TRUE(back.Equals(root));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string path = "data.r" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".v";
+    EXPECT_EQ(Str(back, path.c_str()), texts[i]) << i;
+  }
+  EXPECT_EQ(Str(back, "metadata.t.comment1"), " a comment with blanks ");
+  EXPECT_EQ(Save(back), text);
+}
+
+TEST(AttributeFile, TreesTheFileCannotCarryAreRefused) {
+  struct Row {
+    const char* what;
+    std::function<void(CAttribute&)> spoil;
+  } rows[] = {
+      {"control byte", [](CAttribute& r) { r.FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", "a\x01" "b"); }},
+      {"escape", [](CAttribute& r) { r.FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", "\x1b[0m"); }},
+      {"nul", [](CAttribute& r) { r.FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", std::string("a\0b", 3)); }},
+      {"secret with cr", [](CAttribute& r) { r.FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", "proxy\rpass-123"); }},
+      {"key with ' = '", [](CAttribute& r) {
+         r.FindPath(CNamePath("metadata.printer.attr1"))->SetChildString("Name", "a = b");
+         r.FindPath(CNamePath("user.printers.laser1"))->SetChildString(CNameId("a = b"), "v");
+       }},
+      {"key like a comment", [](CAttribute& r) {
+         r.FindPath(CNamePath("metadata.printer.attr1"))->SetChildString("Name", ";host");
+         r.FindPath(CNamePath("user.printers.laser1"))->SetChildString(CNameId(";host"), "v");
+       }},
+      {"record named like its type", [](CAttribute& r) {
+         r.FindPath(CNamePath("user.printers"))->AddDirectory(CNameId("printer"))->AddLeaf("RecordType", "printer");
+       }},
+      {"record named like another type", [](CAttribute& r) {
+         AddType(r, "extension", "User.Ext", {});
+         r.FindPath(CNamePath("user.printers"))->AddDirectory(CNameId("extension"))->AddLeaf("RecordType", "printer");
+       }},
+      {"two records of one name in two types", [](CAttribute& r) {
+         AddType(r, "scanner", "User.Scanners", {});
+         r.GetOrCreateDirectoryPath(CNamePath("User.Scanners"))->AddDirectory(CNameId("laser1"))->AddLeaf("RecordType", "scanner");
+       }},
+      {"record name with blanks", [](CAttribute& r) {
+         r.FindPath(CNamePath("user.printers"))->AddDirectory(CNameId(" x "))->AddLeaf("RecordType", "printer");
+       }},
+  };
+  for (const Row& row : rows) {
+    LogCapture log;
+    auto tree = PrinterTree();
+    row.spoil(*tree);
+    bool ok = true;
+    EXPECT_EQ(Save(*tree, &ok), "") << row.what;
+    EXPECT_FALSE(ok) << row.what;
+    EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u) << row.what;
+    for (const auto& r : log.Records()) EXPECT_EQ(r.text.find("pass-123"), std::string::npos) << r.text;
+    // Nothing reaches the file either.
+    TempDir dir;
+    EXPECT_FALSE(CAttributeFile::SaveToPath(*tree, dir.File("qxinit.ini"))) << row.what;
+    EXPECT_EQ(dir.EntryCount(), 0u) << row.what;
+  }
+}
+
+TEST(AttributeFile, ValuesWithControlBytesAreRefusedByTheReader) {
+  const std::string meta =
+      "[t]\npath = D\nrecordtype = metadata\nattrno = 2\nname1 = password\ntype1 = String\nname2 = n\ntype2 = Int\n";
+  const std::vector<std::string> bodies = {
+      "[r]\nrecordtype = t\npassword = proxy\rpass-123\nn = 1\n",
+      "[r]\nrecordtype = t\npassword = pass-123\r\r\n",
+      "[r]\nrecordtype = t\npassword = pass-123\x1b\n",
+      std::string("[r]\nrecordtype = t\npassword = pass-123\0\n", 41),
+  };
+  TempDir dir;
+  for (const std::string& body : bodies) {
+    std::string path = dir.File("qxinit.ini");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << meta << body;
+    }
+    LogCapture log;
+    CDirectory root;
+    EXPECT_FALSE(CAttributeFile::LoadFromFile(path, root)) << body;
+    EXPECT_TRUE(root.IsEmpty()) << body;
+    ASSERT_EQ(log.Count(), 1u) << body;
+    const std::string text = log.Records()[0].text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("line 11"), std::string::npos) << text;
+    EXPECT_NE(text.find("password"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pass-123"), std::string::npos) << text;
+  }
+  // Tabs and a CRLF line end are no control bytes to refuse.
+  CDirectory root;
+  ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\r\nrecordtype = t\r\npassword = a\tb\r\n", root));
+  EXPECT_EQ(Str(root, "d.r.password"), "a\tb");
+}
+
+TEST(AttributeFile, AFileWithoutARecordTypeIsRefused) {
+  const std::vector<std::string> texts = {
+      "", "hello world\n", "{\"path\": \"User\", \"recordtype\": \"metadata\"}\n",
+      std::string("\x7f" "ELF\x02\x01\x01\0\0\0[x]\n=\n", 16), "[r]\nrecordtype = t\nv = 1\n",
+  };
+  for (const std::string& text : texts) {
+    LogCapture log;
+    CDirectory root;
+    EXPECT_FALSE(CAttributeFile::LoadFromText(text, root)) << text;
+    EXPECT_TRUE(root.IsEmpty()) << text;
+    EXPECT_EQ(log.Count(), 1u) << text;
+  }
+}
+
+TEST(AttributeFile, NonFiniteNumbersReadAsMissingValues) {
+  const std::string meta = "[t]\npath = D\nrecordtype = metadata\nattrno = 1\nname1 = n\ntype1 = Int\n";
+  for (const char* value : {"nan", "NaN", "-nan", "inf", "-Infinity", "1e999", "nan(0x1)"}) {
+    LogCapture log;
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nrecordtype = t\nn = " + value + "\n", root)) << value;
+    EXPECT_EQ(Num(root, "d.r.n"), 0) << value;
+    EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u) << value;
+    std::unique_ptr<CAttribute> copy(root.Clone());
+    EXPECT_TRUE(copy->Equals(root)) << value;
+  }
+  // The same from a file, and a reload of it equals the first reading.
+  TempDir dir;
+  {
+    std::ofstream out(dir.File("nan.ini"), std::ios::binary);
+    out << meta << "[r]\nrecordtype = t\nn = nan\n";
+  }
+  LogCapture log;
+  CDirectory first, second;
+  ASSERT_TRUE(CAttributeFile::LoadFromFile(dir.File("nan.ini"), first));
+  ASSERT_TRUE(CAttributeFile::LoadFromFile(dir.File("nan.ini"), second));
+  EXPECT_TRUE(first.Equals(second));
+  EXPECT_EQ(Num(first, "d.r.n"), 0);
+  EXPECT_EQ(log.CountContaining("not a finite number"), 2u);
+}

@@ -97,7 +97,19 @@ TEST(GeneralSettings, StoredValues) {
   });
   SetSettingString(CurrentDateSeparatorPath(), "");
   EXPECT_EQ(GetCurrentDateSeparator(), '\0');
-  SetReportMaxSize(50);
+  {
+    // A text reference fetched before a setter changes the leaf's kind
+    // stays valid while the tree lives.
+    const std::string text = "a report size written as a long text";
+    SetSettingString(ReportMaxSizePath(), text);
+    const std::string& held = GetSettingString(ReportMaxSizePath());
+    const char* held_data = held.data();
+    SetReportMaxSize(50);
+    std::vector<std::string> reuse;  // blocks of the freed sizes, if any were freed
+    for (int i = 0; i < 16; ++i) reuse.emplace_back(text.size(), 'x');
+    EXPECT_EQ(held.data(), held_data);
+    EXPECT_EQ(std::string(held_data, text.size()), text);
+  }
   EXPECT_EQ(GetReportMaxSize(), 50);
   SetReportListMaxSize(7);
   EXPECT_EQ(GetReportListMaxSize(), 7);

@@ -10,6 +10,15 @@ constexpr size_t kLinearKeys = 16;
 
 std::string_view Trim(std::string_view s) { return TrimIniSpace(s); }
 
+// Blanks and tabs only: a CR left in a value is a control byte to report.
+std::string_view TrimBlanks(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  size_t e = s.size();
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
 }  // namespace
 
 size_t IniView::NoCaseHash::operator()(std::string_view s) const noexcept {
@@ -25,6 +34,14 @@ bool IniView::NoCaseEqual::operator()(std::string_view a, std::string_view b) co
   return StrCmpI(a, b);
 }
 
+bool IniView::HasControlByte(std::string_view text) {
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) return true;
+  }
+  return false;
+}
+
 IniView::IniView(std::string_view text) {
   // One group per "[" that starts a line, roughly: room for all of them.
   size_t headers = 1;
@@ -33,10 +50,13 @@ IniView::IniView(std::string_view text) {
   index_.reserve(headers);
   size_t current = npos;
   size_t pos = 0;
+  size_t line_no = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a CRLF line end
     std::string_view t = Trim(line);
     if (t.empty() || t[0] == ';') continue;
     if (t[0] == '[') {
@@ -46,10 +66,20 @@ IniView::IniView(std::string_view text) {
         continue;
       }
     }
-    size_t eq = t.find('=');
+    // The key is everything before the first "=", as for Ini; the value is
+    // verbatim when that "=" is the writer's " = ", trimmed otherwise.
+    size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
+    std::string_view key = Trim(line.substr(0, eq));
+    std::string_view value;
+    if (eq > 0 && line[eq - 1] == ' ' && eq + 1 < line.size() && line[eq + 1] == ' ') {
+      value = line.substr(eq + 2);
+    } else {
+      value = TrimBlanks(line.substr(eq + 1));
+    }
     if (current == npos) current = FindOrAdd("");  // keys before the first group
-    Set(groups_[current], Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+    if (HasControlByte(value) && bad_values_++ == 0) first_bad_ = BadValue{line_no, groups_[current].name, key};
+    Set(groups_[current], key, value);
   }
 }
 

@@ -1,11 +1,25 @@
-// A read-only view of an ini text, for reading large attribute files: the
-// same line rules as the portability layer's Ini (groups in order of first
+// A read-only view of an ini text, for reading large attribute files. Groups
+// and names follow the portability layer's Ini (groups in order of first
 // appearance, a later duplicate group merges into the first, a later key
-// replaces, group and key names match without regard to ASCII case, blanks
-// and tabs around names and values trimmed, lines beginning with ";"
-// skipped), but names and values point into the text instead of being
-// copied into maps, so a file of 100,000 records costs a fraction of the
-// memory. The text must outlive the view.
+// replaces, group and key names match without regard to ASCII case and are
+// trimmed of blanks and tabs, lines beginning with ";" skipped), but values
+// follow the attribute file's rule, so that every value its writer puts out
+// reads back byte for byte:
+//   - a line ends at LF; one CR right before it belongs to the line end;
+//   - a key line is split at its first "=", and the key is trimmed (as for
+//     Ini, so both see the same keys);
+//   - when that "=" stands between two blanks (the writer's "key = value"),
+//     the value is everything after " = ", blanks and tabs included;
+//   - otherwise ("key=value", "key =value", written by hand) the value is
+//     trimmed of blanks and tabs.
+// So a value reads as Ini reads it once blanks, tabs and final CRs are
+// trimmed from it (TrimIniSpace).
+// A value that holds a control byte other than tab (a CR inside the line,
+// a NUL, an escape) is kept but counted: BadValueCount and FirstBadValue
+// let the reader refuse the file.
+// Names and values point into the text instead of being copied into maps,
+// so a file of 100,000 records costs a fraction of the memory. The text
+// must outlive the view.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +48,18 @@ class IniView {
 
   static constexpr size_t npos = static_cast<size_t>(-1);
 
+  // A value holding a control byte other than tab: where it stands.
+  struct BadValue {
+    size_t line = 0;  // 1-based line number
+    std::string_view group;
+    std::string_view key;
+  };
+  size_t BadValueCount() const { return bad_values_; }
+  const BadValue& FirstBadValue() const { return first_bad_; }
+
+  // True when the text holds a byte below 0x20 other than tab, or 0x7F.
+  static bool HasControlByte(std::string_view text);
+
  private:
   struct Group {
     std::string_view name;
@@ -54,5 +80,7 @@ class IniView {
   };
 
   std::vector<Group> groups_;
+  size_t bad_values_ = 0;
+  BadValue first_bad_;
   std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> index_;  // name -> group
 };

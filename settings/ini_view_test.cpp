@@ -5,10 +5,12 @@
 #include <string>
 
 #include "platform/osl/ini.h"
+#include "platform/osl/strings.h"
 
 namespace {
 
-// The view must read every text exactly as the portability layer's Ini.
+// Groups and keys read exactly as with the portability layer's Ini, and
+// values too once trimmed as Ini trims them.
 void ExpectSameAsIni(const std::string& text) {
   Ini ini;
   ini.LoadFromText(text);
@@ -23,10 +25,10 @@ void ExpectSameAsIni(const std::string& text) {
     for (const auto& [key, value] : *keys) {
       const std::string_view* v = view.Find(names[g], key);
       ASSERT_NE(v, nullptr) << key;
-      EXPECT_EQ(*v, value) << key;
+      EXPECT_EQ(TrimIniSpace(*v), value) << key;
       const std::string_view* upper = view.Find(ToUpper(names[g]), ToUpper(key));
       ASSERT_NE(upper, nullptr) << key;
-      EXPECT_EQ(*upper, value);
+      EXPECT_EQ(TrimIniSpace(*upper), value);
     }
   }
 }
@@ -44,6 +46,7 @@ TEST(IniView, ReadsLikeIni) {
       "[]\n= empty key\n[x\nk = in x?\n[y]z]\nq = 1\n",
       "[a]b]\nk = v\n[\n]\n",
       "[g]\nk = v\r\r\n",
+      "[g]\nk =  a = b \t\nx=y = z\n  q  =  w  \r\n",
       "\n\n[last]\nk = no newline at end",
   };
   for (const char* t : texts) ExpectSameAsIni(t);
@@ -56,4 +59,55 @@ TEST(IniView, ReadsLikeIni) {
   EXPECT_EQ(view.Find("big", "nokey"), nullptr);
   EXPECT_EQ(view.Find("nogroup", "key5"), nullptr);
   EXPECT_EQ(view.FindGroup("nogroup"), IniView::npos);
+}
+
+TEST(IniView, ValuesFollowTheAttributeFileRule) {
+  struct Row {
+    const char* text;
+    const char* want;  // the value of [g] k
+  } rows[] = {
+      {"[g]\nk = v\n", "v"},
+      {"[g]\nk =  \n", " "},                 // the writer's line of one blank
+      {"[g]\nk = \t a b \t\n", "\t a b \t"},  // verbatim after the first " = "
+      {"[g]\nk = \n", ""},
+      {"[g]\nk = a = b\n", "a = b"},
+      {"[g]\nk = v \r\n", "v "},             // a CRLF line end is a line end
+      {"[g]\n  k   =  x  \n", " x  "},         // " = " found after the trimmed key
+      {"[g]\nk=v\n", "v"},                    // by hand: split at "=" and trimmed
+      {"[g]\nk\t=\t v \t\n", "v"},
+      {"[g]\nk= v \r\n", "v"},
+      {"[g]\nk==v\n", "=v"},
+      {"[g]\nk =\n", ""},
+      {"[g]\nk =v \n", "v"},
+      {"[g]\nk= = v\n", "= v"},                 // the first "=" splits, here by hand
+  };
+  for (const Row& r : rows) {
+    IniView view(r.text);
+    const std::string_view* v = view.Find("g", "k");
+    ASSERT_NE(v, nullptr) << r.text;
+    EXPECT_EQ(*v, r.want) << r.text;
+    EXPECT_EQ(view.BadValueCount(), 0u) << r.text;
+  }
+}
+
+TEST(IniView, ControlBytesInValuesAreCounted) {
+  struct Row {
+    std::string text;
+    size_t line;
+    const char* key;
+  } rows[] = {
+      {"[g]\nok = a\tb\nk = pass\rword\n", 3, "k"},
+      {"[g]\nk = v\r\r\n", 2, "k"},
+      {"[g]\nk=v\r\r\n", 2, "k"},
+      {std::string("[g]\n\nx = a\0b\n", 14), 3, "x"},
+      {"[g]\nesc = \x1b[0m\ndel = \x7f\n", 2, "esc"},
+  };
+  for (const Row& r : rows) {
+    IniView view(r.text);
+    EXPECT_GE(view.BadValueCount(), 1u) << r.text;
+    EXPECT_EQ(view.FirstBadValue().line, r.line) << r.text;
+    EXPECT_EQ(view.FirstBadValue().group, "g") << r.text;
+    EXPECT_EQ(view.FirstBadValue().key, r.key) << r.text;
+  }
+  EXPECT_EQ(IniView("[g]\nk = tab\there\n[\x01]\n").BadValueCount(), 0u);
 }

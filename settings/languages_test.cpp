@@ -95,6 +95,22 @@ TEST_F(LanguagesTest, PathsAndTextsOfLanguages) {
   });
 }
 
+TEST_F(LanguagesTest, BackslashesInStoredPathsAreSeparators) {
+  SetSysConfiguration(Tree({
+      {"User.GeneralSettings.language", "English"},
+      {"User.Languages.recordtype", "languages"},
+      {"User.Languages.english.display", "English"},
+      {"User.Languages.english.Dictionary", "dict\\en.dic"},
+      {"User.Languages.english.MessagesDir", "messages\\fr"},
+      {"User.LangTranslateInfo.translate.recordtype", "translate"},
+      {"User.LangTranslateInfo.translate.fr", "translate\\fr\\words.txt"},
+  }));
+  EXPECT_EQ(GetMessagesFilePath(), "/opt/qx/messages/fr/general.msg");
+  EXPECT_EQ(GetDictionaryPath(kEnglish), "/opt/qx/dict/en.dic");
+  EXPECT_EQ(GetCurrentDictionaryPath(), "/opt/qx/dict/en.dic");
+  EXPECT_EQ(GetTranslateFilePath(CNameId("fr")), "/opt/qx/translate/fr/words.txt");
+}
+
 TEST_F(LanguagesTest, NoLanguageConfigured) {
   // Before any tree is installed the catalog is the root's default one.
   {

@@ -158,7 +158,10 @@ std::string MakeRootPath(std::string_view suffix) {
                                    "The application root is empty; no path for", suffix);
     return "";
   }
-  std::string path = root + std::string(suffix);
+  // A stored relative path may use a backslash (messages\fr): a separator too.
+  std::string relative(suffix);
+  ReplaceChar('\\', '/', relative);
+  std::string path = root + relative;
   ToNativePathSeparators(path);
   return path;
 }

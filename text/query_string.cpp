@@ -253,7 +253,7 @@ std::string BuildQueryString(const CQueryString& parameters, bool mask) {
     if (mask) {
       if (StrCmpI(n, "password") || StrCmpI(n, "newpassword") || StrCmpI(n, "confirm")) {
         v = kMask;
-      } else if (n == "sid" || n == "1") {
+      } else if (StrCmpI(n, "sid") || n == "1") {
         v = EncryptedOrMasked(v);
       } else if (n == "u" || n == "9") {
         LowerCaseInPlace(v);

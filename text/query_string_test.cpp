@@ -177,6 +177,17 @@ TEST(BuildQueryString, PlainAndMasked) {
   std::string enc;
   back.GetValue("sid", enc);
   EXPECT_EQ(Decrypt(enc), "S1");
+  // The name in any letter case.
+  for (const char* name : {"SID", "Sid", "sID"}) {
+    CQueryString upper;
+    upper.AddValue(name, "clear-sid-S2");
+    std::string built = BuildQueryString(upper, true);
+    EXPECT_EQ(built.find("clear-sid"), std::string::npos) << built;
+    CQueryString parsed = ParseQueryString(built);
+    std::string value;
+    ASSERT_TRUE(parsed.GetValue(name, value)) << built;
+    EXPECT_EQ(Decrypt(value), "clear-sid-S2") << name;
+  }
 }
 
 TEST(BuildQueryString, EmbeddedQueryOfU) {

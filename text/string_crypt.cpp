@@ -1,6 +1,9 @@
 #include "text/string_crypt.h"
 
+#include <mutex>
+
 #include "platform/crypt/crypt.h"
+#include "platform/osl/log.h"
 
 namespace {
 
@@ -21,11 +24,29 @@ class OwnedBuffer {
   CryptBuffer b_;
 };
 
+// Says once why no key is usable (the key file is missing, refused or
+// malformed): one record per reason, naming the file, never the key.
+void ReportUnusableKey() {
+  static std::mutex mutex;
+  static std::string last_reason;
+  std::string reason = crypt_last_key_error();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reason == last_reason) return;
+    last_reason = reason;
+  }
+  CLogMsg log("StringCrypt", "", LogSeverity(1));
+  log << LogSeverity(3) << "No encryption key is usable: " << (reason.empty() ? "unknown reason" : reason)
+      << std::flush;
+}
+
 // The key lives for one call and is wiped afterwards.
 struct ScopedKey {
   DesKey key;
   bool ok;
-  ScopedKey() : ok(init_fixed_des_key(&key)) {}
+  ScopedKey() : ok(init_fixed_des_key(&key)) {
+    if (!ok) ReportUnusableKey();
+  }
   ~ScopedKey() {
     volatile unsigned char* p = key.bytes;
     for (size_t i = 0; i < sizeof key.bytes; ++i) p[i] = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/crypt/crypt.h"
+#include "platform/osl/log_capture.h"
 
 namespace {
 
@@ -59,4 +60,25 @@ TEST_F(StringCryptTest, ErrorsAreResultsNotCrashes) {
   ::setenv("VRN_CRYPT_KEY_FILE", (dir_ + "/none.key").c_str(), 1);
   EXPECT_FALSE(EncryptString("secret", out, true));
   EXPECT_TRUE(out.empty());
+}
+
+// No usable key: one record says why, naming the file and never the key,
+// however often the key is asked for.
+TEST_F(StringCryptTest, AnUnusableKeyIsReportedOnce) {
+  std::string refused = dir_ + "/open.key";
+  std::ofstream(refused) << "0123456789abcdef\n";
+  ::chmod(refused.c_str(), 0644);
+  for (const std::string& path : {dir_ + "/missing.key", refused}) {
+    ::setenv("VRN_CRYPT_KEY_FILE", path.c_str(), 1);
+    LogCapture log;
+    std::string out;
+    EXPECT_FALSE(EncryptString("secret", out, true));
+    EXPECT_FALSE(EncryptString("secret", out, false));
+    EXPECT_FALSE(DecryptString("QUJDREVGR0g=", out, true));
+    ASSERT_EQ(log.Count(), 1u) << path;
+    const std::string text = log.Records()[0].text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  }
 }

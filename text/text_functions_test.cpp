@@ -77,6 +77,7 @@ TEST(TextFunctions, TableOfResults) {
       {"url decode plus kept", Decode, "%2B", "+"},
       {"url decode raw ff", Decode, "\xff\xfe", "&#"},
       {"url decode not hex", Decode, "%zz1", "%zz1"},
+      {"url decode one hex digit", Decode, "%4z1", std::string("\x04" "1")},  // "%x" reads the 4 alone
       {"url std", std_enc, "a b&x#y", "a%20b%26x%23y"},
       {"url std raw ff", std_enc, "\xff", "%26"},
       {"replace", [](const std::string& s) { return Replace("a", "aa", s); }, "banana", "baanaanaa"},

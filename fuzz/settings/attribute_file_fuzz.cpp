@@ -1,7 +1,8 @@
 // Attribute file reading: a file's bytes in, a tree out; then the tree is
 // written, read back (equal to the tree, and written again to the same
 // bytes), copied, compared and dumped. The light ini view of
-// the reader must see the same groups and keys as the portability Ini.
+// the reader must see the same groups, keys and (trimmed) values as the
+// portability Ini.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,8 @@ void CompareWithIni(std::string_view text) {
     if (!keys || keys->size() != view.Keys(g).size()) __builtin_trap();
     for (const auto& [key, value] : *keys) {
       const std::string_view* v = view.Find(g, key);
-      if (!v || *v != value) __builtin_trap();
+      // The view keeps a value's outer blanks where Ini trims them.
+      if (!v || TrimIniSpace(*v) != value) __builtin_trap();
     }
   }
 }

@@ -65,6 +65,16 @@ TEST_F(CryptTest, RoundTripsEveryShortTextAndReleasesEveryBuffer) {
     free_buffer(&enc);
   }
   EXPECT_EQ(crypt_live_buffers(), live_before);
+  // The IV (the first block) is random: one text encrypts differently each time.
+  CryptBuffer first = des_encrypt(View("one text"), &key);
+  CryptBuffer second = des_encrypt(View("one text"), &key);
+  ASSERT_NE(first.data, nullptr);
+  ASSERT_NE(second.data, nullptr);
+  std::string iv1(reinterpret_cast<const char*>(first.data), 8), iv2(reinterpret_cast<const char*>(second.data), 8);
+  EXPECT_NE(iv1, iv2);
+  EXPECT_NE(iv1, std::string(8, '\0'));
+  free_buffer(&first);
+  free_buffer(&second);
 }
 
 TEST_F(CryptTest, BadInputIsAnErrorResult) {
@@ -87,9 +97,11 @@ TEST_F(CryptTest, BadInputIsAnErrorResult) {
 
 TEST_F(CryptTest, KeyFileRules) {
   DesKey key;
-  WriteKey("0123456789abcdef", 0644);
-  EXPECT_FALSE(init_fixed_des_key(&key));
-  EXPECT_NE(crypt_last_key_error().find("others"), std::string::npos);
+  for (mode_t mode : {0644, 0640, 0604, 0660}) {  // readable by its group or by everyone
+    WriteKey("0123456789abcdef", mode);
+    EXPECT_FALSE(init_fixed_des_key(&key)) << mode;
+    EXPECT_NE(crypt_last_key_error().find("others"), std::string::npos) << mode;
+  }
   WriteKey("0123", 0600);
   EXPECT_FALSE(init_fixed_des_key(&key));
   EXPECT_EQ(crypt_last_key_error().find("0123"), std::string::npos);  // never the key text

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/osl/safe_save.h"
+
 bool IsDir(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -23,50 +25,27 @@ bool Osl_File_System::exists(const std::string& path) {
 
 namespace {
 
-bool SaveThroughRename(const std::string& path, std::string_view data, bool owner_only,
-                       std::string* error) {
-  auto fail = [&](const char* what, int code) {
-    if (error) *error = std::string(what) + ": " + std::strerror(code);
+// Both forms go through the one safe save (an unnamed temporary file put
+// into place only when complete).
+bool SaveWithMode(const std::string& path, std::string_view data, mode_t mode,
+                  std::string* error) {
+  if (path.empty()) {
+    if (error) *error = std::string("no file name: ") + std::strerror(ENOENT);
     return false;
-  };
-  if (path.empty()) return fail("no file name", ENOENT);
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail("cannot create a file beside it", errno);
-  int code = 0;
-  size_t done = 0;
-  while (code == 0 && done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) code = n < 0 ? errno : EIO; else done += static_cast<size_t>(n);
   }
-  struct stat st;
-  mode_t mode;
-  if (owner_only) {
-    mode = 0600;  // as mkstemp made it
-  } else if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (code == 0 && ::fchmod(fd, mode) != 0) code = errno;
-  if (::close(fd) != 0 && code == 0) code = errno;
-  if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0) code = errno;
-  if (code != 0) {
-    ::unlink(temp.c_str());
-    return fail("cannot write it", code);
-  }
-  return true;
+  SafeSaveResult saved = SaveFileSafely(path, data, mode);
+  if (!saved.ok && error) *error = saved.Text();
+  return saved.ok;
 }
 
 }  // namespace
 
 bool SaveFileReplacing(const std::string& path, std::string_view data, std::string* error) {
-  return SaveThroughRename(path, data, false, error);
+  struct stat st;
+  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
+  return SaveWithMode(path, data, mode, error);
 }
 
 bool SavePrivateFileReplacing(const std::string& path, std::string_view data, std::string* error) {
-  return SaveThroughRename(path, data, true, error);
+  return SaveWithMode(path, data, 0600, error);
 }

@@ -15,9 +15,8 @@ class Osl_File_System {
   static bool exists(const std::string& path);
 };
 
-// Writes data to a temporary file beside path and renames it over path, so
-// that a failed write never leaves a half-written file in place of the old
-// one. An existing file keeps its permissions; a new one gets 0666 less the
+// Writes data through SaveFileSafely (safe_save.h), so that a failed or
+// killed write never leaves a half-written file in place of the old one. An existing file keeps its permissions; a new one gets 0666 less the
 // umask. False when anything fails (the temporary file is then removed),
 // with the reason in *error when error is given.
 bool SaveFileReplacing(const std::string& path, std::string_view data,

@@ -201,11 +201,13 @@ std::string Ini::ToText() const {
 void Ini::FlushIniDataToFile(const std::string& path) const {
   const std::string& target = path.empty() ? path_ : path;
   if (target.empty()) VRN_THROW("No file to write the ini document to", 0, 12);
-  // Written beside the target and renamed over it, so that a failed write
-  // never leaves a half-written file in place of the old one.
-  if (!SaveFileReplacing(target, ToText())) {
-    VRN_THROW("Cannot write the ini file " + target, 0, 12);
-  }
+  // Put into place only when complete, so that a failed write never leaves a
+  // half-written file in place of the old one. An existing file keeps its
+  // permissions (an owner-only file stays owner-only); a new one gets the
+  // default ones.
+  std::string error;
+  if (!SaveFileReplacing(target, ToText(), &error))
+    VRN_THROW("Cannot write the ini file " + target + ": " + error, 0, 12);
 }
 
 std::vector<std::string> Ini::GetKeyNamesInOrder(std::string_view group) const {

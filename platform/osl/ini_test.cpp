@@ -1,6 +1,7 @@
 #include "platform/osl/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +62,16 @@ TEST(Ini, RoundTripsThroughItsOwnWriter) {
   EXPECT_EQ(back.GetKeyValue("alpha", "a"), "replaced");
   EXPECT_EQ(back.GetKeyValue("alpha", "B"), "two words");
   EXPECT_EQ(back.ToText(), ini.ToText());
+  // A rewrite keeps the file's permissions: owner-only stays owner-only.
+  for (mode_t mode : {0600, 0640}) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ini.SetKeyValue("alpha", "c", std::to_string(mode));
+    ini.FlushIniDataToFile(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(Ini(path).GetKeyValue("alpha", "c"), std::to_string(mode));
+  }
   std::remove(path.c_str());
 }
 

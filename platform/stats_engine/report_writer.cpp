@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/osl/safe_save.h"
 #include "platform/stats_engine/report_model.h"
 #include "platform/stats_engine/statistics_generator.h"
 
@@ -97,47 +98,9 @@ std::string RenderHtml(const ReportDefinition& d, const std::vector<ReportRow>& 
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {
-  auto fail = [&](const std::string& what, int err) {
-    throw CQVException("Cannot write the report file " + path + ": " + what +
-                       (err ? std::string(": ") + std::strerror(err) : std::string()));
-  };
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) fail("it is a folder", 0);
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) fail("cannot create a file in its folder", errno);
-  auto abandon = [&](const char* what) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    fail(what, err);
-  };
-  // mkstemp makes the file private; a report gets the usual permissions.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) abandon("cannot set its permissions");
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      abandon("write failed");
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) abandon("flush failed");
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    fail("close failed", err);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    fail("cannot move it into place", err);
-  }
+  // A report gets the usual permissions of a new file.
+  SafeSaveResult saved = SaveFileSafely(path, content, DefaultFileMode());
+  if (!saved.ok) throw CQVException("Cannot write the report file " + path + ": " + saved.Text());
 }
 
 }  // namespace vrn_stats

@@ -238,7 +238,15 @@ void ReadStatisticsData(const std::string& path, Aggregator& aggregator) {
     ssize_t got = ::getline(&buffer, &capacity, file.get());
     owner.release();
     owner.reset(buffer);
-    if (got < 0) break;
+    if (got < 0) {
+      // The end of the data only at the end of the file: a line that could
+      // not be allocated or read is a failure, not a shorter report.
+      int err = errno;
+      if (std::feof(file.get()) && !std::ferror(file.get())) break;
+      throw CQVException("Cannot read the statistics data file " + path + " at line " +
+                         std::to_string(line_no + 1) + ": " +
+                         std::strerror(err != 0 ? err : EIO));
+    }
     ++line_no;
     std::string_view line(buffer, static_cast<size_t>(got));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);

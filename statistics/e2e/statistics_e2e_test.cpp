@@ -87,6 +87,25 @@ class StatisticsCli : public ::testing::Test {
     return r;
   }
 
+  // The command through the shell, after `limits` ("ulimit -v ...").
+  Result RunLimited(const std::string& limits, const std::string& definition) {
+    std::string out = io_ + "/out", err = io_ + "/err";
+    std::string script = limits + "\nexec \"$0\" \"$1\" >\"$2\" 2>\"$3\"";
+    std::vector<std::string> argv_text = {"/bin/sh", "-c", script, VRN_STATISTICS_CLI, definition, out, err};
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    Result r;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(work_)) names.push_back(e.path().filename().string());
@@ -174,6 +193,26 @@ TEST_F(StatisticsCli, FailuresGoToStandardErrorExitOneAndLeaveNoReport) {
     EXPECT_EQ(WorkFiles(), before);  // no report, no temporary file
     EXPECT_TRUE(fs::is_empty(work_ + "/.io-like"));
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A line too long for the memory the command may use ends nothing early:
+// the command fails and writes no report from the records before it.
+TEST_F(StatisticsCli, ALineThatCannotBeAllocatedIsAFailure) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
+  Spit(work_ + "/case.ini", "[report]\ndata=case.csv\noutput=case.html\n");
+  Spit(work_ + "/case.csv", Slurp(work_ + "/requests.csv"));
+  fs::resize_file(work_ + "/case.csv", 2ull << 30);  // sparse: one endless line of NUL bytes
+  auto before = WorkFiles();
+  Result r = RunLimited("ulimit -v 400000", work_ + "/case.ini");
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_EQ(r.err.rfind(std::string(kFailure) + "Cannot read the statistics data file", 0), 0u) << r.err;
+  EXPECT_EQ(WorkFiles(), before);
 }
 
 }  // namespace

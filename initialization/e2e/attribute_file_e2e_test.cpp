@@ -1,0 +1,137 @@
+// The initialization command against real attribute files: what csload
+// writes, csinit reads back unchanged; files that are no attribute files,
+// or that hold values the format cannot carry, are refused with the store
+// left as it was; a failed standard output or too little memory is a
+// failure, never an abort or a success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "initialization/e2e/init_e2e_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("no " + from);
+  return text.replace(at, from.size(), to);
+}
+
+// The store dump without the upload counter, which every csinit raises.
+std::string WithoutCounter(const std::string& dump) {
+  std::string out;
+  std::istringstream lines(dump);
+  std::string line;
+  bool in_counter = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line[0] == '[') in_counter = line.find("/counter]") != std::string::npos;
+    if (!in_counter) out += line + "\n";
+  }
+  return out;
+}
+
+// The initialization command through the shell: `limits` runs first
+// ("ulimit -v ..."), `redirect` follows the command ("> /dev/full").
+VrnRunResult InitThroughShell(InitInstallation& site, const std::string& limits, const std::string& args,
+                              const std::string& redirect) {
+  site.UseEnvironment();
+  std::error_code ignored;
+  fs::remove(site.LogPath(), ignored);
+  std::string script = limits + "\nexec \"$0\" " + args + " " + redirect;
+  return VrnRun("/bin/sh", {"-c", script, VRN_INIT_PROGRAM});
+}
+
+TEST(AttributeFileE2E, ABlankDateSeparatorSurvivesCsLoadAndCsInit) {
+  InitInstallation site;
+  std::string text = VrnReadFile(ExampleQxInit());
+  VrnWriteFile(site.File("blank.ini"), Replaced(text, "currentdateseparator = -\n", "currentdateseparator =  \n"));
+  site.InstallQxInit(site.File("blank.ini"));
+  ASSERT_EQ(site.Init({"csinit"}).exit_code, 0) << site.LogText();
+  std::string stored = site.StoreDump();
+  EXPECT_NE(stored.find("\ncurrentdateseparator = s \n"), std::string::npos) << stored;
+
+  // csload writes the blank back; an unedited csinit changes nothing.
+  ASSERT_EQ(site.Init({"csload"}).exit_code, 0) << site.LogText();
+  std::string written = VrnReadFile(site.QxInitPath());
+  EXPECT_NE(written.find("\ncurrentdateseparator =  \n"), std::string::npos);
+  ASSERT_EQ(site.Init({"csinit"}).exit_code, 0) << site.LogText();
+  EXPECT_EQ(WithoutCounter(site.StoreDump()), WithoutCounter(stored));
+  ASSERT_EQ(site.Init({"csload"}).exit_code, 0) << site.LogText();
+  EXPECT_EQ(VrnReadFile(site.QxInitPath()), written);
+}
+
+TEST(AttributeFileE2E, CsInitRefusesFilesThatAreNoAttributeFiles) {
+  const std::vector<std::string> files = {
+      "", "hello world\n", "{\"qxhost\": \"sqx1.example.test\", \"recordtype\": \"metadata\"}\n",
+      std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24),
+  };
+  InitInstallation site;
+  std::string before = site.StoreDump();
+  for (const std::string& file : files) {
+    VrnWriteFile(site.QxInitPath(), file);
+    VrnRunResult run = site.Init({"csinit"});
+    EXPECT_EQ(run.exit_code, 255) << file;
+    EXPECT_EQ(run.out, "") << file;
+    EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << file << site.LogText();
+    EXPECT_EQ(site.StoreDump(), before) << file;
+  }
+}
+
+TEST(AttributeFileE2E, CsInitRefusesAValueWithAControlByte) {
+  InitInstallation site;
+  std::string text = VrnReadFile(ExampleQxInit());
+  size_t at = text.find("\nproxypassword = ");
+  ASSERT_NE(at, std::string::npos);
+  size_t end = text.find('\n', at + 1);
+  std::string before = site.StoreDump();
+  for (const std::string spoiled : {"proxy\rpass-123", "proxy\x1bpass-123"}) {
+    std::string file = text.substr(0, at + 1) + "proxypassword = " + spoiled + text.substr(end);
+    VrnWriteFile(site.QxInitPath(), file);
+    VrnRunResult run = site.Init({"csinit"});
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << site.LogText();
+    EXPECT_EQ(site.LogCount("proxypassword"), 1) << site.LogText();
+    EXPECT_EQ(site.LogText().find("pass-123"), std::string::npos) << site.LogText();
+    EXPECT_EQ(site.StoreDump(), before);
+  }
+}
+
+TEST(AttributeFileE2E, DumpToAFullStandardOutputFails) {
+  InitInstallation site;
+  VrnRunResult run = InitThroughShell(site, "", "dump", "> /dev/full");
+  EXPECT_EQ(run.exit_code, 255) << run.err << site.LogText();
+}
+
+TEST(AttributeFileE2E, CsInitOutOfMemoryIsItsFailure) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
+  InitInstallation site;
+  std::string before = site.StoreDump();
+  // A sparse file far larger than the address space the command may use.
+  {
+    std::ofstream out(site.QxInitPath(), std::ios::binary);
+    out << VrnReadFile(ExampleQxInit());
+  }
+  fs::resize_file(site.QxInitPath(), 2ull << 30);
+  VrnRunResult run = InitThroughShell(site, "ulimit -v 400000", "csinit", "");
+  EXPECT_EQ(run.exit_code, 255) << run.err << site.LogText();
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << site.LogText();
+  EXPECT_EQ(site.StoreDump(), before);
+}
+
+}  // namespace

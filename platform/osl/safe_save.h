@@ -1,0 +1,36 @@
+// Saving a whole file so that a reader (or a crash) never sees a half-written
+// one: the content goes to an unnamed temporary file in the target's folder
+// (O_TMPFILE), which gets its name only once everything is written and
+// synced. Where the file system has no unnamed files, a named temporary
+// beside the target (mode 0600 from its first byte) takes its place and is
+// removed on every failure. A killed save leaves no copy of the content
+// behind on file systems with unnamed files; the target is either wholly the
+// old file or wholly the new one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+struct SafeSaveResult {
+  bool ok = false;
+  std::string what;  // the step that failed ("cannot write", ...)
+  int error = 0;     // its errno
+
+  // "what: strerror(error)", or "" when ok.
+  std::string Text() const;
+};
+
+// Writes `content` as the file `path` with the permissions `mode` (exactly,
+// whatever the umask). The temporary is owner-only until it is complete.
+SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode);
+
+// The permissions a new file gets by default: 0666 without the umask.
+mode_t DefaultFileMode();
+
+// Test seams: force the named temporary as if the file system had no
+// unnamed files; run `hook` after the content is written and synced, just
+// before the file is put into place (nullptr: none).
+void SetSafeSaveNamedTemporaryOnly(bool named_only);
+void SetSafeSaveBeforeLinkHook(void (*hook)());

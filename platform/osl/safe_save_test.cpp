@@ -1,0 +1,106 @@
+#include "platform/osl/safe_save.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+class SafeSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vrn_safe_save_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    SetSafeSaveNamedTemporaryOnly(false);
+    SetSafeSaveBeforeLinkHook(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+  }
+  std::string dir_;
+};
+
+// Both ways, the unnamed temporary and the named fallback: new and
+// replaced files, exact permissions, nothing left beside the target.
+TEST_F(SafeSaveTest, SavesAndReplacesLeavingNothingBeside) {
+  for (bool named_only : {false, true}) {
+    SetSafeSaveNamedTemporaryOnly(named_only);
+    std::string path = dir_ + "/file.ini";
+    SafeSaveResult first = SaveFileSafely(path, "one\n", 0600);
+    ASSERT_TRUE(first.ok) << first.Text() << named_only;
+    EXPECT_EQ(Read(path), "one\n");
+    EXPECT_EQ(Mode(path), 0600u);
+    SafeSaveResult second = SaveFileSafely(path, std::string(100000, 'x'), 0644);
+    ASSERT_TRUE(second.ok) << second.Text();
+    EXPECT_EQ(Read(path), std::string(100000, 'x'));
+    EXPECT_EQ(Mode(path), 0644u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"file.ini"}) << named_only;
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(SafeSaveTest, FailuresLeaveTheOldFileAndNothingElse) {
+  for (bool named_only : {false, true}) {
+    SetSafeSaveNamedTemporaryOnly(named_only);
+    std::filesystem::create_directory(dir_ + "/folder");
+    SafeSaveResult folder = SaveFileSafely(dir_ + "/folder", "x", 0600);
+    EXPECT_FALSE(folder.ok);
+    EXPECT_FALSE(folder.Text().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/folder"));
+    EXPECT_FALSE(SaveFileSafely(dir_ + "/missing/file", "x", 0600).ok);
+    EXPECT_EQ(Names(), std::vector<std::string>{"folder"}) << named_only;
+    std::filesystem::remove(dir_ + "/folder");
+  }
+}
+
+// A save killed after its content is written but before it is in place
+// leaves the old file as it was and no copy of the new content beside it.
+TEST_F(SafeSaveTest, AKilledSaveLeavesNoCopyBehind) {
+  std::string path = dir_ + "/qxinit.ini";
+  ASSERT_TRUE(SaveFileSafely(path, "old\n", 0600).ok);
+  for (bool replace : {true, false}) {
+    if (!replace) std::filesystem::remove(path);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetSafeSaveBeforeLinkHook([] { ::raise(SIGKILL); });
+      SaveFileSafely(path, "secret new content\n", 0600);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    if (replace) {
+      EXPECT_EQ(Names(), std::vector<std::string>{"qxinit.ini"});
+      EXPECT_EQ(Read(path), "old\n");
+    } else {
+      EXPECT_TRUE(Names().empty());
+    }
+  }
+}
+
+}  // namespace
