@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 os_tcp_socket::~os_tcp_socket() { close(); }
@@ -109,6 +110,38 @@ bool os_tcp_socket::send_all(std::string_view data) {
       return fail();
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool os_tcp_socket::send_all(std::initializer_list<std::string_view> parts) {
+  constexpr std::size_t kMaxParts = 8;
+  iovec vectors[kMaxParts];
+  std::size_t count = 0;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (count == kMaxParts) {
+      errno = EINVAL;
+      return fail();
+    }
+    vectors[count++] = iovec{const_cast<char*>(part.data()), part.size()};
+  }
+  std::size_t first = 0;
+  while (first < count) {
+    msghdr message{};
+    message.msg_iov = vectors + first;
+    message.msg_iovlen = count - first;
+    ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail();
+    }
+    auto sent = static_cast<std::size_t>(n);
+    while (first < count && sent >= vectors[first].iov_len) sent -= vectors[first++].iov_len;
+    if (first < count) {
+      vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + sent;
+      vectors[first].iov_len -= sent;
+    }
   }
   return true;
 }

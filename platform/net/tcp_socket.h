@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ class os_tcp_socket {
 
   // Sends every byte of data.
   bool send_all(std::string_view data);
+  // Sends every byte of the parts, in order, as one gathered stream (no
+  // copy into one buffer, no small segment held back between parts).
+  bool send_all(std::initializer_list<std::string_view> parts);
   // Receives at most size bytes: the count, 0 when the peer closed the
   // connection, -1 on an error.
   std::ptrdiff_t receive(char* buffer, std::size_t size);

@@ -29,6 +29,8 @@ TEST(TcpSocket, LoopbackRoundTripWithLargeSendAndOrderlyClose) {
   os_tcp_socket client;
   ASSERT_TRUE(client.connect("127.0.0.1", port)) << client.last_error();
   ASSERT_TRUE(client.send_all(payload));
+  // Gathered parts, empty ones among them, go out in order and whole.
+  ASSERT_TRUE(client.send_all({"<", payload, "", ">"}));
   ASSERT_TRUE(client.shutdown_send());
   char buffer[16];
   std::string answer;
@@ -37,7 +39,7 @@ TEST(TcpSocket, LoopbackRoundTripWithLargeSendAndOrderlyClose) {
   peer.join();
   EXPECT_EQ(n, 0);
   EXPECT_EQ(answer, "done");
-  EXPECT_EQ(received, payload);
+  EXPECT_EQ(received, payload + "<" + payload + ">");
 }
 
 TEST(TcpSocket, SendToClosedPeerFailsWithoutSignal) {
