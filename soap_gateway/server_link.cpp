@@ -211,7 +211,13 @@ void CServerLink::Fail() {
 void CServerLink::Connect(const std::string& host, uint16_t port) {
   if (IsConnected()) return;
   if (host.empty()) throw ServerFault("SOAP GW: Failed to get QX Host");
-  if (!m_socket.connect(host, port)) Fail();
+  if (!m_socket.connect(host, port)) {
+    if (os_get_host_lookup() == os_host_lookup::files_only && os_is_host_not_found(m_socket.last_error())) {
+      Close();
+      throw ServerFault("SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)");
+    }
+    Fail();
+  }
   // Closing drops the connection at once instead of lingering.
   if (!m_socket.set_linger(true, 0)) Fail();
 }

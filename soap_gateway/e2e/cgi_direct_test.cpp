@@ -419,3 +419,30 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
   EXPECT_EQ(end - at - head.size(), 3 * percents);
   EXPECT_EQ(recorded.find_first_not_of("%25", at + head.size()), end);
 }
+
+// Host names as the program resolves them; in the fully static build,
+// only dotted addresses and /etc/hosts names, any other name getting a
+// fault that says so (no other name is tried elsewhere: a lookup would
+// leave this machine).
+TEST(GatewayProgram, ResolvesHostsFileNames) {
+  TempDir dir;
+  StandIn server(dir.path, "normal");
+  std::string body = LoginRequest();
+  Vars vars = PostVars(body.size());
+  vars["ZTL_VRN_QX_HOST"] = "localhost";
+  vars["ZTL_VRN_QX_PORT"] = server.Port();
+  RunResult r = RunGateway(vars, body, dir.path);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(Between(CheckAnswer(r.out), "<requesttype>", "</requesttype>"), "login");
+#if VRN_SOAP_FULLY_STATIC
+  vars["ZTL_VRN_QX_HOST"] = "qx-nowhere.invalid";
+  r = RunGateway(vars, body, dir.path);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  std::string answer = CheckAnswer(r.out);
+  EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
+  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
+            "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved): ");
+#endif
+}
