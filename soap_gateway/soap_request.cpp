@@ -123,7 +123,10 @@ class CSoapDomParser : public XercesDOMParser {
       FlushText();
       XercesDOMParser::docCharacters(chars, length, true);
     } else {
-      if (m_text.size() + length > m_text.capacity()) m_text.reserve(std::max(m_inputBytes, m_text.size() + length));
+      // A run that grows long gets room for the longest it can be at once,
+      // instead of being copied on every doubling; short runs grow as usual.
+      const size_t need = m_text.size() + length;
+      if (need > kShortText && need > m_text.capacity()) m_text.reserve(std::max(m_inputBytes, need));
       m_text.append(chars, length);
     }
   }
@@ -158,12 +161,14 @@ class CSoapDomParser : public XercesDOMParser {
   }
 
  private:
+  static constexpr size_t kShortText = 64 * 1024;
+
   void FlushText() {
     if (m_text.empty()) return;
     XercesDOMParser::docCharacters(m_text.data(), m_text.size(), false);
     m_text.clear();
     // A long run's buffer goes at once rather than living on beside the DOM.
-    if (m_text.capacity() > 64 * 1024) XString().swap(m_text);
+    if (m_text.capacity() > kShortText) XString().swap(m_text);
   }
 
   size_t m_maxElements;
