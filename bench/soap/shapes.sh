@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Time and peak memory of the gateway for hostile but well-formed request
+# Wall and CPU time and peak memory of the gateway for hostile but well-formed request
 # shapes (see shapes.py) at 1, 4 and 16 MiB, run directly as a web server
 # runs a CGI program. The Quillex stand-in reads each frame and answers
 # nothing, so every request ends in a fault, after the whole road (parse,
@@ -29,7 +29,7 @@ spid=$!
 for _ in $(seq 100); do [ -s "$work/qx.port" ] && break; sleep 0.05; done
 qxport=$(cat "$work/qx.port")
 
-printf "%-11s %6s %9s %9s  %s\n" shape MiB seconds "peak MB" answer
+printf "%-11s %6s %9s %9s %9s  %s\n" shape MiB "wall s" "cpu s" "peak MB" answer
 for mib in ${BENCH_SHAPE_SIZES:-1 4 16}; do
   bytes=$((mib * 1024 * 1024))
   for shape in attributes namespaces elements leaf leaves; do
@@ -37,10 +37,11 @@ for mib in ${BENCH_SHAPE_SIZES:-1 4 16}; do
     len=$(stat -c %s "$work/body.xml")
     env -i REQUEST_METHOD=POST CONTENT_TYPE=text/xml CONTENT_LENGTH="$len" \
       ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT="$qxport" \
-      /usr/bin/time -f "%e %M" -o "$work/time.txt" "$gateway" <"$work/body.xml" >"$work/answer.txt" || true
-    read -r secs kb <"$work/time.txt"
+      /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$gateway" <"$work/body.xml" >"$work/answer.txt" || true
+    read -r secs user sys kb <"$work/time.txt"
     answer=$(sed -n 's:.*<faultstring>\(.*\)</faultstring>.*:\1:p' "$work/answer.txt" | cut -c1-60)
     [ -n "$answer" ] || answer="(response)"
-    printf "%-11s %6d %9s %9d  %s\n" "$shape" "$mib" "$secs" $((kb / 1024)) "$answer"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    printf "%-11s %6d %9s %9s %9d  %s\n" "$shape" "$mib" "$secs" "$cpu" $((kb / 1024)) "$answer"
   done
 done
