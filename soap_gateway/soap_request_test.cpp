@@ -169,6 +169,15 @@ TEST(ParseSoapRequest, NestingIsBoundedAndDeepDocumentsAreRefusedQuickly) {
   ASSERT_TRUE(deepest.ok) << deepest.fault.m_message;
   EXPECT_EQ(deepest.text.substr(0, 30), "RequestType=x&doclang=xml&a=a%");
 
+  // Also outside the body, and however many empty elements came first.
+  std::string empties;
+  for (int i = 0; i < 200; ++i) empties += "<e/>";
+  Parsed header = Parse("<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Header>" + empties +
+                        nested(kMaxRequestNesting + 16) + "</s:Header><s:Body><q:params_x xmlns:q='" + kNs +
+                        "'/></s:Body></s:Envelope>");
+  ASSERT_FALSE(header.ok);
+  EXPECT_EQ(header.fault.m_message, "SOAP GW: Request nested too deeply");
+
   for (int levels : {kMaxRequestNesting + 1, 10000}) {
     Parsed p = Parse(Request("params_x", nested(levels)));
     ASSERT_FALSE(p.ok) << levels;
