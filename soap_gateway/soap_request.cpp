@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -274,20 +273,46 @@ size_t CodedSize(const XMLCh* text, int times) {
   return n;
 }
 
-void WriteCoded(char*& out, std::string_view text, int times) {
-  for (unsigned char c : text) WriteCoded(out, c, times);
-}
+// Appends coded bytes to a string whose room is reserved, through a small
+// staging buffer: the string's memory is written once, not zero-filled by
+// a resize first and then overwritten.
+class CCodedWriter {
+ public:
+  explicit CCodedWriter(std::string& out) : m_out(out) {}
+  CCodedWriter(const CCodedWriter&) = delete;
+  CCodedWriter& operator=(const CCodedWriter&) = delete;
 
-void WriteCoded(char*& out, const XMLCh* text, int times) {
-  ForEachUtf8Byte(text, [&](unsigned char c) { WriteCoded(out, c, times); });
-}
+  void Put(unsigned char b, int times) {
+    // One byte coded times times takes at most 2 * times + 1 bytes.
+    if (static_cast<size_t>(m_end - m_next) < static_cast<size_t>(2 * times + 1)) Flush();
+    WriteCoded(m_next, b, times);
+  }
+  void Put(std::string_view text, int times) {
+    for (unsigned char c : text) Put(c, times);
+  }
+  void Put(const XMLCh* text, int times) {
+    ForEachUtf8Byte(text, [&](unsigned char c) { Put(c, times); });
+  }
+  // Must be called at the end; what is staged is not in the string before.
+  void Flush() {
+    m_out.append(m_buffer, static_cast<size_t>(m_next - m_buffer));
+    m_next = m_buffer;
+  }
+
+ private:
+  static_assert(2 * (kMaxDocumentNesting + 1) + 1 < 16384, "one coded byte fits the staging buffer");
+  std::string& m_out;
+  char m_buffer[16384];
+  char* m_next = m_buffer;
+  char* const m_end = m_buffer + sizeof m_buffer;
+};
 
 // Appends text coded times times to out, grown once to its new size.
 void AppendCoded(std::string& out, std::string_view text, int times) {
-  size_t at = out.size();
-  out.resize(at + CodedSize(text, times));
-  char* p = out.data() + at;
-  WriteCoded(p, text, times);
+  out.reserve(out.size() + CodedSize(text, times));
+  CCodedWriter writer(out);
+  writer.Put(text, times);
+  writer.Flush();
 }
 
 const XMLCh* ParameterName(const DOMNode* node) {
@@ -324,17 +349,17 @@ size_t MeasureParameter(const DOMNode* node, int times, int depth) {
 }
 
 // Writes what MeasureParameter measured.
-void WriteParameter(char*& out, const DOMNode* node, int times) {
+void WriteParameter(CCodedWriter& out, const DOMNode* node, int times) {
   if (node == nullptr || node->getNodeType() != DOMNode::ELEMENT_NODE) return;
-  WriteCoded(out, ParameterName(node), times);
-  WriteCoded(out, '=', times);
+  out.Put(ParameterName(node), times);
+  out.Put('=', times);
   if (HasElementChild(node)) {
     for (const DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
       WriteParameter(out, child, times + 1);
   } else {
-    WriteCoded(out, LeafValue(node), times + 1);
+    out.Put(LeafValue(node), times + 1);
   }
-  WriteCoded(out, '&', times);
+  out.Put('&', times);
 }
 
 }  // namespace
@@ -375,10 +400,10 @@ void CParameterList::Add(const std::string& name, const std::string& value) {
 void CParameterList::AddElement(const DOMNode* node, int depth) {
   size_t grow = MeasureParameter(node, 0, depth);
   CheckRoom(grow);
-  size_t at = m_text.size();
-  m_text.resize(at + grow);
-  char* p = m_text.data() + at;
-  WriteParameter(p, node, 0);
+  m_text.reserve(m_text.size() + grow);
+  CCodedWriter writer(m_text);
+  WriteParameter(writer, node, 0);
+  writer.Flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -565,12 +590,11 @@ void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::
     list.Add("RequestType", requestTag);
     list.Add("doclang", "xml");
     std::string text = list.TakeText();
-    size_t at = text.size();
-    text.resize(size);
-    char* p = text.data() + at;
+    CCodedWriter writer(text);
     for (DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling())
-      WriteParameter(p, child, 0);
-    std::memcpy(p, kTail, tailSize);
+      WriteParameter(writer, child, 0);
+    writer.Flush();
+    text.append(kTail, tailSize);
 
     tag = std::move(requestTag);
     requestText = std::move(text);
