@@ -27,13 +27,27 @@ bool ParseDigits(const std::string& text, int64_t& value) {
 
 }  // namespace
 
-int64_t GetMaxRequestBytes(const std::string& instance) {
+namespace {
+
+// A count setting: name (instance form first), else the default. A value
+// that is not a number from 1 to 2147483647 is a server fault.
+int64_t GetCountSetting(const char* name, const std::string& instance, int64_t defaultValue) {
   std::string text;
-  if (!GetInstanceSetting("ZTL_VRN_QX_MAX_REQUEST_BYTES", instance, text)) return kDefaultMaxRequestBytes;
-  int64_t limit = 0;
-  if (!ParseDigits(text, limit) || limit < 1 || limit > std::numeric_limits<int32_t>::max())
-    throw CQxSoapFault(CQxSoapFault::kServer, "Veron SOAP GW: ZTL_VRN_QX_MAX_REQUEST_BYTES invalid", 0, "");
-  return limit;
+  if (!GetInstanceSetting(name, instance, text)) return defaultValue;
+  int64_t value = 0;
+  if (!ParseDigits(text, value) || value < 1 || value > std::numeric_limits<int32_t>::max())
+    throw CQxSoapFault(CQxSoapFault::kServer, std::string("Veron SOAP GW: ") + name + " invalid", 0, "");
+  return value;
+}
+
+}  // namespace
+
+int64_t GetMaxRequestBytes(const std::string& instance) {
+  return GetCountSetting("ZTL_VRN_QX_MAX_REQUEST_BYTES", instance, kDefaultMaxRequestBytes);
+}
+
+int64_t GetMaxElements(const std::string& instance) {
+  return GetCountSetting("ZTL_VRN_QX_MAX_ELEMENTS", instance, kDefaultMaxRequestElements);
 }
 
 void ReadCgiRequest(std::string& body, std::istream& in) {

@@ -171,3 +171,33 @@ TEST(ReadCgiRequest, ReadsExactlyTheAnnouncedBytes) {
   ASSERT_TRUE(padded.ok);
   EXPECT_EQ(padded.body, "abc");
 }
+
+TEST(GatewaySettings, MaxElementsFollowsTheInstanceSettingAndRefusesNonsense) {
+  Vars vars = {{"SCRIPT_NAME", "/gw/a/prog"}};
+  {
+    CCgiEnvironment::CScopedSource source(vars);
+    EXPECT_EQ(GetMaxElements(GetGatewayInstanceName()), kDefaultMaxRequestElements);
+  }
+  vars["ZTL_VRN_QX_MAX_ELEMENTS_gw_a"] = "50";
+  vars["ZTL_VRN_QX_MAX_ELEMENTS"] = "70";
+  {
+    CCgiEnvironment::CScopedSource source(vars);
+    EXPECT_EQ(GetMaxElements(GetGatewayInstanceName()), 50);
+  }
+  vars["ZTL_VRN_QX_MAX_ELEMENTS_gw_a"] = "";  // empty: the plain setting holds
+  {
+    CCgiEnvironment::CScopedSource source(vars);
+    EXPECT_EQ(GetMaxElements(GetGatewayInstanceName()), 70);
+  }
+  for (const char* bad : {"0", "-5", "ten", "2147483648"}) {
+    vars["ZTL_VRN_QX_MAX_ELEMENTS"] = bad;
+    CCgiEnvironment::CScopedSource source(vars);
+    try {
+      GetMaxElements(GetGatewayInstanceName());
+      ADD_FAILURE() << bad;
+    } catch (const CQxSoapFault& f) {
+      EXPECT_EQ(f.m_kind, 1) << bad;
+      EXPECT_EQ(f.m_message, "Veron SOAP GW: ZTL_VRN_QX_MAX_ELEMENTS invalid") << bad;
+    }
+  }
+}

@@ -3,9 +3,14 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/net/tcp_socket.h"
 #include "soap_gateway/soap_gateway.h"
 
 int main(int, char**) {
+#if defined(VRN_SOAP_FULLY_STATIC)
+  // A static C library cannot load the system's resolver modules.
+  os_set_host_lookup(os_host_lookup::files_only);
+#endif
   // A web server or Quillex server that goes away early must not kill the
   // process before it has answered or ended cleanly.
   std::signal(SIGPIPE, SIG_IGN);

@@ -170,27 +170,30 @@ void BuildEnvironmentBlock(std::string& block) {
   }
 }
 
-std::string BuildServerRequestFrame(const std::string& scriptName, const std::string& requestText,
-                                    const std::string& envBlock) {
+CServerRequestFrameFields BuildServerRequestFrameFields(const std::string& scriptName, size_t requestTextSize,
+                                                        const std::string& envBlock) {
   if (scriptName.size() > 99) throw ServerFault("SOAP GW: Script name too long");
-  if (requestText.size() > 999999999999ULL) throw ServerFault("SOAP GW: Request text too long");
+  if (requestTextSize > 999999999999ULL) throw ServerFault("SOAP GW: Request text too long");
   if (envBlock.size() > 99999999) throw ServerFault("SOAP GW: Environment block too long");
 
-  std::string frame;
-  frame.reserve(2 + scriptName.size() + 12 + requestText.size() + 8 + envBlock.size());
+  CServerRequestFrameFields fields;
   std::string digits = std::to_string(scriptName.size());
   digits.resize(2, '\0');
-  frame += digits;
-  frame += scriptName;
-  digits = std::to_string(requestText.size());
+  fields.head = digits + scriptName;
+  digits = std::to_string(requestTextSize);
   digits.resize(12, '\0');
-  frame += digits;
-  frame += requestText;
+  fields.head += digits;
   char envLength[16];
   std::snprintf(envLength, sizeof envLength, "%08lu", static_cast<unsigned long>(envBlock.size()));
-  frame += envLength;
-  frame += envBlock;
-  return frame;
+  fields.tail = envLength;
+  fields.tail += envBlock;
+  return fields;
+}
+
+std::string BuildServerRequestFrame(const std::string& scriptName, const std::string& requestText,
+                                    const std::string& envBlock) {
+  CServerRequestFrameFields fields = BuildServerRequestFrameFields(scriptName, requestText.size(), envBlock);
+  return fields.head + requestText + fields.tail;
 }
 
 std::string GetSocketErrorText(int error) {
@@ -208,7 +211,13 @@ void CServerLink::Fail() {
 void CServerLink::Connect(const std::string& host, uint16_t port) {
   if (IsConnected()) return;
   if (host.empty()) throw ServerFault("SOAP GW: Failed to get QX Host");
-  if (!m_socket.connect(host, port)) Fail();
+  if (!m_socket.connect(host, port)) {
+    if (os_get_host_lookup() == os_host_lookup::files_only && os_is_host_not_found(m_socket.last_error())) {
+      Close();
+      throw ServerFault("SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)");
+    }
+    Fail();
+  }
   // Closing drops the connection at once instead of lingering.
   if (!m_socket.set_linger(true, 0)) Fail();
 }
@@ -218,8 +227,9 @@ void CServerLink::SendRequest(const std::string& requestText) {
   std::string scriptName;
   BuildEnvironmentBlock(envBlock);
   GetGatewayProgramName(scriptName);
-  std::string frame = BuildServerRequestFrame(scriptName, requestText, envBlock);
-  if (!m_socket.send_all(frame)) Fail();
+  // The request text goes out from where it is, not copied into a frame.
+  CServerRequestFrameFields fields = BuildServerRequestFrameFields(scriptName, requestText.size(), envBlock);
+  if (!m_socket.send_all({fields.head, requestText, fields.tail})) Fail();
 }
 
 void CServerLink::ReceiveReply(std::string& reply) {

@@ -1,6 +1,7 @@
 // Routing to the Quillex server and the one framed exchange with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,16 @@ void BuildEnvironmentBlock(std::string& block);
 // too long for its field is a server fault.
 std::string BuildServerRequestFrame(const std::string& scriptName, const std::string& requestText,
                                     const std::string& envBlock);
+
+// The frame around a request text of the given size: head (the script
+// name and the two length fields before the text) and tail (the
+// environment block's length and the block). Faults as above.
+struct CServerRequestFrameFields {
+  std::string head;
+  std::string tail;
+};
+CServerRequestFrameFields BuildServerRequestFrameFields(const std::string& scriptName, size_t requestTextSize,
+                                                        const std::string& envBlock);
 
 // "SOAP GW:socket error <n>".
 std::string GetSocketErrorText(int error);

@@ -222,3 +222,30 @@ TEST(ServerLink, LinkFailuresAreServerFaults) {
   EXPECT_EQ(noHost.m_message, "SOAP GW: Failed to get QX Host");
   EXPECT_EQ(GetSocketErrorText(10061), "SOAP GW:socket error 10061");
 }
+
+// As the fully static gateway resolves: dotted addresses and /etc/hosts
+// names connect, any other name gets a fault that says why.
+TEST(ServerLink, HostsFileOnlyLookupConnectsOrSaysWhy) {
+  os_tcp_socket server;
+  ASSERT_TRUE(server.listen_loopback(0));
+  uint16_t port = server.local_port();
+  std::thread peer([&] {
+    for (int i = 0; i < 2; ++i) os_tcp_socket conn = server.accept();
+  });
+  os_set_host_lookup(os_host_lookup::files_only);
+  {
+    CServerLink byAddress;
+    byAddress.Connect("127.0.0.1", port);
+    EXPECT_TRUE(byAddress.IsConnected());
+    CServerLink byName;  // every machine's /etc/hosts names localhost
+    byName.Connect("localhost", port);
+    EXPECT_TRUE(byName.IsConnected());
+  }
+  CServerLink link;
+  CQxSoapFault unknown = FaultOf([&] { link.Connect("qx-nowhere.invalid", port); });
+  os_set_host_lookup(os_host_lookup::system);
+  peer.join();
+  EXPECT_EQ(unknown.m_kind, 1);
+  EXPECT_EQ(unknown.m_message, "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)");
+  EXPECT_FALSE(link.IsConnected());
+}

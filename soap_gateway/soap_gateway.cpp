@@ -1,6 +1,7 @@
 #include "soap_gateway/soap_gateway.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "soap_gateway/cgi_environment.h"
 #include "soap_gateway/cgi_request.h"
@@ -22,8 +23,8 @@ void RunSoapGateway(std::istream& in, std::ostream& out) {
     std::string instance = GetGatewayInstanceName();
     size_t textLimit = std::max<size_t>(kDefaultMaxRequestTextBytes,
                                         4 * static_cast<size_t>(GetMaxRequestBytes(instance)));
-    ParseSoapRequest(body, tag, requestText, textLimit);
-    std::string().swap(body);
+    size_t maxElements = static_cast<size_t>(GetMaxElements(instance));
+    ParseSoapRequest(std::move(body), tag, requestText, textLimit, maxElements);
     uint16_t port = ResolveServerPort(instance);
     std::string host = ResolveServerHost(instance, requestText);
     link.Connect(host, port);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "soap_gateway/cgi_request.h"
+
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -24,13 +26,30 @@ constexpr int kMaxRequestNesting = 64;
 // Default bound of the request text (nested values are encoded again at
 // every level, so the text can grow well beyond the body).
 constexpr size_t kDefaultMaxRequestTextBytes = 64 * 1024 * 1024;
+// An element with more attributes than this (namespace declarations
+// included) is refused as soon as the parser reports it. No attribute ever
+// reaches the request text; the bound keeps the parser's per-attribute
+// work, which grows with the square of their number, small.
+constexpr size_t kMaxAttributesPerElement = 256;
+// Default bound of the number of elements in one document
+// (ZTL_VRN_QX_MAX_ELEMENTS); a request holds a few dozen.
+constexpr size_t kDefaultMaxElements = static_cast<size_t>(kDefaultMaxRequestElements);
 
 // Parses body as a SOAP 1.1 envelope whose body holds one request element
 // in the request namespace named "params_<tag>", and gives the tag and the
 // request text. Throws CQxSoapFault (client faults). A document type
-// declaration is refused; nothing outside the body is ever loaded.
+// declaration is refused; nothing outside the body is ever loaded. The
+// parse stops at the first element past maxElements and at the first
+// element with more than kMaxAttributesPerElement attributes.
 void ParseSoapRequest(const std::string& body, std::string& tag, std::string& requestText,
-                      size_t maxRequestTextBytes = kDefaultMaxRequestTextBytes);
+                      size_t maxRequestTextBytes = kDefaultMaxRequestTextBytes,
+                      size_t maxElements = kDefaultMaxElements);
+// The same for a body the caller gives up: it is freed as soon as the
+// document is built, so that it and the request text never take memory
+// together. body is empty afterwards.
+void ParseSoapRequest(std::string&& body, std::string& tag, std::string& requestText,
+                      size_t maxRequestTextBytes = kDefaultMaxRequestTextBytes,
+                      size_t maxElements = kDefaultMaxElements);
 
 // Collects "name=value&" pairs with URL-coded values.
 class CParameterList {
@@ -41,14 +60,23 @@ class CParameterList {
   // Appends name, "=", the coded value and "&"; a text that would grow past
   // the bound is a client fault.
   void Add(const std::string& name, const std::string& value);
+  // Appends the parameter of one element (AddElementParameter), measured
+  // first, so that a parameter past the bound is refused before it is
+  // built and the text grows once.
+  void AddElement(const xercesc::DOMNode* node, int depth);
   std::string GetText() const { return m_text; }
+  // The collected text, moved out; the list is empty afterwards.
+  std::string TakeText() { return std::move(m_text); }
   void Clear() { m_text.clear(); }
+  void Reserve(size_t bytes) { m_text.reserve(bytes); }
+  size_t Size() const { return m_text.size(); }
   size_t MaxBytes() const { return m_maxBytes; }
 
   static std::string EncodeValue(const std::string& text);
   static std::string EncodeChar(unsigned char byte);
 
  private:
+  void CheckRoom(size_t grow) const;
   std::string m_text;
   size_t m_maxBytes;
 };

@@ -69,6 +69,10 @@ TEST(ParseSoapRequest, RequestTextCases) {
       {"coded characters", "params_x", "<h>qx1.example-a_b</h>", "RequestType=x&doclang=xml&h=qx1%2Eexample-a_b&" + tail},
       {"non-ASCII text as UTF-8 bytes", "params_x", "<a>\xC3\xA4</a>", "RequestType=x&doclang=xml&a=%C3%A4&" + tail},
       {"predefined entities", "params_x", "<a>&lt;&amp;&#65;</a>", "RequestType=x&doclang=xml&a=%3C%26A&" + tail},
+      {"text then CDATA: the text", "params_x", "<a>t<![CDATA[c]]></a>", "RequestType=x&doclang=xml&a=t&" + tail},
+      {"two CDATA sections: the first", "params_x", "<a><![CDATA[c]]><![CDATA[d]]></a>", "RequestType=x&doclang=xml&a=c&" + tail},
+      {"a long run of text is one value", "params_x", "<a>" + std::string(3 << 20, 'v') + "</a>",
+       "RequestType=x&doclang=xml&a=" + std::string(3 << 20, 'v') + "&" + tail},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(Request(c.name, c.children));
@@ -165,6 +169,15 @@ TEST(ParseSoapRequest, NestingIsBoundedAndDeepDocumentsAreRefusedQuickly) {
   ASSERT_TRUE(deepest.ok) << deepest.fault.m_message;
   EXPECT_EQ(deepest.text.substr(0, 30), "RequestType=x&doclang=xml&a=a%");
 
+  // Also outside the body, and however many empty elements came first.
+  std::string empties;
+  for (int i = 0; i < 200; ++i) empties += "<e/>";
+  Parsed header = Parse("<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Header>" + empties +
+                        nested(kMaxRequestNesting + 16) + "</s:Header><s:Body><q:params_x xmlns:q='" + kNs +
+                        "'/></s:Body></s:Envelope>");
+  ASSERT_FALSE(header.ok);
+  EXPECT_EQ(header.fault.m_message, "SOAP GW: Request nested too deeply");
+
   for (int levels : {kMaxRequestNesting + 1, 10000}) {
     Parsed p = Parse(Request("params_x", nested(levels)));
     ASSERT_FALSE(p.ok) << levels;
@@ -243,4 +256,85 @@ TEST(DomHelpers, PathLookupsTextsNumbersAndHexBytes) {
   EXPECT_EQ(FindElementsByPath(root, ""), nullptr);
   EXPECT_EQ(FindElement(root, "outer/nothing"), nullptr);
   doc->release();
+}
+
+TEST(ParseSoapRequest, AttributeAndElementBoundsEndTheParse) {
+  auto attributes = [](size_t n, const char* form) {
+    std::string out;
+    char piece[32];
+    for (size_t i = 0; i < n; ++i) {
+      std::snprintf(piece, sizeof piece, form, i);
+      out += piece;
+    }
+    return out;
+  };
+  auto elements = [](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += "<e" + std::to_string(i) + "/>";
+    return out;
+  };
+  const std::string tooMany = "SOAP GW: Element has too many attributes";
+  // The request element carries xmlns:q besides its own attributes.
+  const size_t bound = kMaxAttributesPerElement;
+  struct Case {
+    const char* what;
+    std::string body;
+    size_t maxElements;
+    std::string fault;  // empty: parsed
+  };
+  std::vector<Case> cases = {
+      {"attributes at the bound", Request("params_x", "<a" + attributes(bound, " a%zu=''") + "/>"), 100, ""},
+      {"one attribute more", Request("params_x", "<a" + attributes(bound + 1, " a%zu=''") + "/>"), 100, tooMany},
+      {"namespace declarations count",
+       Request("params_x", "<a" + attributes(bound + 1, " xmlns:p%zu='urn:x'") + "/>"), 100, tooMany},
+      {"the request element's own declaration counts",
+       Envelope("<q:params_x xmlns:q='" + kNs + "'" + attributes(bound, " a%zu=''") + "/>"), 100, tooMany},
+      {"'=' in values and text is no attribute",
+       Request("params_x", "<a v='" + std::string(1000, '=') + "'>" + std::string(1000, '=') + "</a>"), 100, ""},
+      // Envelope, Body and request element, then the children.
+      {"elements at the bound", Request("params_x", elements(97)), 100, ""},
+      {"one element more", Request("params_x", elements(98)), 100, "SOAP GW: Request has too many elements"},
+  };
+  for (const Case& c : cases) {
+    Parsed p;
+    try {
+      ParseSoapRequest(c.body, p.tag, p.text, kDefaultMaxRequestTextBytes, c.maxElements);
+      p.ok = true;
+    } catch (const CQxSoapFault& f) {
+      p.fault = f;
+    }
+    if (c.fault.empty()) {
+      EXPECT_TRUE(p.ok) << c.what << ": " << p.fault.m_message;
+    } else {
+      ASSERT_FALSE(p.ok) << c.what;
+      EXPECT_EQ(p.fault.m_kind, 0) << c.what;
+      EXPECT_EQ(p.fault.m_message, c.fault) << c.what;
+      EXPECT_EQ(p.fault.m_errorText, "") << c.what;
+    }
+  }
+  // The bound also holds in a body the quick look cannot read: there the
+  // parser's own report of the element is checked.
+  std::string utf16 = "\xFE\xFF";
+  for (char ch : Request("params_x", "<a" + attributes(bound + 1, " a%zu=''") + "/>")) {
+    utf16 += '\0';
+    utf16 += ch;
+  }
+  Parsed wide = Parse(utf16);
+  ASSERT_FALSE(wide.ok);
+  EXPECT_EQ(wide.fault.m_message, tooMany);
+}
+
+TEST(ParseSoapRequest, NestedValuesComeOutCodedOncePerLevel) {
+  // What coding each level's list again as its parent's value gives,
+  // spelled out with the one-level coder.
+  const std::string value = "a b%+=&.-\xC3\xA4~";
+  auto param = [](const std::string& name, const std::string& v) {
+    return name + "=" + CParameterList::EncodeValue(v) + "&";
+  };
+  std::string level3 = param("a", value);
+  std::string level2 = param("n.m", level3) + param("e", "");
+  std::string level1 = param("o", level2) + param("b", " ");
+  Parsed p = Parse(Request("params_x", "<o><n.m><a>a b%+=&amp;.-\xC3\xA4~</a></n.m><e/></o><b> </b>"));
+  ASSERT_TRUE(p.ok) << p.fault.m_message;
+  EXPECT_EQ(p.text, "RequestType=x&doclang=xml&" + level1 + "&elemtemplate=empty.txt&doclang=xml&");
 }

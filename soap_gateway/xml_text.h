@@ -1,6 +1,7 @@
 // Small XML text helpers for the answers the gateway writes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,5 @@ std::string XmlDecodeText(std::string_view text);
 
 // A code point as UTF-8; code points that are no characters give U+FFFD.
 void AppendUtf8(std::string& out, char32_t code);
+// The same into out; returns the number of bytes (1 to 4).
+size_t EncodeUtf8(char32_t code, char out[4]);

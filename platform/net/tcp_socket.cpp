@@ -9,7 +9,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <string_view>
 
 os_tcp_socket::~os_tcp_socket() { close(); }
 
@@ -39,8 +42,91 @@ bool os_tcp_socket::open_stream() {
   return fd_ >= 0 || fail();
 }
 
+namespace {
+
+os_host_lookup g_hostLookup = os_host_lookup::system;
+std::string g_hostsPath = "/etc/hosts";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool LookupHostsFile(const std::string& host, in_addr& address) {
+  int fd = ::open(g_hostsPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  // A hosts file is small; a runaway one is read no further than 1 MiB.
+  while (text.size() < (1u << 20) && ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  uint32_t found = 0;
+  if (!os_find_host_in_hosts_text(text, host, found)) return false;
+  address.s_addr = found;
+  return true;
+}
+
+}  // namespace
+
+void os_set_host_lookup(os_host_lookup mode, const std::string& hostsPath) {
+  g_hostLookup = mode;
+  g_hostsPath = hostsPath;
+}
+
+os_host_lookup os_get_host_lookup() { return g_hostLookup; }
+
+bool os_is_host_not_found(int error) { return error == EAI_NONAME; }
+
+bool os_find_host_in_hosts_text(std::string_view text, std::string_view name, uint32_t& address) {
+  if (name.empty()) return false;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    line = line.substr(0, line.find('#'));
+    // Fields: the address, then the names.
+    std::string_view rest = line;
+    auto next = [&rest]() {
+      size_t a = 0;
+      while (a < rest.size() && IsBlank(rest[a])) ++a;
+      size_t b = a;
+      while (b < rest.size() && !IsBlank(rest[b])) ++b;
+      std::string_view field = rest.substr(a, b - a);
+      rest = rest.substr(b);
+      return field;
+    };
+    std::string_view field0 = next();
+    in_addr parsed{};
+    if (field0.empty() || field0.size() > 15) continue;
+    std::string dotted(field0);
+    if (::inet_pton(AF_INET, dotted.c_str(), &parsed) != 1) continue;
+    for (std::string_view field = next(); !field.empty(); field = next()) {
+      if (EqualNoCase(field, name)) {
+        address = parsed.s_addr;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 static bool ResolveIPv4(const std::string& host, in_addr& address, int& error) {
   if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return true;
+  if (g_hostLookup == os_host_lookup::files_only) {
+    if (LookupHostsFile(host, address)) return true;
+    error = EAI_NONAME;
+    return false;
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -109,6 +195,38 @@ bool os_tcp_socket::send_all(std::string_view data) {
       return fail();
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool os_tcp_socket::send_all(std::initializer_list<std::string_view> parts) {
+  constexpr std::size_t kMaxParts = 8;
+  iovec vectors[kMaxParts];
+  std::size_t count = 0;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (count == kMaxParts) {
+      errno = EINVAL;
+      return fail();
+    }
+    vectors[count++] = iovec{const_cast<char*>(part.data()), part.size()};
+  }
+  std::size_t first = 0;
+  while (first < count) {
+    msghdr message{};
+    message.msg_iov = vectors + first;
+    message.msg_iovlen = count - first;
+    ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail();
+    }
+    auto sent = static_cast<std::size_t>(n);
+    while (first < count && sent >= vectors[first].iov_len) sent -= vectors[first++].iov_len;
+    if (first < count) {
+      vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + sent;
+      vectors[first].iov_len -= sent;
+    }
   }
   return true;
 }

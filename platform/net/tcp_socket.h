@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ class os_tcp_socket {
 
   // Sends every byte of data.
   bool send_all(std::string_view data);
+  // Sends every byte of the parts, in order, as one gathered stream (no
+  // copy into one buffer, no small segment held back between parts).
+  bool send_all(std::initializer_list<std::string_view> parts);
   // Receives at most size bytes: the count, 0 when the peer closed the
   // connection, -1 on an error.
   std::ptrdiff_t receive(char* buffer, std::size_t size);
@@ -61,3 +65,24 @@ class os_tcp_socket {
 
 // This machine's host name; false when the system cannot tell it.
 bool os_get_host_name(std::string& name);
+
+// How connect() turns a host name (not a dotted address) into an address.
+enum class os_host_lookup {
+  // The system's resolver, as the machine configures it (hosts file, DNS).
+  system,
+  // The hosts file only. For programs linked fully statically: their C
+  // library cannot load the system's resolver modules.
+  files_only,
+};
+// Process-wide; set once at program start. In files_only mode the hosts
+// file at hostsPath is read at each lookup.
+void os_set_host_lookup(os_host_lookup mode, const std::string& hostsPath = "/etc/hosts");
+os_host_lookup os_get_host_lookup();
+
+// The IPv4 address (network byte order) that a text in hosts-file format
+// gives name: the first line that lists it, names compared without regard
+// to case; "#" starts a comment; lines with IPv6 addresses are skipped.
+bool os_find_host_in_hosts_text(std::string_view hostsText, std::string_view name, uint32_t& address);
+
+// True for the last_error() of a connect() whose host name was not found.
+bool os_is_host_not_found(int error);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 #include <thread>
+#include <vector>
 
 TEST(TcpSocket, LoopbackRoundTripWithLargeSendAndOrderlyClose) {
   os_tcp_socket server;
@@ -29,6 +33,8 @@ TEST(TcpSocket, LoopbackRoundTripWithLargeSendAndOrderlyClose) {
   os_tcp_socket client;
   ASSERT_TRUE(client.connect("127.0.0.1", port)) << client.last_error();
   ASSERT_TRUE(client.send_all(payload));
+  // Gathered parts, empty ones among them, go out in order and whole.
+  ASSERT_TRUE(client.send_all({"<", payload, "", ">"}));
   ASSERT_TRUE(client.shutdown_send());
   char buffer[16];
   std::string answer;
@@ -37,7 +43,7 @@ TEST(TcpSocket, LoopbackRoundTripWithLargeSendAndOrderlyClose) {
   peer.join();
   EXPECT_EQ(n, 0);
   EXPECT_EQ(answer, "done");
-  EXPECT_EQ(received, payload);
+  EXPECT_EQ(received, payload + "<" + payload + ">");
 }
 
 TEST(TcpSocket, SendToClosedPeerFailsWithoutSignal) {
@@ -76,4 +82,60 @@ TEST(TcpSocket, HostNameIsKnown) {
   std::string name;
   ASSERT_TRUE(os_get_host_name(name));
   EXPECT_FALSE(name.empty());
+}
+
+TEST(HostLookup, HostsFileTextGivesTheFirstLineNamingTheHost) {
+  const std::string hosts =
+      "# comment 10.0.0.1 commented\n"
+      "127.0.0.1\tlocalhost  loop # trailing comment names-not\n"
+      "::1 ip6-localhost qx6\n"
+      "10.1.2.3 qx.example QX-Alias\r\n"
+      "10.9.9.9 qx.example\n"
+      "not-an-address lost\n"
+      "10.4.4.4";
+  struct Case {
+    const char* name;
+    const char* address;  // nullptr: not found
+  };
+  for (const Case& c : std::vector<Case>{{"localhost", "127.0.0.1"},
+                                         {"LOOP", "127.0.0.1"},
+                                         {"qx.example", "10.1.2.3"},
+                                         {"qx-alias", "10.1.2.3"},
+                                         {"qx6", nullptr},
+                                         {"commented", nullptr},
+                                         {"names-not", nullptr},
+                                         {"lost", nullptr},
+                                         {"", nullptr},
+                                         {"qx", nullptr}}) {
+    uint32_t address = 0;
+    bool found = os_find_host_in_hosts_text(hosts, c.name, address);
+    EXPECT_EQ(found, c.address != nullptr) << c.name;
+    if (found && c.address) {
+      char text[INET_ADDRSTRLEN];
+      in_addr a{};
+      a.s_addr = address;
+      EXPECT_STREQ(inet_ntop(AF_INET, &a, text, sizeof text), c.address) << c.name;
+    }
+  }
+}
+
+TEST(HostLookup, FilesOnlyModeConnectsByHostsFileNamesAndTellsUnknownOnes) {
+  os_tcp_socket server;
+  ASSERT_TRUE(server.listen_loopback(0));
+  char path[] = "/tmp/net-hosts-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string hosts = "127.0.0.1 qx-here.test\n";
+  ASSERT_EQ(write(fd, hosts.data(), hosts.size()), static_cast<ssize_t>(hosts.size()));
+  close(fd);
+  os_set_host_lookup(os_host_lookup::files_only, path);
+  std::thread peer([&] { os_tcp_socket conn = server.accept(); });
+  os_tcp_socket client;
+  EXPECT_TRUE(client.connect("QX-HERE.test", server.local_port())) << client.last_error();
+  peer.join();
+  os_tcp_socket unknown;
+  EXPECT_FALSE(unknown.connect("qx-elsewhere.test", server.local_port()));
+  EXPECT_TRUE(os_is_host_not_found(unknown.last_error())) << unknown.last_error();
+  os_set_host_lookup(os_host_lookup::system);
+  unlink(path);
 }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -59,10 +60,19 @@ struct RunResult {
 
 // Runs the program with exactly vars as its environment and input on its
 // standard input.
+RunResult RunGatewayOnFile(const Vars& vars, const std::string& inPath, const std::string& dir);
+
 RunResult RunGateway(const Vars& vars, const std::string& input, const std::string& dir) {
   std::string inPath = dir + "/stdin";
-  std::string outPath = dir + "/stdout";
   std::ofstream(inPath, std::ios::binary) << input;
+  return RunGatewayOnFile(vars, inPath, dir);
+}
+
+// The same with standard input read from inPath. The child's peak memory
+// counts its parent's too (it starts as a copy of the parent), so large
+// inputs are written to a file and never held by the test.
+RunResult RunGatewayOnFile(const Vars& vars, const std::string& inPath, const std::string& dir) {
+  std::string outPath = dir + "/stdout";
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
   std::vector<char*> envp;
@@ -336,4 +346,103 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
                 faultstring == "Request Error: Veron Quillex not available")
         << faultstring;
   }
+}
+
+// Hostile but well-formed requests inside the default size limit: each is
+// answered, with its fault or through the Quillex server, in time and
+// memory that follow its size.
+TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
+  using Piece = std::function<void(std::ostream&, size_t)>;
+  const Piece attribute = [](std::ostream& out, size_t i) { out << " a" << std::hex << i << std::dec << "=''"; };
+  const Piece declaration = [](std::ostream& out, size_t i) { out << " xmlns:p" << std::hex << i << std::dec << "='u'"; };
+  const Piece element = [](std::ostream& out, size_t i) { out << "<e" << std::hex << i << std::dec << "/>"; };
+  const Piece leaf = [](std::ostream& out, size_t) { out << "<a>%</a>"; };
+  const std::string attributes = "SOAP GW: Element has too many attributes: ";
+  const std::string elements = "SOAP GW: Request has too many elements: ";
+  const size_t percents = 15700000;
+  struct Case {
+    const char* what;
+    const char* open;  // inside the request element, before the pieces
+    Piece piece;
+    size_t count;
+    const char* close;
+    std::string faultstring;
+  };
+  const Piece percent = [](std::ostream& out, size_t) { out << std::string(100000, '%'); };
+  std::vector<Case> cases = {
+      {"40,000 attributes", "<a", attribute, 40000, "/>", attributes},
+      {"80,000 attributes", "<a", attribute, 80000, "/>", attributes},
+      {"700,000 attributes", "<a", attribute, 700000, "/>", attributes},
+      {"700,000 namespace declarations", "<a", declaration, 700000, "/>", attributes},
+      {"200,000 distinct elements", "", element, 200000, "", elements},
+      {"400,000 distinct elements", "", element, 400000, "", elements},
+      {"2 million small leaves", "", leaf, 2000000, "", elements},
+      {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", "Request Error: Veron Quillex not available"},
+  };
+  TempDir dir;
+  StandIn server(dir.path, "empty");
+  const std::string inPath = dir.path + "/hostile";
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(inPath, std::ios::binary);
+      out << "<?xml version='1.0'?>\n<s:Envelope xmlns:s='" << kEnv << "'><s:Body><q:params_x xmlns:q='" << kNs << "'>"
+          << c.open;
+      for (size_t i = 0; i < c.count; ++i) c.piece(out, i);
+      out << c.close << "</q:params_x></s:Body></s:Envelope>";
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(inPath.c_str(), &info), 0);
+    ASSERT_LE(info.st_size, 16 * 1024 * 1024) << c.what;
+    Vars vars = PostVars(static_cast<size_t>(info.st_size));
+    vars["ZTL_VRN_QX_HOST"] = "127.0.0.1";
+    vars["ZTL_VRN_QX_PORT"] = server.Port();
+    RunResult r = RunGatewayOnFile(vars, inPath, dir.path);
+    ASSERT_TRUE(WIFEXITED(r.status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << c.what;
+    std::string body = CheckAnswer(r.out);
+    EXPECT_EQ(Between(body, "<faultstring>", "</faultstring>"), c.faultstring) << c.what;
+    // Bounds far above what the gateway needs, far below what the
+    // parser's quadratic costs took.
+    EXPECT_LT(r.seconds, 20.0) << c.what;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(r.maxRssKb, 160 * 1024) << c.what;
+#endif
+  }
+  // The leaf reached the server whole: every "%" coded once.
+  const std::string head = "request=RequestType=x&doclang=xml&a=";
+  const std::string tail = "&&elemtemplate=empty.txt&doclang=xml&\n";
+  std::string recorded = server.Recorded("request-1.txt");
+  size_t at = recorded.find(head);
+  ASSERT_NE(at, std::string::npos);
+  size_t end = recorded.find(tail, at);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(end - at - head.size(), 3 * percents);
+  EXPECT_EQ(recorded.find_first_not_of("%25", at + head.size()), end);
+}
+
+// Host names as the program resolves them; in the fully static build,
+// only dotted addresses and /etc/hosts names, any other name getting a
+// fault that says so (no other name is tried elsewhere: a lookup would
+// leave this machine).
+TEST(GatewayProgram, ResolvesHostsFileNames) {
+  TempDir dir;
+  StandIn server(dir.path, "normal");
+  std::string body = LoginRequest();
+  Vars vars = PostVars(body.size());
+  vars["ZTL_VRN_QX_HOST"] = "localhost";
+  vars["ZTL_VRN_QX_PORT"] = server.Port();
+  RunResult r = RunGateway(vars, body, dir.path);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(Between(CheckAnswer(r.out), "<requesttype>", "</requesttype>"), "login");
+#if VRN_SOAP_FULLY_STATIC
+  vars["ZTL_VRN_QX_HOST"] = "qx-nowhere.invalid";
+  r = RunGateway(vars, body, dir.path);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  std::string answer = CheckAnswer(r.out);
+  EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
+  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
+            "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved): ");
+#endif
 }

@@ -1,0 +1,193 @@
+#include "soap_gateway/markup_limits.h"
+
+#include <cstdint>
+
+namespace {
+
+// How the code units of the text are read.
+struct CUnitReader {
+  size_t width = 1;         // bytes per code unit
+  bool bigEndian = true;    // for widths 2 and 4
+  bool ebcdic = false;      // byte-wide EBCDIC: the markup characters mapped
+  size_t start = 0;         // a byte order mark is skipped
+
+  // The code unit at byte offset i as an ASCII markup character, or 0x80
+  // for anything else (only markup characters matter here).
+  uint32_t At(std::string_view text, size_t i) const {
+    auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k])); };
+    uint32_t unit = 0;
+    if (width == 1) {
+      unit = byte(0);
+    } else {
+      for (size_t k = 0; k < width; ++k) unit = (unit << 8) | byte(bigEndian ? k : width - 1 - k);
+    }
+    if (ebcdic) return FromEbcdic(unit);
+    return unit < 0x80 ? unit : 0x80;
+  }
+
+  // The markup characters of EBCDIC code page 037 (the invariant ones are
+  // the same in every EBCDIC code page).
+  static uint32_t FromEbcdic(uint32_t b) {
+    switch (b) {
+      case 0x4C: return '<';
+      case 0x6E: return '>';
+      case 0x7E: return '=';
+      case 0x7D: return '\'';
+      case 0x7F: return '"';
+      case 0x61: return '/';
+      case 0x6F: return '?';
+      case 0x60: return '-';
+      case 0x5A: return '!';
+      case 0xBA: return '[';
+      case 0xBB: return ']';
+      default: return 0x80;
+    }
+  }
+};
+
+// The encoding family from the first four bytes (the autodetection rules
+// of the XML recommendation's appendix on encodings).
+CUnitReader DetectReader(std::string_view text) {
+  CUnitReader r;
+  auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
+  using namespace std::string_view_literals;
+  if (starts("\x00\x00\xFE\xFF"sv)) {
+    r.width = 4, r.start = 4;
+  } else if (starts("\xFF\xFE\x00\x00"sv)) {
+    r.width = 4, r.bigEndian = false, r.start = 4;
+  } else if (starts("\x00\x00\x00\x3C"sv)) {
+    r.width = 4;
+  } else if (starts("\x3C\x00\x00\x00"sv)) {
+    r.width = 4, r.bigEndian = false;
+  } else if (starts("\xFE\xFF"sv)) {
+    r.width = 2, r.start = 2;
+  } else if (starts("\xFF\xFE"sv)) {
+    r.width = 2, r.bigEndian = false, r.start = 2;
+  } else if (starts("\x00\x3C\x00\x3F"sv)) {
+    r.width = 2;
+  } else if (starts("\x3C\x00\x3F\x00"sv)) {
+    r.width = 2, r.bigEndian = false;
+  } else if (starts("\x4C\x6F\xA7\x94"sv)) {
+    r.ebcdic = true;
+  }
+  return r;
+}
+
+enum class State {
+  kText,
+  kTagOpen,      // after "<"
+  kStartTag,     // inside a start tag, outside attribute values
+  kQuoted,       // inside an attribute value
+  kEndTag,       // inside an end tag
+  kBang,         // after "<!"
+  kBangDash,     // after "<!-"
+  kDeclaration,  // "<!" declaration up to ">"
+  kComment,
+  kCommentDash,
+  kCommentDashDash,
+  kCdata,
+  kCdataBracket,
+  kCdataBracketBracket,
+  kPi,
+  kPiQuestion,
+};
+
+}  // namespace
+
+namespace {
+
+template <class Read>
+bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttributes, Read&& read) {
+  State state = State::kText;
+  uint32_t quote = 0;
+  size_t attributes = 0;
+  for (size_t i = start; i + width <= body.size(); i += width) {
+    const uint32_t c = read(i);
+    switch (state) {
+      case State::kText:
+        if (c == '<') state = State::kTagOpen;
+        break;
+      case State::kTagOpen:
+        if (c == '!') {
+          state = State::kBang;
+        } else if (c == '?') {
+          state = State::kPi;
+        } else if (c == '/') {
+          state = State::kEndTag;
+        } else {
+          state = State::kStartTag;
+          attributes = 0;
+        }
+        break;
+      case State::kStartTag:
+        if (c == '"' || c == '\'') {
+          quote = c;
+          state = State::kQuoted;
+        } else if (c == '=') {
+          // Outside a value, "=" stands only between an attribute's name
+          // and its value.
+          if (++attributes > maxAttributes) return false;
+        } else if (c == '>') {
+          state = State::kText;
+        }
+        break;
+      case State::kQuoted:
+        if (c == quote) state = State::kStartTag;
+        break;
+      case State::kEndTag:
+        if (c == '>') state = State::kText;
+        break;
+      case State::kBang:
+        state = c == '-' ? State::kBangDash : c == '[' ? State::kCdata : State::kDeclaration;
+        break;
+      case State::kBangDash:
+        state = c == '-' ? State::kComment : State::kDeclaration;
+        break;
+      case State::kDeclaration:
+        if (c == '>') state = State::kText;
+        break;
+      case State::kComment:
+        if (c == '-') state = State::kCommentDash;
+        break;
+      case State::kCommentDash:
+        state = c == '-' ? State::kCommentDashDash : State::kComment;
+        break;
+      case State::kCommentDashDash:
+        if (c == '>') state = State::kText;
+        else if (c != '-') state = State::kComment;
+        break;
+      case State::kCdata:
+        if (c == ']') state = State::kCdataBracket;
+        break;
+      case State::kCdataBracket:
+        state = c == ']' ? State::kCdataBracketBracket : State::kCdata;
+        break;
+      case State::kCdataBracketBracket:
+        if (c == '>') state = State::kText;
+        else if (c != ']') state = State::kCdata;
+        break;
+      case State::kPi:
+        if (c == '?') state = State::kPiQuestion;
+        break;
+      case State::kPiQuestion:
+        if (c == '>') state = State::kText;
+        else if (c != '?') state = State::kPi;
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StartTagAttributesWithin(std::string_view body, size_t maxAttributes) {
+  const CUnitReader reader = DetectReader(body);
+  if (reader.width == 1 && !reader.ebcdic) {
+    // The common case, kept free of the general reader's branches.
+    return Scan(body, reader.start, 1, maxAttributes, [&](size_t i) {
+      uint32_t b = static_cast<unsigned char>(body[i]);
+      return b < 0x80 ? b : 0x80u;
+    });
+  }
+  return Scan(body, reader.start, reader.width, maxAttributes, [&](size_t i) { return reader.At(body, i); });
+}
