@@ -11,6 +11,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/iterators.h"
 #include "platform/rb/nocase_string.h"
+#include "platform/rb/store.h"
 
 namespace {
 
@@ -112,6 +113,13 @@ void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribu
   try {
     for (VRNRBConstKeyIterator it(key, "(key=*)", false, {}), end; it != end; ++it) {
       const VRNRBKey& subkey = *it;
+      // The store refuses keys deeper than its limit; one made by other
+      // means is left out rather than walked as deep as it goes.
+      if (subkey.GetNames().size() > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
+        LogWalkError("ZTLQXS1238E", key.GetKeyPath(),
+                     "a subkey is deeper than " + std::to_string(VRNRBStore::kMaxDepth) + " levels");
+        continue;
+      }
       std::string name = subkey.GetKeyName();
       CAttribute* child = name.empty() ? nullptr : directory.GetOrCreateDirectory(CNameId(name));
       if (!child) {
