@@ -53,7 +53,9 @@ VRNRBConstValueIterator::VRNRBConstValueIterator(const VRNRBKey& key, const std:
   VRNRBStore& store = key.GetConnection().Store();
   if (!key.IsValid()) VRNRB_THROW("a value iterator on an empty key");
   auto values = std::make_shared<std::vector<value_type>>();
-  for (VRNRBStore::Value& value : store.Values(key.GetNodeId(), VRNRBNs::Values)) {
+  std::vector<VRNRBStore::Value> stored = store.Values(key.GetNodeId(), VRNRBNs::Values);
+  values->reserve(stored.size());
+  for (VRNRBStore::Value& value : stored) {
     if (!VRNRBWildcardMatch(pattern, value.name)) continue;
     values->emplace_back(VRNNoCaseString(std::move(value.name)), std::move(value.value));
   }

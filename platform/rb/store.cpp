@@ -134,6 +134,11 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
     throw;
   }
   store->Exec("PRAGMA journal_mode=WAL");
+  // Every write call inside the session's transaction runs in a savepoint
+  // (so a failed call leaves nothing half-done). Its journal holds a few
+  // pages per call and is emptied at each release: kept in memory, it
+  // never spills into a temporary file that then takes a write per page.
+  store->Exec("PRAGMA temp_store=MEMORY");
   return store;
 }
 
