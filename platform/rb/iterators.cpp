@@ -15,7 +15,9 @@ VRNRBConstKeyIterator::VRNRBConstKeyIterator(const VRNRBKey& key, const std::str
   bool all = parsed.IsPresence("key");
   VRNRBStore& store = key.GetConnection().Store();
   auto keys = std::make_shared<std::vector<VRNRBKey>>();
-  for (VRNRBStore::Node& node : store.Children(key.GetNodeId())) {
+  std::vector<VRNRBStore::Node> children = store.Children(key.GetNodeId());
+  keys->reserve(children.size());
+  for (VRNRBStore::Node& node : children) {
     if (!all) {
       int64_t id = node.id;
       std::string name = node.name;
