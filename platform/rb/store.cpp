@@ -456,8 +456,10 @@ VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
   CheckWritable();
   CheckName(name);
   if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
-  if (parent != 0 && !GetNode(parent, nullptr)) Throw("the parent key no longer exists", 0);
-  if (parent != 0 && Depth(parent) >= kMaxDepth) {
+  // One query answers both: a missing parent has no level.
+  int parent_depth = parent == 0 ? 0 : Depth(parent);
+  if (parent != 0 && parent_depth == 0) Throw("the parent key no longer exists", 0);
+  if (parent_depth >= kMaxDepth) {
     Throw("refusing to create key \"" + std::string(name) + "\": keys may be at most " +
               std::to_string(kMaxDepth) + " levels deep",
           0);

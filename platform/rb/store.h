@@ -140,7 +140,7 @@ class VRNRBStore {
   bool FindChild(int64_t parent, std::string_view name, Node* out);
   std::vector<Node> Children(int64_t parent);
   // The level of a node (a root key is 1); at most kMaxDepth + 1 is
-  // counted, however deep the node is.
+  // counted, however deep the node is; 0 for a node that does not exist.
   int Depth(int64_t id);
   // Creates a child; throws when the name is empty or already taken, or
   // when the child would be deeper than kMaxDepth.
