@@ -1,13 +1,15 @@
 // The loader of one exported component: its private key tree first, so
 // that the process configuration laid over it wins where both hold a
 // setting. The results are not used: a loader that gives false has logged
-// why, and whatever it loaded is still exported.
+// why, and whatever it loaded is still exported. The whole tree is read in
+// one read transaction, so that it is one committed state of the store.
 #include "config_sync/export_command.h"
 #include "config_sync/process_configuration.h"
 #include "config_sync/rb_key_configuration.h"
 
 void CQxConfiguration::LoadComponentTree(const VRNRB_ComponentID& component, const VRNConnection& connection,
                                          CAttribute& tree) {
+  VRNRBReadTransaction read(connection);
   CProcessConfiguration process;
   process.Load(component, connection);
   std::string process_name = process.GetProcessName();

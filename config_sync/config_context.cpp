@@ -147,6 +147,9 @@ bool CTamberConfiguration::LoadToSysConfiguration() {
   static const char* const kSource = "CTamberConfiguration::LoadToSysConfiguration";
   std::unique_ptr<CAttribute> copy;
   try {
+    // One read transaction: the tree is built from one committed state of
+    // the store, whatever another process commits meanwhile.
+    VRNRBReadTransaction read(connection_);
     if (loaded_ && !private_key_.IsChanged() && !IsRefreshDue()) return true;
     CDirectory* current = GetSysConfiguration();
     copy.reset(current->Clone());

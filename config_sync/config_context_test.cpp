@@ -11,6 +11,7 @@
 #include "config_sync/strict_mode.h"
 #include "platform/osl/log_capture.h"
 #include "platform/osl/message.h"
+#include "platform/rb/store.h"
 #include "platform/rb/test_support.h"
 #include "platform/rb/vrn_cs/cs_text.h"
 #include "settings/attribute_file.h"
@@ -198,4 +199,26 @@ TEST_F(ConfigContextTest, AMessageFileThatCannotBeReadIsReportedAndTriedAgain) {
   }
   EXPECT_TRUE(Message::HasMessage("ZTLQXS9901E"));
   ResetRootDirForTesting();
+}
+
+TEST_F(ConfigContextTest, AFullStoreFailsTheUploadWithNothingWritten) {
+  Fill(Seed());
+  CTamberConfiguration context;
+  ASSERT_TRUE(context.InitConnection("", false));
+  const std::string before = Dump();
+  // SQLITE_FULL as on a full file system: the store may not grow further.
+  VRNRBStore& store = context.GetConnection().Store();
+  int64_t pages = 0;
+  {
+    VRNRBStore::Statement count(store, "PRAGMA page_count");
+    ASSERT_TRUE(count.Step());
+    pages = count.Int(0);
+  }
+  store.Exec(("PRAGMA max_page_count = " + std::to_string(pages + 1)).c_str());
+  LogCapture log;
+  EXPECT_FALSE(context.UpdateConfigServer(ExampleQxInit()));
+  EXPECT_FALSE(context.GetConnection().InTransaction());
+  EXPECT_GE(CountFrom(log, "CTamberConfiguration::UpdateConfigServer"), 1u);
+  EXPECT_GE(log.CountContaining("full"), 1u) << "the store's own error is named";
+  EXPECT_EQ(Dump(), before);
 }

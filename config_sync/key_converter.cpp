@@ -9,8 +9,10 @@
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
 #include "platform/osl/vrn_error.h"
-#include "platform/rb/iterators.h"
+#include "platform/rb/key_path.h"
 #include "platform/rb/nocase_string.h"
+#include "platform/rb/rb_error.h"
+#include "platform/rb/store.h"
 
 namespace {
 
@@ -108,45 +110,78 @@ void CAttributeVRNRBKeyConverter::AddSubKeys(const CAttribute& directory, VRNRBK
   if (!values.empty()) key.SetValues(values);
 }
 
-void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribute& directory) {
+namespace {
+
+// The walk of AddSubAttributes on the store's rows: one key's subkeys, then
+// its values, each in store order. `names` is the path of `id` (for the
+// records); the walk keeps it as it goes down and up.
+void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, CAttribute& directory) {
   try {
-    for (VRNRBConstKeyIterator it(key, "(key=*)", false, {}), end; it != end; ++it) {
-      const VRNRBKey& subkey = *it;
-      std::string name = subkey.GetKeyName();
-      CAttribute* child = name.empty() ? nullptr : directory.GetOrCreateDirectory(CNameId(name));
-      if (!child) {
-        // A leaf of that name already stands where the directory belongs.
-        LogWalkError("ZTLQXS1238E", subkey.GetKeyPath(), "the setting of that name is not a directory");
+    for (const VRNRBStore::Node& node : store.Children(id)) {
+      // The store refuses keys deeper than its limit; one made by other
+      // means is left out rather than walked as deep as it goes.
+      if (names.size() + 1 > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
+        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names),
+                     "a subkey is deeper than " + std::to_string(VRNRBStore::kMaxDepth) + " levels");
         continue;
       }
-      AddSubAttributes(subkey, *child);
+      CAttribute* child = node.name.empty() ? nullptr : directory.GetOrCreateDirectory(CNameId(node.name));
+      names.push_back(node.name);
+      if (!child) {
+        // A leaf of that name already stands where the directory belongs.
+        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names), "the setting of that name is not a directory");
+      } else {
+        AddKeyRows(store, node.id, names, *child);
+      }
+      names.pop_back();
     }
-    for (VRNRBConstValueIterator it(key, "*"), end; it != end; ++it) {
-      const std::string& name = it->first;
-      std::string text = it->second.ToString();
-      if (text.empty() || name.empty()) continue;
+    for (const VRNRBStore::Value& value : store.Values(id, VRNRBNs::Values)) {
+      const std::string& name = value.name;
+      std::string converted;
+      const std::string* text = &converted;
+      if (value.value.GetType() == VRNRBValue::Type::String) {
+        text = &value.value.GetString();
+      } else {
+        converted = value.value.ToString();
+      }
+      if (text->empty() || name.empty()) continue;
       bool stored = true;
-      if (text[0] == 'i') {
-        std::optional<double> number = ParseNumberText(std::string_view(text).substr(1));
+      if ((*text)[0] == 'i') {
+        std::optional<double> number =
+            CAttributeVRNRBKeyConverter::ParseNumberText(std::string_view(*text).substr(1));
         if (!number) {
-          LogWalkError("ZTLQXS1226E", key.GetKeyPath() + " " + name, text);
+          LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names) + " " + name, *text);
           continue;
         }
         stored = directory.SetChildNumber(CNameId(name), *number);
-      } else if (text[0] == 's') {
-        stored = directory.SetChildString(CNameId(name), std::string_view(text).substr(1));
+      } else if ((*text)[0] == 's') {
+        stored = directory.SetChildString(CNameId(name), std::string_view(*text).substr(1));
       } else {
         continue;
       }
       if (!stored) {
-        LogWalkError("ZTLQXS1238E", key.GetKeyPath() + " " + name, "the setting of that name is a directory");
+        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names) + " " + name, "the setting of that name is a directory");
       }
     }
   } catch (const VRNError& error) {
     LogStoreError(error);
   } catch (const std::exception& error) {
-    LogWalkError("ZTLQXS1235E", key.IsValid() ? key.GetKeyPath() : std::string(), error.what());
+    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), error.what());
   } catch (...) {
-    LogWalkError("ZTLQXS1235E", key.IsValid() ? key.GetKeyPath() : std::string(), "unknown error");
+    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), "unknown error");
+  }
+}
+
+}  // namespace
+
+void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribute& directory) {
+  try {
+    // Straight on the store's rows, without a key object per subkey: the
+    // whole tree is read once, inside the caller's read transaction.
+    if (!key.IsValid()) VRNRB_THROW("the walk of an empty key");
+    std::vector<std::string> names = key.GetNames();
+    AddKeyRows(key.GetConnection().Store(), key.GetNodeId(), names, directory);
+  } catch (const VRNError& error) {
+    LogStoreError(error);
   }
 }

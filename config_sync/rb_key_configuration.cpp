@@ -28,43 +28,59 @@ const std::string& CRBKeyConfiguration::CounterValueName() {
 
 bool CRBKeyConfiguration::LoadConfiguration(const std::string& process_name, const VRNConnection& connection) {
   key_.reset();
+  process_name_.clear();
   connection_ = connection;
   if (process_name.empty()) {
     CLogMsg log("CRBKeyConfiguration::LoadConfiguration", "", LogSeverity(1));
     log << LogSeverity(3) << Message("")["ZTLQXS1237E"].Text() << std::flush;
     return false;
   }
-  VRNRBRootKey root(RootKeyName(), connection_);
-  // CreateSubkey opens the key when it exists and creates it otherwise.
-  key_ = std::make_unique<VRNRBKey>(root.HasSubkey(process_name) ? root.GetSubkey(process_name)
-                                                                 : root.CreateSubkey(process_name));
+  process_name_ = process_name;
+  // Only opened here: a process that has never written its subtree gets
+  // its key with the first write (LoadToCS), so that reading writes nothing.
+  FindKey();
   return true;
 }
 
+bool CRBKeyConfiguration::FindKey() {
+  if (key_) return true;
+  if (process_name_.empty()) return false;
+  VRNRBRootKey root(RootKeyName(), connection_);
+  if (!root.HasSubkey(process_name_)) return false;
+  key_ = std::make_unique<VRNRBKey>(root.GetSubkey(process_name_));
+  return true;
+}
+
+VRNRBKey& CRBKeyConfiguration::OpenOrCreateKey() {
+  if (!FindKey()) {
+    VRNRBRootKey root(RootKeyName(), connection_);
+    key_ = std::make_unique<VRNRBKey>(root.CreateSubkey(process_name_));
+  }
+  return *key_;
+}
+
 bool CRBKeyConfiguration::LoadToAttribute(CAttribute& root) {
-  if (!key_) return false;
-  CAttributeVRNRBKeyConverter converter(&connection_);
-  converter.KeyToAttribute(*key_, root);
+  if (process_name_.empty()) return false;
+  if (FindKey()) {
+    CAttributeVRNRBKeyConverter converter(&connection_);
+    converter.KeyToAttribute(*key_, root);
+  }
   cached_counter_ = GetCounter();
   return true;
 }
 
 bool CRBKeyConfiguration::LoadToCS(const CAttribute& root) {
-  if (!key_) return false;
+  if (process_name_.empty()) return false;
+  VRNRBKey& key = OpenOrCreateKey();
   CAttributeVRNRBKeyConverter converter(&connection_);
-  converter.AttributeToKey(root, *key_);
+  converter.AttributeToKey(root, key);
   IncrementCounter();
   return true;
 }
 
-VRNRBKey CRBKeyConfiguration::CounterKey() {
-  return key_->HasSubkey(CounterKeyName()) ? key_->GetSubkey(CounterKeyName())
-                                           : key_->CreateSubkey(CounterKeyName());
-}
-
 int CRBKeyConfiguration::GetCounter() {
-  if (!key_) return -1;
-  VRNRBKey counter = CounterKey();
+  if (!FindKey() || !key_->HasSubkey(CounterKeyName())) return -1;
+  VRNRBKey counter = key_->GetSubkey(CounterKeyName());
   if (!counter.HasValue(CounterValueName())) return -1;
   std::string text = counter.GetValue(CounterValueName()).ToString();
   // The first character is the type letter ("i"); the rest must be a whole
@@ -79,12 +95,12 @@ int CRBKeyConfiguration::GetCounter() {
 }
 
 void CRBKeyConfiguration::IncrementCounter() {
-  if (!key_) return;
+  if (process_name_.empty()) return;
   int counter = GetCounter();
   // At the top of the range the counter starts again at 0: it still
   // differs from what any reader has cached.
   int64_t next = counter == INT_MAX ? 0 : static_cast<int64_t>(counter) + 1;
-  CounterKey().SetValue(CounterValueName(), VRNRBValue("i" + ItoA(next)));
+  OpenOrCreateKey().CreateSubkey(CounterKeyName()).SetValue(CounterValueName(), VRNRBValue("i" + ItoA(next)));
 }
 
 bool CRBKeyConfiguration::IsChanged() { return GetCounter() != cached_counter_; }

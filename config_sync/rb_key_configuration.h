@@ -4,8 +4,12 @@
 // followed by a decimal integer; -1 while it is missing, "i0" after the
 // first write).
 //
+// Reading never writes: a process that has never written its subtree
+// reads as an empty one with the counter -1, and its key and counter key
+// are created by the first LoadToCS.
+//
 //   CRBKeyConfiguration keys;
-//   keys.LoadConfiguration("qx", connection);  // opens or creates the key
+//   keys.LoadConfiguration("qx", connection);  // opens the key if it exists
 //   keys.LoadToAttribute(tree);                // lays the subtree over tree
 //   ...
 //   if (keys.IsChanged()) ...                  // someone wrote since
@@ -30,28 +34,33 @@ class CRBKeyConfiguration {
   CRBKeyConfiguration(const CRBKeyConfiguration&) = delete;
   CRBKeyConfiguration& operator=(const CRBKeyConfiguration&) = delete;
 
-  // Forgets the key held so far and keeps a copy of the connection; then
-  // opens the process's key below "qx-private-data", creating it when it is
-  // missing. An empty process name: one ZTLQXS1237E record, false, no key.
-  // Store errors throw.
+  // Forgets the key held so far and keeps a copy of the connection and the
+  // process name; then opens the process's key below "qx-private-data"
+  // when it exists (nothing is created). An empty process name: one
+  // ZTLQXS1237E record, false, no key. Store errors throw.
   bool LoadConfiguration(const std::string& process_name, const VRNConnection& connection);
 
-  // Lays the subtree over the tree (see CAttributeVRNRBKeyConverter) and
-  // caches the counter. False without a key.
+  // Lays the subtree over the tree (see CAttributeVRNRBKeyConverter; a
+  // subtree not yet written lays nothing) and caches the counter. False
+  // without a process name.
   bool LoadToAttribute(CAttribute& root);
-  // Writes the tree into the subtree (nothing is deleted) and raises the
-  // counter. False without a key; store errors throw.
+  // Writes the tree into the subtree, creating the process key when it is
+  // missing (nothing is deleted), and raises the counter. False without a
+  // process name; store errors throw.
   bool LoadToCS(const CAttribute& root);
 
-  // The counter: -1 without a key or while the value is missing or not an
-  // integer. Reading creates the "counter" subkey when it is missing.
+  // The counter: -1 without a key or while the "counter" subkey or its
+  // value is missing or not an integer. Reading creates nothing.
   int GetCounter();
-  // Writes "i" and the counter plus 1 (from -1: "i0"). The cached counter
-  // stays, so the next IsChanged is true. Nothing without a key.
+  // Writes "i" and the counter plus 1 (from -1: "i0"), creating the keys
+  // it needs. The cached counter stays, so the next IsChanged is true.
+  // Nothing without a process name.
   void IncrementCounter();
   // The counter differs from the one the last LoadToAttribute read.
   bool IsChanged();
 
+  // The process key exists and is open (after a load found it or a write
+  // made it).
   bool HasKey() const { return key_ != nullptr; }
   // The process's key; only while HasKey.
   const VRNRBKey& GetKey() const { return *key_; }
@@ -63,8 +72,11 @@ class CRBKeyConfiguration {
   static const std::string& CounterValueName();  // "value"
 
  private:
-  VRNRBKey CounterKey();
+  // Opens the process key when the store has it; false otherwise.
+  bool FindKey();
+  VRNRBKey& OpenOrCreateKey();
 
+  std::string process_name_;
   std::unique_ptr<VRNRBKey> key_;
   VRNConnection connection_{0};
   int cached_counter_ = -1;

@@ -57,22 +57,27 @@ std::vector<std::string> ChildNames(const CAttribute& node) {
 
 }  // namespace
 
-TEST_F(KeyTreeTest, FirstLoadCreatesTheKeyAndTheCounterKey) {
+TEST_F(KeyTreeTest, ReadingAProcessNeverWrittenCreatesNothing) {
   CRBKeyConfiguration keys;
   EXPECT_EQ(keys.GetCounter(), -1);
-  ASSERT_TRUE(keys.LoadConfiguration("qx", connection_));
   CDirectory tree;
-  ASSERT_TRUE(keys.LoadToAttribute(tree));
-  EXPECT_EQ(keys.GetCounter(), -1);
-  EXPECT_FALSE(keys.IsChanged());
+  {
+    // Inside a read transaction any write would throw.
+    VRNRBReadTransaction read(connection_);
+    ASSERT_TRUE(keys.LoadConfiguration("qx", connection_));
+    ASSERT_TRUE(keys.LoadToAttribute(tree));
+    EXPECT_EQ(keys.GetCounter(), -1);
+    EXPECT_FALSE(keys.IsChanged());
+  }
   EXPECT_TRUE(tree.IsEmpty());
-  EXPECT_EQ(Dump(), "[qx-private-data]\n\n[qx-private-data/qx]\n\n[qx-private-data/qx/counter]\n");
+  EXPECT_FALSE(keys.HasKey());
+  EXPECT_EQ(Dump(), "[qx-private-data]\n");
 
-  // A later load brings the counter key in as an empty directory.
-  CDirectory again;
-  ASSERT_TRUE(keys.LoadToAttribute(again));
-  EXPECT_EQ(ChildNames(again), std::vector<std::string>{"counter"});
-  EXPECT_EQ(again.FindChild(CNameId("counter"))->GetChildCount(), 0u);
+  // The first write makes the process key and the counter ("i0").
+  ASSERT_TRUE(keys.LoadToCS(tree));
+  EXPECT_TRUE(keys.HasKey());
+  EXPECT_TRUE(keys.IsChanged());
+  EXPECT_EQ(Dump(), "[qx-private-data]\n\n[qx-private-data/qx]\n\n[qx-private-data/qx/counter]\nvalue = i0\n");
 }
 
 TEST_F(KeyTreeTest, NoKeyWithoutAProcessName) {
@@ -265,7 +270,7 @@ TEST_F(KeyTreeTest, CounterRisesOnEveryWriteAndTellsOtherReadersOfTheChange) {
 TEST_F(KeyTreeTest, CounterTextsThatAreNotIntegersReadAsMissing) {
   CRBKeyConfiguration keys;
   ASSERT_TRUE(keys.LoadConfiguration("qx", connection_));
-  VRNRBKey counter = ProcessKey().CreateSubkey("counter");
+  VRNRBKey counter = VRNRBRootKey("qx-private-data", connection_).CreateSubkey("qx").CreateSubkey("counter");
   struct Case {
     const char* text;
     int counter;

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Export benchmark: one exported component whose private key tree holds
-# 5,000 and 50,000 values (records of ten values under User.Printers,
+# 100,000 and 1,000,000 values (records of ten values under User.Printers,
 # described by MetaData so that all of them reach the file), exported with
 # ztl-vrn-qx-exportconfig, beside the sqlite3 command-line tool reading the
-# same rows of the subtree out of the store file into a file. Prints
-# figures; asserts nothing. VRN_EXPORT_BENCH_RECORDS="5000" runs one size
-# (records of ten values); VRN_EXPORT_BENCH_WRAP="perf record -g" wraps
-# the export; KEEP_WORK=1 keeps the work folder.
+# same rows of the subtree out of the store file into a file. The two run
+# in turn; the medians of VRN_BENCH_RUNS runs (default 5) are printed with
+# the median of the pairwise ratios. Prints figures; asserts nothing.
+# VRN_EXPORT_BENCH_RECORDS="5000" runs one size (records of ten values);
+# VRN_EXPORT_BENCH_WRAP="perf record -g" wraps the export; KEEP_WORK=1
+# keeps the work folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 export_program=$bdir/config_sync/ztl-vrn-qx-exportconfig
@@ -19,8 +22,7 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed"; exit 1; }
 work=$(mktemp -d)
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+runs=${VRN_BENCH_RUNS:-5}
 
 mkdir -p "$work/approot/messages" "$work/out"
 cp "$top/resources/messages/general.msg" "$work/approot/messages/"
@@ -78,27 +80,28 @@ read_sql="WITH RECURSIVE sub(id) AS (
 SELECT n.name, v.name, v.data FROM sub JOIN node n ON n.id = sub.id JOIN value v ON v.node = sub.id
 ORDER BY v.node, v.seq;"
 
+run_export() { ${VRN_EXPORT_BENCH_WRAP:-} "$export_program" "$work/out" ini > "$work/export.out"; }
+run_select() { sqlite3 "$work/store.db" "$read_sql" > "$work/rows.txt"; }
+clean_out() { rm -f "$work/out"/*; }
+
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
 printf "%-8s %10s %12s %12s %8s\n" values "export s" "sqlite3 s" "file bytes" "ratio"
-for records in ${VRN_EXPORT_BENCH_RECORDS:-500 5000}; do
+sizes=${VRN_EXPORT_BENCH_RECORDS:-10000 100000}
+for records in $sizes; do
   values=$((records * 10))
   gen_seed "$records" > "$work/seed.cs"
   rm -f "$work/store.db" "$work/store.db-wal" "$work/store.db-shm" "$work/out"/*
   "$cs" init "$work/store.db"
   "$cs" load "$work/store.db" "$work/seed.cs"
-  # Warm the file cache once for both readers.
-  sqlite3 "$work/store.db" "$read_sql" > /dev/null
-  t0=$(now); ${VRN_EXPORT_BENCH_WRAP:-} "$export_program" "$work/out" ini > "$work/export.out"; t1=$(now)
-  sqlite3 "$work/store.db" "$read_sql" > "$work/rows.txt"; t2=$(now)
+  alternate "$runs" clean_out run_export true run_select
   grep -q "Operation succeeded" "$work/export.out" || { echo "export failed:"; cat "$work/export.out" "$work/export.log"; exit 1; }
-  exp=$(elapsed "$t0" "$t1"); sql=$(elapsed "$t1" "$t2")
   bytes=$(wc -c < "$work/out/qxinit_bench.ini")
-  ratio=$(awk -v a="$exp" -v b="$sql" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  printf "%-8s %10s %12s %12s %8s\n" "$values" "$exp" "$sql" "$bytes" "$ratio"
-  eval "export_$records=$exp"
+  printf "%-8s %10s %12s %12s %7sx\n" "$values" "$MED_A" "$MED_B" "$bytes" "$RATIO"
+  eval "export_$records=$MED_A"
 done
-if [ -n "${export_500:-}" ] && [ -n "${export_5000:-}" ]; then
-  awk -v a="$export_500" -v b="$export_5000" \
-    'BEGIN { printf "export growth from 5,000 to 50,000 values: %.1fx (10x is linear)\n", (a > 0 ? b / a : 0) }'
-  awk -v a="$export_500" -v b="$export_5000" \
-    'BEGIN { printf "export cost per value beyond the fixed start: %.2f us\n", (b - a) / 45000 * 1e6 }'
+set -- $sizes
+if [ $# -ge 2 ]; then
+  first=$1; last=${!#}
+  a=$(eval echo "\$export_$first"); b=$(eval echo "\$export_$last")
+  echo "export growth from $((first * 10)) to $((last * 10)) values: $(growth "$a" "$b") ($(growth "$first" "$last") is linear)"
 fi

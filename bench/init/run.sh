@@ -1,34 +1,36 @@
 #!/usr/bin/env bash
 # Initialization benchmark: csinit, dump and csload of a generated
-# "qxinit.ini" with 5,000 and 50,000 settings (records of 50 settings, half
-# numbers, half texts, after the example file), each beside the sqlite3
-# tool inserting or selecting the same rows in tables like the store's.
-# Prints figures; asserts nothing.
+# "qxinit.ini", each beside the sqlite3 tool inserting or selecting the same
+# rows in tables like the store's. Two record shapes: wide records of 50
+# settings (half numbers, half texts) and narrow records of 4 settings,
+# where the costs per key show. Each pair of commands runs in turn, and the
+# medians of VRN_BENCH_RUNS runs (default 5) are printed with the median
+# of the pairwise ratios. VRN_INIT_BENCH_SIZES sets the numbers of settings
+# (default "100000 1000000"); VRN_INIT_BENCH_SHAPES the settings per record
+# (default "50 4"). Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 init=$bdir/initialization/ztl-vrn-qx-initialization
 for p in "$cs" "$init"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit 1; }; done
 command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed"; exit 1; }
+runs=${VRN_BENCH_RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
-
-# The example file, then one record type of 50 settings and SETTINGS/50 records.
+# The example file, then one record type of ATTRS settings and SETTINGS/ATTRS records.
 gen_qxinit() {
   cat "$top/examples/installation/qxinit.ini"
-  awk -v settings="$1" 'BEGIN {
+  awk -v settings="$1" -v attrs="$2" 'BEGIN {
     sep = ";------------------------------------------------------------------"
-    attrs = 50; records = settings / attrs
+    records = settings / attrs
     printf "%s\n;\tmetadata for bulk items.\n%s\n\n[bulk]\npath = User.Bulk\nrecordtype = metadata\nattrno = %d\n", sep, sep, attrs
     for (a = 1; a <= attrs; a++) printf "name%d = Setting%d\ntype%d = %s\n", a, a, a, (a % 2 ? "Int" : "String")
     printf "%s\n%s\n", sep, sep
     for (r = 0; r < records; r++) {
-      printf "\n[record%06d]\nrecordtype = bulk\n", r
+      printf "\n[record%07d]\nrecordtype = bulk\n", r
       for (a = 1; a <= attrs; a++) {
         if (a % 2) printf "setting%d = %d\n", a, r * 1000 + a
         else printf "setting%d = text-%d-%d\n", a, r, a
@@ -40,8 +42,8 @@ gen_qxinit() {
 # The same rows for the sqlite3 tool: one key per record, one value per
 # setting, in one transaction.
 gen_sql() {
-  awk -v settings="$1" 'BEGIN {
-    attrs = 50; records = settings / attrs
+  awk -v settings="$1" -v attrs="$2" 'BEGIN {
+    records = settings / attrs
     print "PRAGMA journal_mode=WAL;"
     print "CREATE TABLE node(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, name_fold TEXT NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL, UNIQUE(parent, name_fold));"
     print "CREATE INDEX node_walk ON node(parent, seq);"
@@ -51,7 +53,7 @@ gen_sql() {
     print "INSERT INTO node VALUES(1, 0, \x27bulk\x27, \x27bulk\x27, 1, \x27key\x27);"
     for (r = 0; r < records; r++) {
       id = r + 2
-      printf "INSERT INTO node VALUES(%d, 1, \x27record%06d\x27, \x27record%06d\x27, %d, \x27key\x27);\n", id, r, r, r + 1
+      printf "INSERT INTO node VALUES(%d, 1, \x27record%07d\x27, \x27record%07d\x27, %d, \x27key\x27);\n", id, r, r, r + 1
       for (a = 1; a <= attrs; a++) {
         if (a % 2) v = sprintf("i%d", r * 1000 + a); else v = sprintf("stext-%d-%d", r, a)
         printf "INSERT INTO value VALUES(%d,0,\x27setting%d\x27,\x27setting%d\x27,%d,\x27string\x27,\x27%s\x27);\n", id, a, a, a, v
@@ -61,41 +63,52 @@ gen_sql() {
   }'
 }
 
-select_sql() {
-  echo "SELECT n.name, v.name, v.data FROM node n JOIN value v ON v.node = n.id ORDER BY n.parent, n.seq, v.seq;"
-}
+select_sql="SELECT n.name, v.name, v.data FROM node n JOIN value v ON v.node = n.id ORDER BY n.parent, n.seq, v.seq;"
 
-site() {
-  local dir=$1
-  mkdir -p "$dir"
-  cp -r "$top/examples/installation/." "$dir/"
-  mkdir -p "$dir/approot/config"
-  "$cs" init "$dir/store.db" >/dev/null
-  "$cs" load "$dir/store.db" "$dir/seed.cs" >/dev/null
-}
+dir=$work/site
+mkdir -p "$dir"
+cp -r "$top/examples/installation/." "$dir/"
+mkdir -p "$dir/approot/config"
+"$cs" init "$dir/pristine.db" >/dev/null
+"$cs" load "$dir/pristine.db" "$dir/seed.cs" >/dev/null
+export VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/log.txt"
+
+fresh_store() { rm -f "$dir/store.db" "$dir/store.db-wal" "$dir/store.db-shm"; cp "$dir/pristine.db" "$dir/store.db"; }
+fresh_base() { rm -f "$work/base.db" "$work/base.db-wal" "$work/base.db-shm"; }
+run_csinit() { "$init" csinit; }
+run_dump() { "$init" dump; }
+run_csload() { "$init" csload; }
+sql_insert() { sqlite3 "$work/base.db" < "$work/rows.sql"; }
+sql_select() { sqlite3 "$work/base.db" "$select_sql"; }
 
 declare -A t
-printf "%-8s %9s %9s %9s %9s %9s %8s %8s %8s\n" settings csinit dump csload sql-ins sql-sel "init/ins" "dump/sel" "load/sel"
-for n in 5000 50000; do
-  dir="$work/site$n"
-  site "$dir"
-  export VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/log.txt"
-  gen_qxinit "$n" > "$dir/approot/config/qxinit.ini"
-
-  a=$(now); "$init" csinit >/dev/null; b=$(now); t[csinit$n]=$(elapsed "$a" "$b")
-  a=$(now); "$init" dump >/dev/null; b=$(now); t[dump$n]=$(elapsed "$a" "$b")
-  rm "$dir/approot/config/qxinit.ini"
-  a=$(now); "$init" csload >/dev/null; b=$(now); t[csload$n]=$(elapsed "$a" "$b")
-
-  gen_sql "$n" > "$work/rows$n.sql"
-  a=$(now); sqlite3 "$work/base$n.db" < "$work/rows$n.sql" >/dev/null; b=$(now); t[ins$n]=$(elapsed "$a" "$b")
-  a=$(now); select_sql | sqlite3 "$work/base$n.db" >/dev/null; b=$(now); t[sel$n]=$(elapsed "$a" "$b")
-
-  printf "%-8s %9s %9s %9s %9s %9s %8s %8s %8s\n" "$n" "${t[csinit$n]}" "${t[dump$n]}" "${t[csload$n]}" \
-    "${t[ins$n]}" "${t[sel$n]}" "$(ratio "${t[csinit$n]}" "${t[ins$n]}")" \
-    "$(ratio "${t[dump$n]}" "${t[sel$n]}")" "$(ratio "${t[csload$n]}" "${t[sel$n]}")"
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
+printf "%-6s %-9s %9s %9s %7s %9s %9s %7s %9s %7s\n" per-key settings csinit sql-ins ratio dump sql-sel ratio csload ratio
+for attrs in ${VRN_INIT_BENCH_SHAPES:-50 4}; do
+  for n in ${VRN_INIT_BENCH_SIZES:-100000 1000000}; do
+    gen_qxinit "$n" "$attrs" > "$work/qxinit.ini"
+    gen_sql "$n" "$attrs" > "$work/rows.sql"
+    cp "$work/qxinit.ini" "$dir/approot/config/qxinit.ini"
+    alternate "$runs" fresh_store run_csinit fresh_base sql_insert
+    ci=$MED_A; ins=$MED_B; ci_r=$RATIO
+    alternate "$runs" true run_dump true sql_select
+    du=$MED_A; sel=$MED_B; du_r=$RATIO
+    alternate "$runs" true run_csload true sql_select
+    cl=$MED_A; cl_r=$RATIO
+    grep -q "Setting2" "$dir/approot/config/qxinit.ini" || { echo "csload wrote no bulk records"; exit 1; }
+    printf "%-6s %-9s %9s %9s %6sx %9s %9s %6sx %9s %6sx\n" "$attrs" "$n" "$ci" "$ins" "$ci_r" "$du" "$sel" "$du_r" "$cl" "$cl_r"
+    t[csinit$attrs.$n]=$ci; t[ins$attrs.$n]=$ins; t[dump$attrs.$n]=$du; t[csload$attrs.$n]=$cl; t[sel$attrs.$n]=$sel
+  done
 done
-echo "growth 5,000 -> 50,000 settings (10x the rows):"
-for m in csinit dump csload ins sel; do
-  printf "  %-7s %s\n" "$m" "$(ratio "${t[${m}50000]}" "${t[${m}5000]}")"
-done
+set -- ${VRN_INIT_BENCH_SIZES:-100000 1000000}
+if [ $# -ge 2 ]; then
+  first=$1; last=${!#}
+  echo "growth from $first to $last settings ($(growth "$first" "$last") the rows):"
+  for attrs in ${VRN_INIT_BENCH_SHAPES:-50 4}; do
+    printf "  %2s per key:" "$attrs"
+    for m in csinit ins dump csload sel; do
+      printf " %s %s" "$m" "$(growth "${t[$m$attrs.$first]}" "${t[$m$attrs.$last]}")"
+    done
+    echo
+  done
+fi

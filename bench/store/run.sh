@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Store benchmark: loads a generated seed with `vrn-cs load` and dumps it
-# again, at 10,000 and 100,000 values (ten values per key), beside the time
-# the sqlite3 command-line tool takes to insert the same rows into an
-# equivalent table pair in one transaction. Prints figures; asserts nothing.
+# Store benchmark: `vrn-cs load` of a generated seed beside the sqlite3 tool
+# inserting the same rows into an equivalent table pair in one transaction,
+# and `vrn-cs dump` of the store beside sqlite3 selecting those rows, at
+# 100,000 and 1,000,000 values (ten values per key; VRN_STORE_BENCH_KEYS
+# sets the numbers of keys, default "10000 100000"). Each pair of commands
+# runs in turn; the medians of VRN_BENCH_RUNS runs (default 5) are printed
+# with the median of the pairwise ratios. Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 [ -x "$cs" ] || { echo "build vrn-cs first ($cs missing)"; exit 1; }
 command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed"; exit 1; }
+runs=${VRN_BENCH_RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 # The seed: KEYS keys below repository/bench, ten values each, of every type.
 gen_seed() {
@@ -64,20 +66,31 @@ gen_sql() {
   }'
 }
 
-printf "%-8s %-8s %10s %10s %12s %8s\n" values keys "load s" "dump s" "sqlite3 s" "load/sql"
-for keys in 1000 10000; do
+# Every value of the store with its key, in the dump's order of keys.
+select_sql="SELECT n.name, v.ns, v.name, v.type, v.data FROM node n LEFT JOIN value v ON v.node = n.id ORDER BY n.parent, n.seq, v.seq;"
+
+fresh_store() { rm -f "$work/store.db" "$work/store.db-wal" "$work/store.db-shm"; "$cs" init "$work/store.db"; }
+fresh_plain() { rm -f "$work/plain.db" "$work/plain.db-wal" "$work/plain.db-shm"; }
+cs_load() { "$cs" load "$work/store.db" "$work/seed.cs"; }
+sql_insert() { sqlite3 "$work/plain.db" < "$work/seed.sql"; }
+cs_dump() { "$cs" dump "$work/store.db"; }
+sql_select() { sqlite3 "$work/plain.db" "$select_sql"; }
+
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
+printf "%-8s %-7s %9s %9s %7s %9s %9s %7s\n" values keys load sql-ins ratio dump sql-sel ratio
+for keys in ${VRN_STORE_BENCH_KEYS:-10000 100000}; do
   values=$((keys * 10))
-  gen_seed "$keys" > "$work/seed-$keys.cs"
-  gen_sql "$keys" > "$work/seed-$keys.sql"
-  rm -f "$work/store.db" "$work/plain.db"
-  "$cs" init "$work/store.db"
-  t0=$(now); "$cs" load "$work/store.db" "$work/seed-$keys.cs"; t1=$(now)
-  "$cs" dump "$work/store.db" > "$work/dump-$keys.cs"; t2=$(now)
-  sqlite3 "$work/plain.db" < "$work/seed-$keys.sql" > /dev/null; t3=$(now)
-  load=$(elapsed "$t0" "$t1"); dump=$(elapsed "$t1" "$t2"); sql=$(elapsed "$t2" "$t3")
-  ratio=$(awk -v a="$load" -v b="$sql" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  printf "%-8s %-8s %10s %10s %12s %8s\n" "$values" "$keys" "$load" "$dump" "$sql" "$ratio"
-  eval "load_$keys=$load"
+  gen_seed "$keys" > "$work/seed.cs"
+  gen_sql "$keys" > "$work/seed.sql"
+  alternate "$runs" fresh_store cs_load fresh_plain sql_insert
+  load=$MED_A; ins=$MED_B; load_r=$RATIO
+  "$cs" dump "$work/store.db" | grep -q "key$(printf %06d $((keys - 1)))" || { echo "the dump lacks the last key"; exit 1; }
+  alternate "$runs" true cs_dump true sql_select
+  printf "%-8s %-7s %9s %9s %6sx %9s %9s %6sx\n" "$values" "$keys" "$load" "$ins" "$load_r" "$MED_A" "$MED_B" "$RATIO"
+  eval "load_$keys=$load dump_$keys=$MED_A"
 done
-awk -v a="$load_1000" -v b="$load_10000" \
-  'BEGIN { printf "load growth from 10,000 to 100,000 values: %.1fx (10x is linear)\n", (a > 0 ? b / a : 0) }'
+set -- ${VRN_STORE_BENCH_KEYS:-10000 100000}
+if [ $# -ge 2 ]; then
+  first=$1; last=${!#}
+  echo "growth from $first to $last keys ($(growth "$first" "$last") the rows): load $(growth "$(eval echo \$load_$first)" "$(eval echo \$load_$last)"), dump $(growth "$(eval echo \$dump_$first)" "$(eval echo \$dump_$last)")"
+fi

@@ -35,3 +35,11 @@ void VRNConnection::BeginTransaction() { Store().BeginTransaction(); }
 void VRNConnection::Commit() { Store().Commit(); }
 void VRNConnection::Rollback() { Store().Rollback(); }
 bool VRNConnection::InTransaction() const { return store_ && store_->InTransaction(); }
+
+VRNRBReadTransaction::VRNRBReadTransaction(const VRNConnection& connection) : connection_(connection) {
+  if (connection_.IsConnected()) opened_ = connection_.Store().BeginRead();
+}
+
+VRNRBReadTransaction::~VRNRBReadTransaction() {
+  if (connection_.IsConnected()) connection_.Store().EndRead(opened_);
+}

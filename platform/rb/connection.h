@@ -57,3 +57,21 @@ class VRNConnection {
   int32_t type_;
   std::shared_ptr<VRNRBStore> store_;
 };
+
+// One read transaction on the connection's session for as long as it
+// lives: every read through the connection (and its keys) inside it sees
+// the one committed state of its start, however many statements the walk
+// takes. Inside the session's transaction it joins that; nested ones join
+// the outermost. Writes outside the session's transaction throw while it
+// is open. On a connection that is not connected it does nothing.
+class VRNRBReadTransaction {
+ public:
+  explicit VRNRBReadTransaction(const VRNConnection& connection);
+  ~VRNRBReadTransaction();
+  VRNRBReadTransaction(const VRNRBReadTransaction&) = delete;
+  VRNRBReadTransaction& operator=(const VRNRBReadTransaction&) = delete;
+
+ private:
+  VRNConnection connection_;
+  bool opened_ = false;
+};

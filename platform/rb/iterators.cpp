@@ -15,7 +15,9 @@ VRNRBConstKeyIterator::VRNRBConstKeyIterator(const VRNRBKey& key, const std::str
   bool all = parsed.IsPresence("key");
   VRNRBStore& store = key.GetConnection().Store();
   auto keys = std::make_shared<std::vector<VRNRBKey>>();
-  for (VRNRBStore::Node& node : store.Children(key.GetNodeId())) {
+  std::vector<VRNRBStore::Node> children = store.Children(key.GetNodeId());
+  keys->reserve(children.size());
+  for (VRNRBStore::Node& node : children) {
     if (!all) {
       int64_t id = node.id;
       std::string name = node.name;
@@ -53,7 +55,9 @@ VRNRBConstValueIterator::VRNRBConstValueIterator(const VRNRBKey& key, const std:
   VRNRBStore& store = key.GetConnection().Store();
   if (!key.IsValid()) VRNRB_THROW("a value iterator on an empty key");
   auto values = std::make_shared<std::vector<value_type>>();
-  for (VRNRBStore::Value& value : store.Values(key.GetNodeId(), VRNRBNs::Values)) {
+  std::vector<VRNRBStore::Value> stored = store.Values(key.GetNodeId(), VRNRBNs::Values);
+  values->reserve(stored.size());
+  for (VRNRBStore::Value& value : stored) {
     if (!VRNRBWildcardMatch(pattern, value.name)) continue;
     values->emplace_back(VRNNoCaseString(std::move(value.name)), std::move(value.value));
   }

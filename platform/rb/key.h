@@ -30,6 +30,10 @@ class VRNRBKey {
   virtual ~VRNRBKey() = default;
   VRNRBKey(const VRNRBKey&) = default;
   VRNRBKey& operator=(const VRNRBKey&) = default;
+  // Moves, so that the lists of keys the iterators build grow without
+  // copying every key's names.
+  VRNRBKey(VRNRBKey&&) noexcept = default;
+  VRNRBKey& operator=(VRNRBKey&&) noexcept = default;
 
   bool IsValid() const { return id_ != 0; }
 

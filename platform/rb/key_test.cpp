@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rb/iterators.h"
+#include "platform/rb/key_path.h"
 #include "platform/rb/rb_error.h"
 #include "platform/rb/test_support.h"
 
@@ -120,6 +121,25 @@ TEST_F(KeyTest, KeyPathsEscapeSlashAndPercent) {
   EXPECT_EQ(relative.GetKeyName(), "child") << "a failed ChangeKey leaves the key where it was";
   EXPECT_THROW(VRNRBKey(connection_, "component-info"), VRNRBexception);
   EXPECT_THROW(relative.ChangeKey("bad%2"), VRNRBexception);
+}
+
+TEST(KeyPathTest, EscapesDecodeInEitherCase) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"repository/a%2Fb", {"repository", "a/b"}},
+      {"repository/a%2fb", {"repository", "a/b"}},
+      {"repository/100%25", {"repository", "100%"}},
+      {"repository/%252F", {"repository", "%2F"}},
+      {"/ZTL_Software/vrnkel/Config/component-info/%2fztl", {"component-info", "/ztl"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VRNRBSplitKeyPath(c.path, nullptr), c.names) << c.path;
+  }
+  for (const char* bad : {"repository/a%2", "repository/a%4z", "repository/%", "a//b"}) {
+    EXPECT_THROW(VRNRBSplitKeyPath(bad, nullptr), VRNRBexception) << bad;
+  }
 }
 
 TEST_F(KeyTest, MissingThingsThrowClearErrors) {

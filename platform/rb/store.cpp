@@ -1,6 +1,8 @@
 #include "platform/rb/store.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,38 +134,85 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
     throw;
   }
   store->Exec("PRAGMA journal_mode=WAL");
+  // Every write call inside the session's transaction runs in a savepoint
+  // (so a failed call leaves nothing half-done). Its journal holds a few
+  // pages per call and is emptied at each release: kept in memory, it
+  // never spills into a temporary file that then takes a write per page.
+  store->Exec("PRAGMA temp_store=MEMORY");
   return store;
 }
 
+namespace {
+
+// The temporary name a new store is built under: hidden, beside the path,
+// so that the rename stays on one file system.
+std::string TemporaryStoreName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return dir + "." + base + ".init-XXXXXX";
+}
+
+void RemoveStoreFiles(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+}
+
+// Gives the complete store its name, refusing to replace a file that
+// appeared there meanwhile.
+void MoveIntoPlace(const std::string& temp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system without the no-replace rename: a hard link refuses an
+    // existing name as well.
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      return;
+    }
+    error = errno;
+  }
+  if (error == EEXIST) Throw("refusing to create a store: " + path + " already exists", 0);
+  Throw("cannot create " + path + ": " + std::strerror(error), 0);
+}
+
+}  // namespace
+
 void VRNRBStore::Create(const std::string& path) {
   if (path.empty()) Throw("no configuration store path given", 0);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) Throw("refusing to create a store: " + path + " already exists", 0);
-    Throw("cannot create " + path + ": " + std::strerror(errno), 0);
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) {
+    Throw("refusing to create a store: " + path + " already exists", 0);
   }
+  std::string temp = TemporaryStoreName(path);
+  // mkstemp makes the file owner-only (0600) whatever the umask; SQLite's
+  // -wal and -shm files take the mode of the store file.
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) Throw("cannot create " + path + ": " + std::strerror(errno), 0);
   ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    ::unlink(path.c_str());
+    RemoveStoreFiles(temp);
     Throw("cannot create configuration store " + path + ": " + why, rc);
   }
   try {
-    std::shared_ptr<VRNRBStore> store(new VRNRBStore(path, db));
-    store->Exec("PRAGMA journal_mode=WAL");
-    store->BeginTransaction();
-    store->Exec(kSchema);
-    for (const std::string& root : VRNRBRootKeyNames()) {
-      store->CreateChild(0, root, VRNRBKind::Key);
+    {
+      std::shared_ptr<VRNRBStore> store(new VRNRBStore(temp, db));
+      store->Exec("PRAGMA journal_mode=WAL");
+      store->BeginTransaction();
+      store->Exec(kSchema);
+      for (const std::string& root : VRNRBRootKeyNames()) {
+        store->CreateChild(0, root, VRNRBKind::Key);
+      }
+      store->Commit();
+      // Closing the last connection checkpoints the WAL into the file and
+      // removes the -wal and -shm files of the temporary name.
     }
-    store->Commit();
+    MoveIntoPlace(temp, path);
   } catch (...) {
-    ::unlink(path.c_str());
-    ::unlink((path + "-wal").c_str());
-    ::unlink((path + "-shm").c_str());
+    RemoveStoreFiles(temp);
     throw;
   }
 }
@@ -216,6 +265,7 @@ bool VRNRBStore::Statement::Step() {
   if (rc == SQLITE_DONE) return false;
   int code = rc;
   sqlite3_reset(stmt_);
+  store_.NoteFailure(code);
   if ((code & 0xff) == SQLITE_BUSY) {
     Throw("configuration store " + store_.path_ + " is busy (another process holds it)", code);
   }
@@ -232,15 +282,52 @@ std::string VRNRBStore::Statement::Text(int column) {
 
 // ---------------------------------------------------------------- transactions
 
+void VRNRBStore::NoteFailure(int code) {
+  if (!in_transaction_ && scope_depth_ == 0) return;
+  switch (code & 0xff) {
+    // After these SQLite may have rolled the whole transaction back, and
+    // where it kept it, what it holds is not what the operation wrote.
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+      doomed_ = true;
+      break;
+    default:
+      break;
+  }
+  if (sqlite3_get_autocommit(db_)) doomed_ = true;
+}
+
+void VRNRBStore::CheckWritable() {
+  if (in_transaction_ || scope_depth_ > 0) {
+    if (!doomed_ && sqlite3_get_autocommit(db_)) doomed_ = true;
+    if (doomed_) {
+      Throw("the transaction on configuration store " + path_ +
+                " was ended by an earlier error; nothing of it is written",
+            0);
+    }
+    return;
+  }
+  if (read_depth_ > 0) Throw("a write inside a read transaction of store " + path_, 0);
+}
+
 void VRNRBStore::BeginTransaction() {
   if (in_transaction_) Throw("a transaction is already open", 0);
+  if (read_depth_ > 0) Throw("a transaction cannot begin inside a read transaction", 0);
   Statement begin(*this, "BEGIN IMMEDIATE");
   begin.Step();
   in_transaction_ = true;
+  doomed_ = false;
 }
 
 void VRNRBStore::Commit() {
   if (!in_transaction_) Throw("commit without an open transaction", 0);
+  // A transaction that SQLite ended by itself would leave the writes after
+  // the error committed one by one: refused, the caller rolls back.
+  CheckWritable();
   {
     Statement commit(*this, "COMMIT");
     commit.Step();
@@ -251,11 +338,44 @@ void VRNRBStore::Commit() {
 void VRNRBStore::Rollback() {
   if (!in_transaction_) Throw("rollback without an open transaction", 0);
   in_transaction_ = false;
+  doomed_ = false;
   if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
 }
 
+bool VRNRBStore::BeginRead() {
+  bool opened = !in_transaction_ && scope_depth_ == 0 && read_depth_ == 0;
+  if (opened) {
+    Statement begin(*this, "BEGIN");
+    begin.Step();
+    // A deferred BEGIN takes its snapshot at the first read: take it now,
+    // so that the whole scope reads the state of its start.
+    try {
+      Statement first(*this, "SELECT COUNT(*) FROM node WHERE parent = 0");
+      first.Step();
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+  ++read_depth_;
+  return opened;
+}
+
+void VRNRBStore::EndRead(bool opened) {
+  --read_depth_;
+  if (opened && !sqlite3_get_autocommit(db_)) {
+    // Nothing was written: ending the read transaction cannot lose data.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+VRNRBStore::ReadScope::ReadScope(VRNRBStore& store) : store_(store), outer_(store.BeginRead()) {}
+
+VRNRBStore::ReadScope::~ReadScope() { store_.EndRead(outer_); }
+
 VRNRBStore::WriteScope::WriteScope(VRNRBStore& store) : store_(store), outer_(store.scope_depth_ == 0) {
   if (outer_) {
+    store.CheckWritable();
     Statement open(store, store.in_transaction_ ? "SAVEPOINT vrn_call" : "BEGIN IMMEDIATE");
     open.Step();
   }
@@ -264,6 +384,7 @@ VRNRBStore::WriteScope::WriteScope(VRNRBStore& store) : store_(store), outer_(st
 
 void VRNRBStore::WriteScope::Done() {
   if (outer_ && !done_) {
+    store_.CheckWritable();
     Statement close(store_, store_.in_transaction_ ? "RELEASE vrn_call" : "COMMIT");
     close.Step();
   }
@@ -272,11 +393,19 @@ void VRNRBStore::WriteScope::Done() {
 
 VRNRBStore::WriteScope::~WriteScope() {
   --store_.scope_depth_;
-  if (!outer_ || done_) return;
+  if (!outer_ || done_) {
+    if (outer_ && !store_.in_transaction_) store_.doomed_ = false;
+    return;
+  }
   if (store_.in_transaction_) {
-    sqlite3_exec(store_.db_, "ROLLBACK TO vrn_call; RELEASE vrn_call", nullptr, nullptr, nullptr);
-  } else if (!sqlite3_get_autocommit(store_.db_)) {
-    sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(store_.db_)) {
+      sqlite3_exec(store_.db_, "ROLLBACK TO vrn_call; RELEASE vrn_call", nullptr, nullptr, nullptr);
+    }
+  } else {
+    if (!sqlite3_get_autocommit(store_.db_)) {
+      sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    store_.doomed_ = false;
   }
 }
 
@@ -310,11 +439,31 @@ std::vector<VRNRBStore::Node> VRNRBStore::Children(int64_t parent) {
   return nodes;
 }
 
+int VRNRBStore::Depth(int64_t id) {
+  if (id == 0) return 0;
+  // Iterative, and bounded however deep (or looped) the stored tree is.
+  Statement s(*this,
+              "WITH RECURSIVE up(id, level) AS (SELECT ?1, 0 UNION ALL SELECT node.parent, "
+              "up.level + 1 FROM node JOIN up ON node.id = up.id WHERE up.id != 0 AND "
+              "up.level <= ?2) SELECT MAX(level) FROM up");
+  s.Bind(1, id).Bind(2, static_cast<int64_t>(kMaxDepth));
+  s.Step();
+  return static_cast<int>(s.Int(0));
+}
+
 VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
                                          std::string_view kind) {
+  CheckWritable();
   CheckName(name);
   if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
-  if (parent != 0 && !GetNode(parent, nullptr)) Throw("the parent key no longer exists", 0);
+  // One query answers both: a missing parent has no level.
+  int parent_depth = parent == 0 ? 0 : Depth(parent);
+  if (parent != 0 && parent_depth == 0) Throw("the parent key no longer exists", 0);
+  if (parent_depth >= kMaxDepth) {
+    Throw("refusing to create key \"" + std::string(name) + "\": keys may be at most " +
+              std::to_string(kMaxDepth) + " levels deep",
+          0);
+  }
   Node existing;
   if (FindChild(parent, name, &existing)) {
     Throw("a key named \"" + existing.name + "\" already exists", 0);
@@ -328,6 +477,7 @@ VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
 }
 
 void VRNRBStore::SetKind(int64_t id, std::string_view kind) {
+  CheckWritable();
   if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
   Statement s(*this, "UPDATE node SET kind = ?2 WHERE id = ?1");
   s.Bind(1, id).Bind(2, kind);
@@ -335,6 +485,7 @@ void VRNRBStore::SetKind(int64_t id, std::string_view kind) {
 }
 
 void VRNRBStore::DeleteSubtree(int64_t id) {
+  CheckWritable();
   {
     Statement s(*this,
                 "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT node.id FROM node "
@@ -382,6 +533,7 @@ std::vector<VRNRBStore::Value> VRNRBStore::Values(int64_t node, int ns) {
 }
 
 void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value) {
+  CheckWritable();
   CheckName(name);
   if (!GetNode(node, nullptr)) Throw("the key of value \"" + std::string(name) + "\" no longer exists", 0);
   Statement s(*this,
@@ -395,6 +547,7 @@ void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRN
 }
 
 bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
+  CheckWritable();
   Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2 AND name_fold = ?3");
   s.Bind(1, node).Bind(2, ns).Bind(3, VRNRBFold(name));
   s.Step();
@@ -402,6 +555,7 @@ bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
 }
 
 void VRNRBStore::DeleteValues(int64_t node, int ns) {
+  CheckWritable();
   Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2");
   s.Bind(1, node).Bind(2, ns);
   s.Step();

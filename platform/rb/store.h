@@ -10,6 +10,11 @@
 //
 // This is the layer below the key API; programs use connection.h and key.h.
 // One VRNRBStore is one session: all copies of a VRNConnection share it.
+//
+// A key is at most kMaxDepth levels below the root (a root key is level
+// 1): creating a deeper one throws, so that every walk over the tree stays
+// bounded. The store file is owner-only (0600) from its first byte, and
+// SQLite's -wal and -shm files take the same mode.
 #pragma once
 
 #include <cstdint>
@@ -66,9 +71,14 @@ class VRNRBStore {
   // that is not SQLite, or one without the store's tables and root keys
   // throws VRNRBexception before anything in or beside it is changed.
   static std::shared_ptr<VRNRBStore> Open(const std::string& path);
-  // Creates a new store with its tables and root keys. Refuses (throws) when
-  // a file already exists at the path; a failed creation leaves no file.
+  // Creates a new store with its tables and root keys, owner-only. Refuses
+  // (throws) when a file already exists at the path. The store is built
+  // under a temporary name beside the path and renamed into place when
+  // complete, so a failed or killed creation leaves no file at the path.
   static void Create(const std::string& path);
+
+  // The deepest level a key may have (a root key is level 1).
+  static constexpr int kMaxDepth = 256;
 
   ~VRNRBStore();
   VRNRBStore(const VRNRBStore&) = delete;
@@ -77,11 +87,36 @@ class VRNRBStore {
   const std::string& Path() const { return path_; }
 
   // The session's one explicit transaction (BEGIN IMMEDIATE). A nested
-  // begin, or a commit or rollback with none open, throws.
+  // begin, or a commit or rollback with none open, throws. SQLite ends a
+  // transaction by itself on some errors (disk full, I/O, out of memory, a
+  // trigger's RAISE(ROLLBACK)); every later write and the commit then
+  // throw, so that nothing of the operation is committed, until Rollback.
   void BeginTransaction();
   void Commit();
   void Rollback();
   bool InTransaction() const { return in_transaction_; }
+
+  // Brackets a read of many statements (a whole tree) so that it sees one
+  // committed state: outside any transaction it opens a read transaction,
+  // inside the session's transaction or another read scope it joins that
+  // one. Writes while it is open outside the session's transaction throw,
+  // and so does BeginTransaction.
+  class ReadScope {
+   public:
+    explicit ReadScope(VRNRBStore& store);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+   private:
+    VRNRBStore& store_;
+    bool outer_;
+  };
+  // What ReadScope does, for holders that keep the session alive
+  // themselves: BeginRead says whether it opened the read transaction,
+  // EndRead gets that answer back.
+  bool BeginRead();
+  void EndRead(bool opened);
 
   // Brackets one write call: outside a transaction it is a transaction of
   // its own, inside one a savepoint; without Done() it is undone. Nested
@@ -104,7 +139,11 @@ class VRNRBStore {
   bool GetNode(int64_t id, Node* out);
   bool FindChild(int64_t parent, std::string_view name, Node* out);
   std::vector<Node> Children(int64_t parent);
-  // Creates a child; throws when the name is empty or already taken.
+  // The level of a node (a root key is 1); at most kMaxDepth + 1 is
+  // counted, however deep the node is; 0 for a node that does not exist.
+  int Depth(int64_t id);
+  // Creates a child; throws when the name is empty or already taken, or
+  // when the child would be deeper than kMaxDepth.
   Node CreateChild(int64_t parent, std::string_view name, std::string_view kind);
   void SetKind(int64_t id, std::string_view kind);
   // Deletes the node, everything below it and all their values.
@@ -144,12 +183,21 @@ class VRNRBStore {
   VRNRBStore(std::string path, sqlite3* db);
   [[noreturn]] void Fail(const std::string& what, int code);
   void CheckName(std::string_view name);
+  // Throws when a write cannot join an open transaction: SQLite ended it
+  // by itself, an earlier error doomed it, or only a read scope is open.
+  void CheckWritable();
+  // Notes a failed statement: an error after which SQLite may have rolled
+  // back dooms the session's transaction.
+  void NoteFailure(int code);
 
   std::string path_;
   sqlite3* db_;
   std::map<const char*, sqlite3_stmt*> statements_;
   bool in_transaction_ = false;
+  // Set when the open transaction can no longer commit whole.
+  bool doomed_ = false;
   int scope_depth_ = 0;
+  int read_depth_ = 0;
 };
 
 // Lower-case ASCII form under which names are compared.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/rb/connection.h"
@@ -97,4 +99,157 @@ TEST(StoreTest, NamesAndValuesTravelAsParameters) {
   root.CreateSubkey("nul").SetValue("v", VRNRBValue(with_nul));
   EXPECT_EQ(root.GetSubkey("nul").GetValue("v").ToString(), with_nul);
   EXPECT_NO_THROW(VRNConnection::OpenStore(dir.File("store.db")));
+}
+
+namespace {
+
+// Values of repository/t: the names in store order.
+std::vector<std::string> ValueNames(const VRNConnection& connection) {
+  VRNRBKey root = VRNRBRootKey("repository", connection);
+  std::vector<std::string> names;
+  if (!root.HasSubkey("t")) return names;
+  for (const auto& [name, value] : root.GetSubkey("t").GetValues()) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+TEST(StoreTest, ATransactionThatSQLiteEndedItselfTakesNoFurtherWrites) {
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNRBRootKey("repository", connection).CreateSubkey("t");
+  // RAISE(ROLLBACK) ends the whole transaction, not only its statement.
+  RunSql(path,
+         "CREATE TRIGGER refuse BEFORE INSERT ON value WHEN NEW.name_fold = 'b' "
+         "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END;");
+  VRNRBKey key = VRNRBRootKey("repository", connection).GetSubkey("t");
+
+  connection.BeginTransaction();
+  key.SetValue("a", VRNRBValue("1"));
+  EXPECT_THROW(key.SetValue("b", VRNRBValue("2")), VRNRBexception);
+  // Without the check these would commit one by one.
+  EXPECT_THROW(key.SetValue("c", VRNRBValue("3")), VRNRBexception);
+  EXPECT_THROW(key.CreateSubkey("d"), VRNRBexception);
+  EXPECT_THROW(connection.Commit(), VRNRBexception);
+  EXPECT_TRUE(connection.InTransaction());
+  connection.Rollback();
+  EXPECT_EQ(ValueNames(connection), std::vector<std::string>{});
+  EXPECT_FALSE(key.HasSubkey("d"));
+
+  // The session works again after the rollback.
+  connection.BeginTransaction();
+  key.SetValue("c", VRNRBValue("3"));
+  connection.Commit();
+  EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{"c"});
+}
+
+TEST(StoreTest, AFullStoreFailsTheWholeTransaction) {
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("t");
+  key.SetValue("kept", VRNRBValue("before"));
+  // SQLITE_FULL as on a full file system: the store may not grow.
+  VRNRBStore& store = connection.Store();
+  int64_t pages = 0;
+  {
+    VRNRBStore::Statement count(store, "PRAGMA page_count");
+    ASSERT_TRUE(count.Step());
+    pages = count.Int(0);
+  }
+  std::string limit = "PRAGMA max_page_count = " + std::to_string(pages + 2);
+  store.Exec(limit.c_str());
+
+  connection.BeginTransaction();
+  key.SetValue("first", VRNRBValue("x"));
+  const std::string big(2000, 'v');
+  bool full = false;
+  for (int i = 0; i < 100 && !full; ++i) {
+    try {
+      key.SetValue("v" + std::to_string(i), VRNRBValue(big));
+    } catch (const VRNRBexception&) {
+      full = true;
+    }
+  }
+  ASSERT_TRUE(full) << "the page limit was never reached";
+  // A write that needs no new page would fit, yet the operation has failed.
+  EXPECT_THROW(key.DeleteValue("kept"), VRNRBexception);
+  EXPECT_THROW(connection.Commit(), VRNRBexception);
+  connection.Rollback();
+  EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{"kept"});
+}
+
+TEST(StoreTest, AReadTransactionSeesOneCommittedState) {
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection reader = VrnMakeStore(path);
+  VRNConnection writer = VRNConnection::OpenStore(path);
+  VRNRBKey written = VRNRBRootKey("repository", writer).CreateSubkey("t");
+  written.SetValue("a", VRNRBValue("1"));
+  {
+    VRNRBReadTransaction read(reader);
+    EXPECT_EQ(ValueNames(reader), std::vector<std::string>{"a"});
+    written.SetValue("b", VRNRBValue("2"));
+    VRNRBReadTransaction nested(reader);
+    EXPECT_EQ(ValueNames(reader), std::vector<std::string>{"a"}) << "still the state of its start";
+    // Writing or beginning a write transaction inside it is refused.
+    EXPECT_THROW(VRNRBRootKey("repository", reader).CreateSubkey("u"), VRNRBexception);
+    EXPECT_THROW(reader.BeginTransaction(), VRNRBexception);
+  }
+  EXPECT_EQ(ValueNames(reader), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(VRNRBRootKey("repository", reader).HasSubkey("u"));
+
+  // Inside the session's own transaction it joins it and sees its writes.
+  reader.BeginTransaction();
+  VRNRBRootKey("repository", reader).GetSubkey("t").SetValue("c", VRNRBValue("3"));
+  {
+    VRNRBReadTransaction read(reader);
+    EXPECT_EQ(ValueNames(reader), (std::vector<std::string>{"a", "b", "c"}));
+  }
+  reader.Commit();
+  EXPECT_EQ(ValueNames(writer), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(StoreTest, TheStoreIsOwnerOnlyAndBuiltUnderATemporaryName) {
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  mode_t old_mask = umask(022);
+  VRNRBStore::Create(path);
+  umask(old_mask);
+  auto mode = [](const std::string& file) {
+    struct stat info;
+    return ::stat(file.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(mode(path), 0600);
+  EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"store.db"}) << "no temporary left";
+  VRNConnection connection = VRNConnection::OpenStore(path);
+  // SQLite's journal files follow the store's mode while a session writes.
+  VRNRBRootKey("repository", connection).CreateSubkey("t").SetValue("password", VRNRBValue("secret"));
+  EXPECT_EQ(mode(path + "-wal"), 0600);
+  EXPECT_EQ(mode(path + "-shm"), 0600);
+
+  // The leftover of a killed creation blocks nothing.
+  VrnWriteFile(dir.File(".again.db.init-AbC123"), "half a store");
+  VRNRBStore::Create(dir.File("again.db"));
+  EXPECT_EQ(mode(dir.File("again.db")), 0600);
+  EXPECT_NO_THROW(VRNConnection::OpenStore(dir.File("again.db")));
+}
+
+TEST(StoreTest, KeysAreAtMostTheDepthLimitDeep) {
+  VrnTempDir dir;
+  VRNConnection connection = VrnMakeStore(dir.File("store.db"));
+  VRNRBStore& store = connection.Store();
+  VRNRBKey key = VRNRBRootKey("repository", connection);
+  for (int level = 2; level <= VRNRBStore::kMaxDepth; ++level) key = key.CreateSubkey("k");
+  EXPECT_EQ(key.GetNames().size(), static_cast<size_t>(VRNRBStore::kMaxDepth));
+  EXPECT_EQ(store.Depth(key.GetNodeId()), VRNRBStore::kMaxDepth);
+  try {
+    key.CreateSubkey("too-deep");
+    ADD_FAILURE() << "a key below the limit was created";
+  } catch (const VRNRBexception& error) {
+    EXPECT_NE(error.What().find("256 levels"), std::string::npos) << error.What();
+  }
+  EXPECT_FALSE(key.HasSubkey("too-deep"));
+  EXPECT_NO_THROW(key.SetValue("v", VRNRBValue("at the limit")));
 }

@@ -1,5 +1,9 @@
 #include "platform/rb/vrn_cs/cs_text.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -46,10 +50,18 @@ const char* TypeSuffix(VRNRBValue::Type type) {
 VRNCSLoader::VRNCSLoader(VRNRBStore& store) : store_(store) {}
 
 void VRNCSLoader::LoadFile(const std::string& path) {
+  // A folder opens as a stream that reads nothing: only a regular file is
+  // a seed, so that a wrong path is an error and not an empty load.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    VRN_THROW(path + ": cannot be read (" + std::strerror(errno) + ")", 0, 12);
+  }
+  if (!S_ISREG(info.st_mode)) VRN_THROW(path + ": is not a regular file", 0, 12);
   std::ifstream in(path, std::ios::binary);
   if (!in) VRN_THROW(path + ": cannot be read", 0, 12);
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) VRN_THROW(path + ": cannot be read", 0, 12);
   LoadText(text.str(), path);
 }
 
@@ -102,6 +114,10 @@ void VRNCSLoader::Section(std::string_view path) {
   if (text.empty()) Bad("an empty section name");
   if (text.front() == '/' || text.back() == '/') Bad("a section path must not begin or end with \"/\"");
   std::vector<std::string> names = VRNRBSplitKeyPath(text, nullptr);
+  if (names.size() > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
+    Bad("the section path is " + std::to_string(names.size()) + " levels deep; keys may be at most " +
+        std::to_string(VRNRBStore::kMaxDepth) + " levels deep");
+  }
   int64_t id = 0;
   std::string folded;
   for (const std::string& name : names) {
@@ -185,6 +201,13 @@ struct Dumper {
   bool first = true;
 
   void Node(int64_t id, const std::string& kind, std::vector<std::string>& names) {
+    // The store refuses deeper keys; one made by other means ends the dump
+    // with an error instead of a walk as deep as the tree.
+    if (names.size() > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
+      VRNRB_THROW("a key below [" + VRNRBJoinRelativePath(std::vector<std::string>(names.begin(), names.begin() + 8)) +
+                  "] is deeper than " + std::to_string(VRNRBStore::kMaxDepth) +
+                  " levels (remove it with vrn-cs rm)");
+    }
     std::string path = VRNRBJoinRelativePath(names);
     if (!first) out << '\n';
     first = false;
@@ -224,6 +247,8 @@ int64_t VRNCSFind(VRNRBStore& store, const std::vector<std::string>& names) {
 
 int64_t VRNCSDump(VRNRBStore& store, const std::vector<std::string>& names, std::ostream& out,
                   std::ostream& warnings) {
+  // One read transaction: the dump is one committed state of the store.
+  VRNRBStore::ReadScope read(store);
   Dumper dumper{store, out, warnings};
   if (names.empty()) {
     for (const VRNRBStore::Node& root : store.Children(0)) {

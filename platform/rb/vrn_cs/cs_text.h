@@ -26,8 +26,10 @@
 class VRNCSLoader {
  public:
   explicit VRNCSLoader(VRNRBStore& store);
-  // Applies one file. A bad line throws VRNError whose text begins with
-  // "<file>:<line>: ". The caller owns the transaction around the files.
+  // Applies one file (a path that is not a regular readable file throws).
+  // A bad line, or a section deeper than VRNRBStore::kMaxDepth, throws
+  // VRNError whose text begins with "<file>:<line>: ". The caller owns the
+  // transaction around the files.
   void LoadFile(const std::string& path);
   void LoadText(std::string_view text, const std::string& file_name);
 
@@ -42,7 +44,9 @@ class VRNCSLoader {
 };
 
 // Writes the key at `names` (all root keys when empty) and everything below
-// it, depth first in store order, every key as a section. Returns the
+// it, depth first in store order, every key as a section, all of it read
+// in one read transaction (one committed state of the store). A key deeper
+// than VRNRBStore::kMaxDepth (made by other means than the store) throws. Returns the
 // number of values that the format cannot carry faithfully (a line break
 // in a text, blanks at its ends, or a name the format would read
 // differently); they are written as they are and listed on `warnings`.

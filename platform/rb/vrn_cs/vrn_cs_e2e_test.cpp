@@ -1,6 +1,11 @@
 // Runs the real vrn-cs program against temporary stores.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "platform/rb/store.h"
 #include "platform/rb/test_support.h"
 
 namespace {
@@ -102,4 +107,79 @@ TEST_F(VrnCsTest, MissingOrForeignStoresAndBadUsage) {
   EXPECT_EQ(Cs({"frobnicate", store_}).exit_code, 2);
   EXPECT_EQ(Cs({"load", store_}).exit_code, 2);
   EXPECT_EQ(Cs({"dump", store_, "no-such-root"}).exit_code, 1);
+}
+
+TEST_F(VrnCsTest, ASeedMustBeARegularReadableFile) {
+  std::string before = Dump(store_);
+  for (const std::string& seed : {dir_.Path(), std::string("/dev/null")}) {
+    VrnRunResult load = Cs({"load", store_, seed});
+    EXPECT_EQ(load.exit_code, 1) << seed;
+    EXPECT_NE(load.err.find(seed + ": is not a regular file"), std::string::npos) << load.err;
+  }
+  EXPECT_EQ(Dump(store_), before);
+}
+
+TEST_F(VrnCsTest, InitMakesAnOwnerOnlyStoreAndAKilledInitBlocksNoOther) {
+  auto mode = [](const std::string& file) {
+    struct stat info;
+    return ::stat(file.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(mode(store_), 0600);
+  // Killed at any moment, init leaves at its path nothing or a whole store.
+  for (int round = 0; round < 20; ++round) {
+    std::string path = dir_.File("killed" + std::to_string(round) + ".db");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl(VRN_CS_PROGRAM, VRN_CS_PROGRAM, "init", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(round * 500));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (VrnFileExists(path)) {
+      EXPECT_EQ(Cs({"dump", path, "repository"}).exit_code, 0) << "round " << round;
+    } else {
+      EXPECT_EQ(Cs({"init", path}).exit_code, 0) << "round " << round;
+    }
+  }
+}
+
+// Puts a chain of `levels` keys named "d" below the key `parent_path`
+// straight into the store file, as another tool could.
+void MakeDeepChain(const std::string& store, const std::string& parent_sql, int levels) {
+  std::string sql =
+      "WITH RECURSIVE chain(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM chain WHERE i < " +
+      std::to_string(levels) +
+      ") INSERT INTO node(id, parent, name, name_fold, seq, kind) SELECT 1000000 + i, "
+      "CASE WHEN i = 1 THEN (" + parent_sql + ") ELSE 999999 + i END, 'd', 'd', 1, 'key' FROM chain;";
+  VRNRBStore::Open(store)->Exec(sql.c_str());
+}
+
+TEST_F(VrnCsTest, KeysDeeperThanTheLimitAreRefusedAndNeverCrashADump) {
+  std::string before = Dump(store_);
+  std::string deep = "[repository";
+  for (int level = 2; level <= 257; ++level) deep += "/d";
+  VrnWriteFile(dir_.File("deep.cs"), deep + "]\nv = x\n");
+  VrnRunResult load = Cs({"load", store_, dir_.File("deep.cs")});
+  EXPECT_EQ(load.exit_code, 1);
+  EXPECT_NE(load.err.find("deep.cs:1: "), std::string::npos) << load.err;
+  EXPECT_NE(load.err.find("at most 256 levels"), std::string::npos) << load.err;
+  EXPECT_EQ(Dump(store_), before);
+
+  // The deepest allowed key loads and dumps.
+  std::string limit = "[repository";
+  for (int level = 2; level <= 256; ++level) limit += "/d";
+  VrnWriteFile(dir_.File("limit.cs"), limit + "]\nv = x\n");
+  ASSERT_EQ(Cs({"load", store_, dir_.File("limit.cs")}).exit_code, 0);
+  EXPECT_NE(Dump(store_).find(limit + "]\nv = x\n"), std::string::npos);
+
+  // A chain far deeper, made behind the store's back: an error, no crash.
+  MakeDeepChain(store_, "SELECT id FROM node WHERE parent = 0 AND name_fold = 'component-info'", 100000);
+  VrnRunResult dump = Cs({"dump", store_});
+  EXPECT_EQ(dump.exit_code, 1) << dump.err;
+  EXPECT_NE(dump.err.find("deeper than 256 levels"), std::string::npos) << dump.err;
+  ASSERT_EQ(Cs({"rm", store_, "component-info/d"}).exit_code, 0);
+  EXPECT_EQ(Dump(store_).find("[component-info/d]"), std::string::npos);
 }

@@ -1,0 +1,43 @@
+# Shared by the bench/*/run.sh scripts: timing of two commands in turn.
+#
+#   alternate RUNS prep_a cmd_a prep_b cmd_b
+#
+# runs prep_a, times cmd_a, runs prep_b, times cmd_b, RUNS times in turn
+# (A B A B ...), after one untimed warm-up pair, and sets MED_A and MED_B
+# (median seconds) and RATIO (median of the pairwise ratios A/B, so that a
+# drift of the machine's speed during the runs does not move it). A prep
+# function (copying a pristine store, removing an output) is not timed;
+# "true" for none. A command's output goes to /dev/null; a failing command
+# stops the benchmark.
+
+now() { date +%s.%N; }
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+timed() {
+  local a b
+  a=$(now)
+  "$@" >/dev/null 2>&1 || { echo "benchmark command failed: $*" >&2; return 1; }
+  b=$(now)
+  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", b - a }'
+}
+
+alternate() {
+  local runs=$1 prep_a=$2 cmd_a=$3 prep_b=$4 cmd_b=$5 i ta tb
+  local as="" bs="" rs=""
+  for ((i = 0; i <= runs; i++)); do
+    "$prep_a"; ta=$(timed "$cmd_a")
+    "$prep_b"; tb=$(timed "$cmd_b")
+    [ "$i" -eq 0 ] && continue  # the warm-up pair
+    as+="$ta"$'\n'; bs+="$tb"$'\n'
+    rs+=$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
+  done
+  MED_A=$(printf "%s" "$as" | median)
+  MED_B=$(printf "%s" "$bs" | median)
+  RATIO=$(printf "%s" "$rs" | median)
+}
+
+# growth FROM TO: TO / FROM as "12.3x".
+growth() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.1fx", b / a; else print "-" }'; }
