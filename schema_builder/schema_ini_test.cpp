@@ -208,8 +208,23 @@ TEST_F(SchemaIniTest, HostileNestingAndRepetitionAreBounded) {
     deep += "[" + section + "]\nname = s\nitemtype = directory-schema\nchildren = s\n";
     section += "/s";
   }
-  EXPECT_NE(BuildError(IniFromText(deep)).find("is nested deeper than 256 levels"),
-            std::string::npos);
+  // The store's own key-depth limit may refuse the chain before the walk's.
+  std::string deep_error = BuildError(IniFromText(deep));
+  EXPECT_TRUE(deep_error.find("is nested deeper than 256 levels") != std::string::npos ||
+              deep_error.find("keys may be at most 256 levels deep") != std::string::npos)
+      << deep_error;
+  {
+    // Without a store (LDAP mode) only the walk's own bound stops it.
+    VrnCfg_LDAPAttributes list(dir_.File("deep.txt"));
+    VRNConnection none;
+    CSchemaIni schema_ini(IniFromText(deep), 0, &list);
+    try {
+      BuildSchema(schema_ini, none);
+      ADD_FAILURE() << "no error";
+    } catch (const VRNError& e) {
+      EXPECT_NE(e.What().find("is nested deeper than 256 levels"), std::string::npos) << e.What();
+    }
+  }
 
   // Six levels each listing its child ten times, each with twenty
   // properties, would ask for 10^6 walks of twenty properties each.

@@ -248,7 +248,10 @@ TEST_F(ConfigurationBuildTest, RefusedInputWritesNothing) {
     std::string error = ErrorOf([&] {
       VRNConfigurationBuild(TemplateFromText(text), connection_).New("reports", "deep");
     });
-    EXPECT_NE(error.find("levels below [root]"), std::string::npos) << error;
+    // The store's own key-depth limit may refuse the chain before the walk's.
+    EXPECT_TRUE(error.find("levels below [root]") != std::string::npos ||
+                error.find("keys may be at most 256 levels deep") != std::string::npos)
+        << error;
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
