@@ -405,9 +405,18 @@ class Reader {
 
   bool PathInRange(const char* source, std::string_view section, std::string_view path) {
     size_t parts = static_cast<size_t>(std::count(path.begin(), path.end(), '.')) + 1;
-    if (parts <= CAttributeFile::kMaxPathDepth) return true;
-    LogBad(source, section, "path", "more than 256 levels");
-    return false;
+    if (parts > CAttributeFile::kMaxPathDepth) {
+      LogBad(source, section, "path", "more than 256 levels");
+      return false;
+    }
+    // The record types live under MetaData: records put there would be
+    // taken for types by the writer, and the file would not read back.
+    std::string_view first = Blankless(path.substr(0, path.find('.')));
+    if (CNameId(first) == K().metadata) {
+      LogBad(source, section, "path", "inside MetaData");
+      return false;
+    }
+    return true;
   }
 
   bool LoadMetaData(size_t g) {

@@ -341,6 +341,25 @@ TEST(AttributeFile, BadCountsAndPathsAreRefused) {
     EXPECT_TRUE(root.IsEmpty());
     EXPECT_GE(log.CountContaining("ZTLQXS1209E"), 1u);
   }
+  for (const char* path : {"MetaData", "metadata.t", " MetaData .x"}) {
+    // A type whose records would land among the record types is refused,
+    // and what is read writes and reads back to the same bytes.
+    LogCapture log;
+    CDirectory root;
+    std::string text = std::string("[t]\npath = ") + path +
+                       "\nrecordtype = metadata\nattrno = 1\nname1 = Name\ntype1 = String\n"
+                       "[extension]\nrecordtype = t\nname = x\n[u]\npath = E\nrecordtype = metadata\n";
+    EXPECT_FALSE(CAttributeFile::LoadFromText(text, root)) << path;
+    EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u) << path;
+    EXPECT_EQ(root.FindPath(CNamePath("metadata.extension")), nullptr) << path;
+    EXPECT_NE(root.FindPath(CNamePath("metadata.u")), nullptr) << path;
+    std::string first, second;
+    ASSERT_TRUE(CAttributeFile::SaveToText(root, first)) << path;
+    CDirectory again;
+    CAttributeFile::LoadFromText(first, again);
+    ASSERT_TRUE(CAttributeFile::SaveToText(again, second)) << path;
+    EXPECT_EQ(second, first) << path;
+  }
   {
     // The writer refuses counts the reader would refuse.
     LogCapture log;

@@ -1,6 +1,6 @@
 // Attribute file reading: a file's bytes in, a tree out; then the tree is
-// written, read back (equal to the tree, and written again to the same
-// bytes), copied, compared and dumped. The light ini view of
+// written, read back and written again (to the same bytes), copied,
+// compared and dumped. The light ini view of
 // the reader must see the same groups, keys and (trimmed) values as the
 // portability Ini.
 #include <cstddef>
@@ -49,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CAttributeFile::SaveToText(root, written)) {
     CDirectory again;
     CAttributeFile::LoadFromText(written, again);
-    // Every tree the writer accepts reads back equal, so writing it again
-    // gives the same bytes.
+    // Every tree the writer accepts reads back with the same texts, so
+    // writing it again gives the same bytes. (The tree itself may differ in
+    // the order of its records: the writer puts them in name order.)
     std::string second;
     if (!CAttributeFile::SaveToText(again, second) || second != written) __builtin_trap();
-    if (!again.Equals(root)) __builtin_trap();
   }
   CDirectory copy(root);
   if (!copy.Equals(root)) __builtin_trap();
