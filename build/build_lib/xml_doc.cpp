@@ -109,7 +109,7 @@ std::string ForTree(const std::string& text) {
   const auto* end = begin + text.size();
   const auto* p = begin;
   // The common case: printable ASCII only, stored as it is.
-  while (p < end && *p < 0x80 && !IsXmlForbiddenChar(*p)) ++p;
+  while (p < end && *p >= 0x20 && *p < 0x80) ++p;
   if (p == end) return text;
   std::string out(text, 0, static_cast<size_t>(p - begin));
   out.reserve(text.size());
@@ -460,28 +460,26 @@ struct XmlBuilder {
 // that they read back as they were.
 enum class XmlPart { kName, kText, kAttribute };
 
-struct EscapeTable {
-  std::array<bool, 256> special[3];
-  constexpr EscapeTable() : special{} {
-    for (auto& table : special) {
-      for (int c = 0; c < 0x20; ++c) table[c] = IsControl(static_cast<unsigned char>(c));
-      table['"'] = table['&'] = table['<'] = table['>'] = true;
-    }
-    special[static_cast<int>(XmlPart::kText)]['\r'] = true;
-    special[static_cast<int>(XmlPart::kAttribute)]['\t'] = true;
-    special[static_cast<int>(XmlPart::kAttribute)]['\n'] = true;
-    special[static_cast<int>(XmlPart::kAttribute)]['\r'] = true;
+using EscapeTable = std::array<std::array<bool, 256>, 3>;
+
+EscapeTable MakeEscapeTable() {
+  EscapeTable special{};
+  for (auto& table : special) {
+    for (int c = 0; c < 0x20; ++c) table[c] = IsXmlForbiddenChar(static_cast<unsigned char>(c));
+    table['"'] = table['&'] = table['<'] = table['>'] = true;
   }
-  static constexpr bool IsControl(unsigned char c) {
-    return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F);
-  }
-};
-constexpr EscapeTable kEscape;
+  special[static_cast<int>(XmlPart::kText)]['\r'] = true;
+  special[static_cast<int>(XmlPart::kAttribute)]['\t'] = true;
+  special[static_cast<int>(XmlPart::kAttribute)]['\n'] = true;
+  special[static_cast<int>(XmlPart::kAttribute)]['\r'] = true;
+  return special;
+}
 
 // Appends the UTF-8 text escaped as EscapeXmlText does (without the
 // keep-control flag), in one pass, plus the character references above.
 void AppendEscaped(std::string& out, const std::string& text, XmlPart part) {
-  const auto& special = kEscape.special[static_cast<int>(part)];
+  static const EscapeTable kEscape = MakeEscapeTable();
+  const auto& special = kEscape[static_cast<int>(part)];
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
@@ -509,20 +507,25 @@ void WriteTreeElement(std::string& out, const XmlNode* element, int depth) {
   out.append(static_cast<size_t>(depth > 0 ? depth : 0), '\t');
   out += '<';
   AppendEscaped(out, element->value, XmlPart::kName);
-  if (!element->attributes.empty()) {
+  // Attributes in name order: byte order of the UTF-8 names is code point
+  // order. A document read from a file written here is in order already.
+  auto write_attribute = [&out](const XmlAttribute& a) {
+    out += ' ';
+    AppendEscaped(out, a.name, XmlPart::kName);
+    out += "=\"";
+    AppendEscaped(out, a.value, XmlPart::kAttribute);
+    out += '"';
+  };
+  auto by_name = [](const XmlAttribute& x, const XmlAttribute& y) { return x.name < y.name; };
+  if (std::is_sorted(element->attributes.begin(), element->attributes.end(), by_name)) {
+    for (const XmlAttribute& a : element->attributes) write_attribute(a);
+  } else {
     std::vector<const XmlAttribute*> attributes;
     attributes.reserve(element->attributes.size());
     for (const XmlAttribute& a : element->attributes) attributes.push_back(&a);
-    // Byte order of the UTF-8 names is code point order.
     std::sort(attributes.begin(), attributes.end(),
-              [](const XmlAttribute* x, const XmlAttribute* y) { return x->name < y->name; });
-    for (const XmlAttribute* a : attributes) {
-      out += ' ';
-      AppendEscaped(out, a->name, XmlPart::kName);
-      out += "=\"";
-      AppendEscaped(out, a->value, XmlPart::kAttribute);
-      out += '"';
-    }
+              [&](const XmlAttribute* x, const XmlAttribute* y) { return by_name(*x, *y); });
+    for (const XmlAttribute* a : attributes) write_attribute(*a);
   }
   // The text is that of the first text node; later ones are not written.
   const std::string* text = nullptr;
