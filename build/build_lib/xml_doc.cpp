@@ -56,7 +56,7 @@ constexpr short kTextNode = 3;
 // A CDATA section and a processing instruction inside an element: neither
 // is read nor written, but each separates the texts before and after it.
 constexpr short kCDataNode = 4;
-constexpr short kOtherNode = 7;
+constexpr short kInstructionNode = 7;
 
 struct XmlDocument;
 
@@ -373,7 +373,7 @@ class TreeBuilder : public XMLDocumentHandler {
   void docComment(const XMLCh* const) override {}
   void docPI(const XMLCh* const, const XMLCh* const) override {
     if (open_.empty() || too_deep_) return;
-    open_.back()->children.push_back(document_->NewNode(kOtherNode));
+    open_.back()->children.push_back(document_->NewNode(kInstructionNode));
   }
   void startElement(const XMLElementDecl& decl, const unsigned int, const XMLCh* const,
                     const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count,
