@@ -1,5 +1,5 @@
-// A small wrapper over the Xerces-C 3 DOM: CXmlDoc holds one
-// document, CXmlElem one element, CXmlNodeIterator walks child elements;
+// A small XML document wrapper: CXmlDoc holds one document, CXmlElem one
+// element, CXmlNodeIterator walks child elements;
 // every failure inside the wrapper leaves it as CXmlDocException, whose
 // message names the failing operation. Documents are written by the
 // wrapper's own writer (WriteXmlElement), so the layout is fixed here:
@@ -7,7 +7,8 @@
 // order, " />" for an element without text and children, children before
 // the text, no line end after the root's end tag.
 //
-// Texts are UTF-8 std::strings under any locale. The DOM holds the real
+// The document is the wrapper's own tree, read with the Xerces-C 3 parser;
+// it holds UTF-8 std::strings under any locale. The tree holds the real
 // (decoded) text: the setters store what they are given (control bytes
 // 0x00-0x08, 0x0B, 0x0C, 0x0E-0x1F become blanks), the getters return it,
 // the writer escapes it once. So a literal "&lt;" is written as "&amp;lt;"
@@ -44,7 +45,7 @@ class CXmlElem;
 
 class CXmlNode {
  public:
-  // A wrapper of the DOM node (an opaque xercesc::DOMNode*); a wrapper
+  // A wrapper of a node of the document tree (opaque here); a wrapper
   // constructed without an owner is its own owner.
   explicit CXmlNode(void* dom_node = nullptr, CXmlNode* owner = nullptr);
   virtual ~CXmlNode();
@@ -57,11 +58,11 @@ class CXmlNode {
   void ClearNodesContainer();
 
   CXmlNode* GetOwner() const { return owner_; }
-  // The wrapped node (xercesc::DOMNode*), null when none.
+  // The wrapped tree node, null when none.
   void* GetDomNode() const { return node_; }
 
  protected:
-  // The DOM document (xercesc::DOMDocument*) the node belongs to.
+  // The document tree the node belongs to.
   virtual void* GetDocument() const;
 
   void* node_;
@@ -77,9 +78,10 @@ class CXmlNode {
 class CXmlNodeIterator {
  public:
   CXmlNodeIterator() = default;
-  // Wraps every node of the DOM node list (xercesc::DOMNodeList*) whose
-  // node type equals node_type (1: element), registered with owner.
-  CXmlNodeIterator(const void* dom_node_list, short node_type, CXmlNode* owner);
+  // Wraps every node of a tree node's child list whose node type equals
+  // node_type (1: element, 3: text, as the DOM numbers them), registered
+  // with owner.
+  CXmlNodeIterator(const void* node_list, short node_type, CXmlNode* owner);
 
   bool HasMore() const { return position_ < nodes_.size(); }
   CXmlElem* Current() const;
@@ -144,8 +146,8 @@ class CXmlDoc : public CXmlElem {
  private:
   void ParseBuffer(const char* data, size_t size, const std::string& name);
 
-  void* document_ = nullptr;  // xercesc::DOMDocument*, owned
-  void* builder_ = nullptr;   // xercesc::DOMLSParser*, owned
+  void* document_ = nullptr;  // the document tree, owned
+  void* builder_ = nullptr;   // the parser, owned
 };
 
 // The characters the writer turns into blanks: 0x00-0x08, 0x0B, 0x0C,
