@@ -25,8 +25,11 @@ void RollbackQuietly(VRNConnection& connection) {
 
 // Runs body as the build's one transaction: committed when keep is true
 // and body returns, rolled back otherwise.
+// The build writes a log record per section, key and value it handles;
+// they are held in a log batch and written in large appends.
 template <typename Body>
 void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
+  CLogBatch batch;
   if (connection.InTransaction()) {
     VRN_THROW("The configuration build needs a connection without an open transaction", 99, 12);
   }
