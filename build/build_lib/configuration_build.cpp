@@ -9,6 +9,7 @@
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/key_path.h"
+#include "platform/rb/store.h"
 
 namespace {
 
@@ -35,7 +36,15 @@ void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
   }
   connection.BeginTransaction();
   try {
-    body();
+    {
+      // Each store call brackets its writes with a savepoint of its own so
+      // that a failed call leaves nothing behind; here any failure rolls
+      // back the whole build anyway, so one scope around the walk stands
+      // for all of them and spares a savepoint and its release per call.
+      VRNRBStore::WriteScope writes(connection.Store());
+      body();
+      writes.Done();
+    }
     if (keep) {
       connection.Commit();
     } else {
@@ -61,6 +70,7 @@ VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
   CheckBuildName(name, "configuration", "schema type " + schema_type);
   schema_type_ = schema_type;
   walk_path_.clear();
+  folder_schemas_.clear();
   VRNRB_ComponentID id;
   RunInTransaction(connection_, true, [&] {
     VRNRB_Configurations configurations(connection_);
@@ -84,6 +94,7 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
   CheckBuildName(name, "configuration", "schema type " + schema_type);
   schema_type_ = schema_type;
   walk_path_.clear();
+  folder_schemas_.clear();
   Log("Checking configuration of type " + schema_type + " with name " + name);
   VRNRB_ComponentID component_id;
   // "/ZTL_Software/vrnkel/Config/configurations/<schema type>/<name>", with
@@ -106,4 +117,20 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
     id = fresh.GetComponentID();
   });
   return id;
+}
+
+VRNRB_Schema VRNConfigurationBuild::ItemSchema(const VRNRB_ConfigurationItem& item) {
+  const std::vector<std::string>& names = item.GetKey().GetNames();
+  if (names.empty()) return item.GetSchema();
+  std::vector<std::string> folder(names.begin(), names.end() - 1);
+  auto found = folder_schemas_.find(folder);
+  if (found != folder_schemas_.end()) {
+    return found->second.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName());
+  }
+  VRNRB_Schema schema = item.GetSchema();
+  std::vector<std::string> schema_names = schema.GetKey().GetNames();
+  schema_names.pop_back();
+  folder_schemas_.emplace(std::move(folder),
+                          VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))));
+  return schema;
 }
