@@ -124,13 +124,21 @@ VRNRB_Schema VRNConfigurationBuild::ItemSchema(const VRNRB_ConfigurationItem& it
   if (names.empty()) return item.GetSchema();
   std::vector<std::string> folder(names.begin(), names.end() - 1);
   auto found = folder_schemas_.find(folder);
-  if (found != folder_schemas_.end()) {
-    return found->second.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName());
+  if (found == folder_schemas_.end()) {
+    // The first item of the folder takes the whole way (and fails as it
+    // would); the folder schema is its parent.
+    VRNRB_Schema schema = item.GetSchema();
+    std::vector<std::string> schema_names = schema.GetKey().GetNames();
+    schema_names.pop_back();
+    FolderSchemas entry{VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))), {}};
+    VRNRB_SchemaList items;
+    entry.folder.GetSubSchemas(VRNRB_SchemaType::ItemSchema, items);
+    for (VRNRB_Schema& sub : items) entry.items.emplace(sub.GetName(), std::move(sub));
+    folder_schemas_.emplace(std::move(folder), std::move(entry));
+    return schema;
   }
-  VRNRB_Schema schema = item.GetSchema();
-  std::vector<std::string> schema_names = schema.GetKey().GetNames();
-  schema_names.pop_back();
-  folder_schemas_.emplace(std::move(folder),
-                          VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))));
-  return schema;
+  auto sub = found->second.items.find(VRNNoCaseString(item.GetName()));
+  if (sub != found->second.items.end()) return sub->second;
+  // Not among them: the lookup's own error.
+  return found->second.folder.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName());
 }
