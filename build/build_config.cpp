@@ -1,5 +1,6 @@
 // Create (-config) and update (-update) one configuration from templates.
 #include <memory>
+#include <utility>
 
 #include "build/build_lib/configuration_build.h"
 #include "build/build_lib/ini_define_filter.h"
@@ -66,8 +67,9 @@ void VRNBuild::BuildConfig(bool create) {
   std::string name = templ.GetKeyValue(vrn_ini::kRoot, vrn_ini::kName, "", true);
 
   // The builder makes each New or Update one store transaction of its own
-  // and refuses a schema type or name that holds "/".
-  VRNConfigurationBuild builder(templ, GetConnection());
+  // and refuses a schema type or name that holds "/". It takes the
+  // template over: nothing below reads it again.
+  VRNConfigurationBuild builder(std::move(templ), GetConnection());
   if (schema_type == "destinations") {
     // Destinations are not built by this tool.
   } else if (create) {

@@ -149,6 +149,10 @@ void VRNBuild::FindInstallation() {
 }
 
 int VRNBuild::Run() {
+  // A run writes a log record per template line and per object it builds
+  // or extracts: they are held in a log batch and written in large appends
+  // (errors at once).
+  CLogBatch batch;
   CLogMsg log("VRNBuild::Run", "", LogSeverity(1));
   Connect(false);
   ReadVariables();

@@ -64,7 +64,9 @@ run() { # site, then the build tool's arguments
 }
 
 declare -A t
-printf "%-6s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n" items create extract rebuild extract2 update total cs-load cs-dump "tot/cs"
+# trip/cs: the round trip (create, extract, rebuild, extract again) beside
+# vrn-cs load + dump; tot/cs: the same with the update.
+printf "%-6s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n" items create extract rebuild extract2 update total cs-load cs-dump "trip/cs" "tot/cs"
 for n in 1000 10000; do
   gen_template "$n" > "$work/big$n.ini"
   gen_schema "$n" > "$work/schema$n.cs"
@@ -86,8 +88,10 @@ for n in 1000 10000; do
   s=$(now); "$cs" dump "$work/base$n.db" /ZTL_Software/vrnkel/Config/configurations >/dev/null; e=$(now); t[dump$n]=$(elapsed "$s" "$e")
   cs_total=$(awk -v a="${t[load$n]}" -v b="${t[dump$n]}" 'BEGIN { printf "%.3f", a + b }')
 
-  printf "%-6s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n" "$n" "${t[create$n]}" "${t[extract$n]}" "${t[rebuild$n]}" \
-    "${t[extract2$n]}" "${t[update$n]}" "${t[total$n]}" "${t[load$n]}" "${t[dump$n]}" "$(ratio "${t[total$n]}" "$cs_total")"
+  trip=$(awk -v a="${t[create$n]}" -v b="${t[extract$n]}" -v c="${t[rebuild$n]}" -v d="${t[extract2$n]}" 'BEGIN { printf "%.3f", a + b + c + d }')
+  printf "%-6s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n" "$n" "${t[create$n]}" "${t[extract$n]}" "${t[rebuild$n]}" \
+    "${t[extract2$n]}" "${t[update$n]}" "${t[total$n]}" "${t[load$n]}" "${t[dump$n]}" "$(ratio "$trip" "$cs_total")" \
+    "$(ratio "${t[total$n]}" "$cs_total")"
 done
 echo "growth 1,000 -> 10,000 items (10x the rows):"
 for m in create extract rebuild extract2 update total load dump; do

@@ -18,7 +18,10 @@ bool HasControlChar(std::string_view text) {
 }
 
 bool HasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 bool IsPathSafeName(std::string_view name) {

@@ -23,6 +23,7 @@
 // refused with a VRNError.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@
 #include "platform/rb/component_id.h"
 #include "platform/rb/configuration.h"
 #include "platform/rb/connection.h"
+#include "platform/rb/nocase_string.h"
+#include "platform/rb/schema.h"
 
 class VRNConfigurationBuild {
  public:
@@ -63,6 +66,12 @@ class VRNConfigurationBuild {
 
  private:
   class WalkStep;
+  friend class CDeleteChild;
+
+  // The item's schema. Items of one folder share the folder's schema, so
+  // it and its item schemas are read once per folder; what this returns
+  // and throws is what item.GetSchema() would.
+  VRNRB_Schema ItemSchema(const VRNRB_ConfigurationItem& item);
 
   Ini template_;
   VRNConnection connection_;
@@ -70,4 +79,13 @@ class VRNConfigurationBuild {
   // Sections being walked, outermost first: a section listed again while
   // it is on this path would be walked without end.
   std::vector<std::string> walk_path_;
+  // A folder's schema and its item schemas by name, read at once.
+  struct FolderSchemas {
+    VRNRB_Schema folder;
+    std::map<VRNNoCaseString, VRNRB_Schema> items;
+  };
+  // By the configuration folder's key names; emptied when a build starts
+  // and when the walk deletes a child (a folder made again under the same
+  // name may be of another type).
+  std::map<std::vector<std::string>, FolderSchemas> folder_schemas_;
 };

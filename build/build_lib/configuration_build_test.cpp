@@ -296,3 +296,31 @@ TEST(SameAsStoredTest, ComparesWithTheStoredTextForm) {
 }
 
 }  // namespace
+
+TEST_F(ConfigurationBuildTest, AFolderMadeAgainAsAClassFindsItsItemSchemaAnew) {
+  // The folder box has a directory schema only. Its item is reached first
+  // by path; then the walk of its parent deletes box and makes it again as
+  // a class, whose items must be looked up under a class schema (there is
+  // none), not under the directory schema found before.
+  Seed("[configuration-schemas/swap/swap]\n%kind = directory-schema\n"
+       "[configuration-schemas/swap/swap/a]\n%kind = directory-schema\n"
+       "[configuration-schemas/swap/swap/a/box]\n%kind = directory-schema\n"
+       "[configuration-schemas/swap/swap/a/box/it]\n%kind = item-schema\n"
+       "[configuration-schemas/swap/swap/a/box/it/v]\n%kind = attribute-schema\n"
+       "attribute-type = free\n");
+  const std::string item = "itemtype = __item__\n__attributes__ = v\nv = 1\n";
+  VRNConfigurationBuild(TemplateFromText("[root]\nnew = a\n[a]\nitemtype = __dir__\nnew = box\n"
+                                         "[a/box]\nitemtype = __dir__\nnew = it\n[a/box/it]\n" +
+                                         item),
+                        connection_)
+      .New("swap", "main");
+  const std::string error = ErrorOf([&] {
+    VRNConfigurationBuild(TemplateFromText("[root]\nupdate = a/box/it,a\n[a/box/it]\n" + item +
+                                           "[a]\nitemtype = __dir__\ndel = box\nnew = box\n"
+                                           "[a/box]\nitemtype = __class__\nnew = it\n"
+                                           "[a/box/it]\n" + item),
+                          connection_)
+        .Update("swap", "main", false, nullptr, true);
+  });
+  EXPECT_NE(error.find("has no class-schema \"box\""), std::string::npos) << error;
+}

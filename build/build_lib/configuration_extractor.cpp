@@ -138,6 +138,9 @@ std::string CConfigurationExtractor::FileName(const std::string& schema_type,
 
 std::string CConfigurationExtractor::Extract(const std::string& schema_type,
                                              const std::string& name) {
+  // A log record per folder, item, property and attribute: held in a log
+  // batch and written in large appends.
+  CLogBatch batch;
   name_ = name;
   CheckSectionName(schema_type, "the configuration " + name + " of schema type");
   CheckSectionName(name, "the configuration of type " + schema_type + " named");

@@ -135,7 +135,7 @@ void VRNConfigurationBuild::UpdateItem(const std::string& section, VRNRB_Configu
     }
     // The item schema is needed only for attributes; an item without any
     // may have none.
-    CUpdateAttribute set(item, root, item.GetSchema(), update_list, section, update, schema_type_);
+    CUpdateAttribute set(item, root, ItemSchema(item), update_list, section, update, schema_type_);
     for (const auto& [name, value] : attributes) set(name, value);
   }
   if (!update_list) {
@@ -159,6 +159,7 @@ void CDeleteChild::operator()(const std::string& child) {
   Log("Delete child " + child);
   std::string type = GetItemType(builder_.GetTemplate(), section_, child);
   if (type.empty()) return;
+  builder_.folder_schemas_.clear();
   if (type == vrn_ini::kItem) {
     folder_.DeleteConfigurationItem(child);
   } else {

@@ -56,10 +56,27 @@ Ini& Ini::operator=(const Ini& other) {
   return *this;
 }
 
-Ini::Ini(Ini&& other) noexcept = default;
-Ini& Ini::operator=(Ini&& other) noexcept = default;
+Ini::Ini(Ini&& other) noexcept
+    : path_(std::move(other.path_)),
+      groups_(std::move(other.groups_)),
+      index_(std::move(other.index_)),
+      last_(other.last_) {
+  other.last_ = nullptr;
+}
+
+Ini& Ini::operator=(Ini&& other) noexcept {
+  if (this != &other) {
+    path_ = std::move(other.path_);
+    groups_ = std::move(other.groups_);
+    index_ = std::move(other.index_);
+    last_ = other.last_;
+    other.last_ = nullptr;
+  }
+  return *this;
+}
 
 void Ini::Reindex() {
+  last_ = nullptr;
   index_.clear();
   for (auto it = groups_.begin(); it != groups_.end(); ++it) {
     index_.emplace(it->name, it);
@@ -70,6 +87,7 @@ void Ini::Load(const std::string& path, bool) {
   std::string text = ReadWholeFile(path);
   groups_.clear();
   index_.clear();
+  last_ = nullptr;
   path_ = path;
   LoadFromText(text);
 }
@@ -118,10 +136,14 @@ const IniGroup* Ini::Find(std::string_view group) const {
 }
 
 IniGroup& Ini::FindOrAdd(std::string_view group) {
-  if (IniGroup* g = Find(group)) return *g;
+  // Writers set key after key of one group: the group last found or added
+  // is tried before the index.
+  if (last_ && cmp_nocase(last_->name, group) == 0) return *last_;
+  if (IniGroup* g = Find(group)) return *(last_ = g);
   groups_.push_back(IniGroup{std::string(group), {}, {}});
   auto it = std::prev(groups_.end());
   index_.emplace(it->name, it);
+  last_ = &*it;
   return *it;
 }
 
@@ -157,6 +179,7 @@ void Ini::InsertNewGroup(std::string_view group) { FindOrAdd(group); }
 void Ini::EraseGroup(std::string_view group) {
   auto it = index_.find(group);
   if (it == index_.end()) return;
+  if (last_ == &*it->second) last_ = nullptr;
   groups_.erase(it->second);
   index_.erase(it);
 }

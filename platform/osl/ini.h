@@ -87,4 +87,7 @@ class Ini {
   std::string path_;
   std::list<IniGroup> groups_;
   std::map<std::string, IniGroupIterator, NoCaseLess> index_;
+  // The group FindOrAdd found or added last (nullptr: none); cleared
+  // whenever groups are dropped, copied or moved.
+  IniGroup* last_ = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,40 +28,80 @@ pid_t ProcessId() {
   return pid;
 }
 
-std::string FormatRecord(const LogRecord& record) {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm local;
-  time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &local);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec,
-                static_cast<int>(tv.tv_usec / 1000));
-  std::string line = stamp;
-  line += " ";
-  line += std::to_string(static_cast<long long>(ProcessId()));
-  line += " ";
-  line += std::to_string(record.severity);
-  line += " ";
-  line += record.source.empty() ? "-" : record.source;
-  if (!record.text.empty()) {
-    line += " ";
-    line += record.text;
+// The process id as text, kept with the id it was made from (a forked
+// child has another).
+const std::string& ProcessIdText() {
+  static pid_t cached = 0;
+  static std::string text;
+  pid_t pid = ProcessId();
+  if (pid != cached) {
+    cached = pid;
+    text = std::to_string(static_cast<long long>(pid));
   }
-  line += "\n";
-  return line;
+  return text;
 }
 
-// A record is one line: line breaks inside a part would forge records.
-std::string OneLine(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '\n' || c == '\r') c = ' ';
+// "YYYY-MM-DD HH:MM:SS" of the local time, made again only when the second
+// changes: a build writes thousands of records a second. Callers hold
+// CLog's lock.
+std::string_view SecondStamp(time_t seconds) {
+  static time_t cached = -1;
+  static char stamp[32];
+  static size_t size = 0;
+  if (seconds != cached) {
+    struct tm local;
+    localtime_r(&seconds, &local);
+    int n = std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d",
+                          local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                          local.tm_min, local.tm_sec);
+    size = n > 0 ? std::min(static_cast<size_t>(n), sizeof stamp - 1) : 0;
+    cached = seconds;
   }
-  return out;
+  return std::string_view(stamp, size);
 }
+
+// Puts the record's line, line break included, into `line`.
+void FormatRecord(int severity, std::string_view source, std::string_view text,
+                  std::string& line) {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  line.clear();
+  line += SecondStamp(tv.tv_sec);
+  int millis = static_cast<int>(tv.tv_usec / 1000);
+  char fraction[5] = {'.', static_cast<char>('0' + millis / 100),
+                      static_cast<char>('0' + millis / 10 % 10),
+                      static_cast<char>('0' + millis % 10), ' '};
+  line.append(fraction, sizeof fraction);
+  line += ProcessIdText();
+  line += ' ';
+  char number[16];
+  auto end = std::to_chars(number, number + sizeof number, severity).ptr;
+  line.append(number, static_cast<size_t>(end - number));
+  line += ' ';
+  if (source.empty()) {
+    line += '-';
+  } else {
+    line += source;
+  }
+  if (!text.empty()) {
+    line += ' ';
+    line += text;
+  }
+  line += '\n';
+}
+
+// Appends text with line breaks turned into blanks: a line break inside a
+// part would forge records.
+void AppendOneLine(std::string& out, std::string_view text) {
+  size_t from = out.size();
+  out += text;
+  for (size_t i = from; i < out.size(); ++i) {
+    if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+  }
+}
+
+// The bound on the records a batch holds before they are written.
+constexpr size_t kBatchBytes = 64 * 1024;
 
 // The log file stays open between records (a build writes one record per
 // object it touches, and opening the file for each one cost more than the
@@ -68,7 +110,7 @@ std::string OneLine(std::string_view text) {
 // record always lands in the file the path names. Callers hold CLog's lock.
 class LogFile {
  public:
-  bool Append(const std::string& path, const std::string& line) {
+  bool Append(const std::string& path, std::string_view line) {
     if (!IsCurrent(path)) {
       Close();
       file_ = std::fopen(path.c_str(), "a");
@@ -80,8 +122,8 @@ class LogFile {
         ino_ = st.st_ino;
       }
     }
+    // Flushed at once: the file is complete after every append.
     bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
-    // Flushed at once: the file is complete after every record.
     if (std::fflush(file_) != 0) ok = false;
     if (!ok) Close();
     return ok;
@@ -127,26 +169,81 @@ bool CLog::Load(const Ini& config, const std::string& log_name) {
 
 void CLog::SetFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
+  FlushPendingLocked();
   configured_file_ = path;
 }
 
 void CLog::SetObserver(Observer observer) {
   std::lock_guard<std::mutex> lock(mutex_);
+  FlushPendingLocked();
   observer_ = std::move(observer);
 }
 
-void CLog::Write(const LogRecord& record) {
+void CLog::Write(const LogRecord& record) { Emit(record.severity, record.source, record.text); }
+
+void CLog::Emit(int severity, std::string_view source, std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (observer_) {
+    LogRecord record;
+    record.severity = severity;
+    record.source = std::string(source);
+    record.text = std::string(text);
     observer_(record);
     return;
   }
-  std::string line = FormatRecord(record);
+  FormatRecord(severity, source, text, line_);
   const char* env = std::getenv("VRN_LOG_FILE");
-  std::string path = (env && *env) ? env : configured_file_;
-  if (!path.empty() && OpenLogFile().Append(path, line)) return;
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (batch_depth_ > 0) {
+    std::string_view path = (env && *env) ? std::string_view(env) : configured_file_;
+    if (!path.empty()) {
+      if (path != pending_path_) {
+        FlushPendingLocked();
+        pending_path_ = std::string(path);
+      }
+      pending_ += line_;
+      if (severity >= 3 || pending_.size() >= kBatchBytes) FlushPendingLocked();
+      return;
+    }
+  }
+  FlushPendingLocked();
+  Append((env && *env) ? std::string(env) : configured_file_, line_);
+}
+
+void CLog::Append(const std::string& path, std::string_view lines) {
+  if (!path.empty() && OpenLogFile().Append(path, lines)) return;
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
   std::fflush(stderr);
+}
+
+void CLog::FlushPending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  FlushPendingLocked();
+}
+
+void CLog::FlushPendingLocked() {
+  if (pending_.empty()) return;
+  Append(pending_path_, pending_);
+  pending_.clear();
+}
+
+CLogBatch::CLogBatch() {
+  // Held records are written at exit too, and before a fork (a child must
+  // not write its parent's records again); registered once.
+  static const bool registered = [] {
+    std::atexit([] { CLog::Instance().FlushPending(); });
+    ::pthread_atfork([] { CLog::Instance().FlushPending(); }, nullptr, nullptr);
+    return true;
+  }();
+  (void)registered;
+  CLog& log = CLog::Instance();
+  std::lock_guard<std::mutex> lock(log.mutex_);
+  ++log.batch_depth_;
+}
+
+CLogBatch::~CLogBatch() {
+  CLog& log = CLog::Instance();
+  std::lock_guard<std::mutex> lock(log.mutex_);
+  if (--log.batch_depth_ == 0) log.FlushPendingLocked();
 }
 
 CLogMsg::CLogMsg(std::string source, std::string, LogSeverity severity)
@@ -165,7 +262,11 @@ CLogMsg& CLogMsg::operator<<(LogSeverity severity) {
 }
 
 CLogMsg& CLogMsg::operator<<(std::string_view text) {
-  return AppendPart(OneLine(text));
+  if (has_part_) text_ += ' ';
+  AppendOneLine(text_, text);
+  has_part_ = true;
+  started_ = true;
+  return *this;
 }
 
 CLogMsg& CLogMsg::operator<<(double value) {
@@ -183,22 +284,18 @@ CLogMsg& CLogMsg::operator<<(std::ostream& (*)(std::ostream&)) {
   return *this;
 }
 
-CLogMsg& CLogMsg::AppendPart(std::string part) {
-  parts_.push_back(std::move(part));
+CLogMsg& CLogMsg::AppendPart(std::string_view part) {
+  if (has_part_) text_ += ' ';
+  text_ += part;
+  has_part_ = true;
   started_ = true;
   return *this;
 }
 
 void CLogMsg::Flush() {
-  LogRecord record;
-  record.severity = severity_;
-  record.source = source_;
-  for (size_t i = 0; i < parts_.size(); ++i) {
-    if (i) record.text += " ";
-    record.text += parts_[i];
-  }
-  CLog::Instance().Write(record);
-  parts_.clear();
+  CLog::Instance().Emit(severity_, source_, text_);
+  text_.clear();
+  has_part_ = false;
   severity_ = default_severity_;
   started_ = false;
 }

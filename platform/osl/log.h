@@ -4,6 +4,7 @@
 // log configuration names, else to standard error; never to standard output.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -44,11 +45,45 @@ class CLog {
   using Observer = std::function<void(const LogRecord&)>;
   void SetObserver(Observer observer);
 
+  // Writes out the records a batch holds (see CLogBatch).
+  void FlushPending();
+
  private:
+  friend class CLogBatch;
+  friend class CLogMsg;
   CLog() = default;
+  void Emit(int severity, std::string_view source, std::string_view text);
+  void FlushPendingLocked();
+  // Appends the line to the file, or to standard error when there is none
+  // or it cannot be written.
+  void Append(const std::string& path, std::string_view lines);
+
   std::mutex mutex_;
   std::string configured_file_;
   Observer observer_;
+  // Open CLogBatch objects, and the whole records they hold for the file
+  // pending_path_.
+  int batch_depth_ = 0;
+  std::string pending_;
+  std::string pending_path_;
+  std::string line_;  // reused for every record
+};
+
+// While one lives, the records bound for a log file are kept in memory,
+// whole and in order, and reach the file in large appends of whole
+// records: when the held records pass a bound, at once for a record of
+// severity 3 or more, before the file path changes or records go to
+// standard error, when the last batch ends (also while an exception
+// unwinds it), before a fork and at exit. One operation that writes a
+// record per object (a configuration build or extraction) holds one; a
+// process killed inside it loses the held records, never a part of one.
+// Batches nest; records to standard error are never held.
+class CLogBatch {
+ public:
+  CLogBatch();
+  ~CLogBatch();
+  CLogBatch(const CLogBatch&) = delete;
+  CLogBatch& operator=(const CLogBatch&) = delete;
 };
 
 // One log record under construction; `<< std::flush` (or std::endl) ends
@@ -72,7 +107,9 @@ class CLogMsg {
                                                     !std::is_same_v<T, char> &&
                                                     !std::is_same_v<T, bool>>>
   CLogMsg& operator<<(T value) {
-    return AppendPart(std::to_string(value));
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return AppendPart(std::string_view(buffer, static_cast<size_t>(end - buffer)));
   }
   CLogMsg& operator<<(bool value) { return AppendPart(value ? "true" : "false"); }
   // std::flush, std::endl: end of record.
@@ -81,10 +118,11 @@ class CLogMsg {
   void Flush();
 
  private:
-  CLogMsg& AppendPart(std::string part);
+  CLogMsg& AppendPart(std::string_view part);
   std::string source_;
   int default_severity_;
   int severity_;
-  std::vector<std::string> parts_;
+  std::string text_;  // the parts so far, joined by blanks
+  bool has_part_ = false;
   bool started_ = false;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/osl/ini.h"
 #include "platform/osl/log_capture.h"
@@ -145,4 +146,53 @@ TEST(Log, AForkedChildWritesItsOwnProcessId) {
   EXPECT_NE(lines[1].find(" " + std::to_string(child) + " 1 - child"), std::string::npos)
       << lines[1];
   std::filesystem::remove(path);
+}
+
+TEST(Log, ABatchHoldsWholeRecordsInOrderUntilItEnds) {
+  namespace fs = std::filesystem;
+  const std::string base = (fs::temp_directory_path() /
+                            ("vrn_log_batch_" + std::to_string(getpid()))).string();
+  const std::string first = base + "_1.log";
+  const std::string second = base + "_2.log";
+  fs::remove(first);
+  fs::remove(second);
+  ::setenv("VRN_LOG_FILE", first.c_str(), 1);
+  {
+    CLogBatch batch;
+    CLogMsg() << "one" << std::flush;
+    CLogMsg() << "two" << std::flush;
+    EXPECT_FALSE(fs::exists(first));  // held
+    CLogMsg() << LogSeverity(3) << "error" << std::flush;
+    ASSERT_EQ(ReadLines(first).size(), 3u);  // an error writes out all held at once
+    {
+      CLogBatch inner;
+      CLogMsg() << "three" << std::flush;
+    }
+    EXPECT_EQ(ReadLines(first).size(), 3u);  // the outer batch still holds it
+    ::setenv("VRN_LOG_FILE", second.c_str(), 1);
+    CLogMsg() << "four" << std::flush;  // another path: what is held goes first
+    EXPECT_EQ(ReadLines(first).size(), 4u);
+    EXPECT_FALSE(fs::exists(second));
+  }
+  EXPECT_EQ(ReadLines(second).size(), 1u);
+  ::setenv("VRN_LOG_FILE", first.c_str(), 1);
+  try {
+    CLogBatch batch;
+    for (int i = 0; i < 5000; ++i) CLogMsg() << "many" << i << std::flush;
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  ::unsetenv("VRN_LOG_FILE");
+  const auto lines = ReadLines(first);
+  ASSERT_EQ(lines.size(), 5004u);  // unwinding wrote the held records
+  const char* texts[] = {" 1 - one", " 1 - two", " 3 - error", " 1 - three"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NE(lines[i].find(texts[i]), std::string::npos) << lines[i];
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_NE(lines[4 + i].find(" 1 - many " + std::to_string(i)), std::string::npos)
+        << lines[4 + i];
+    ASSERT_EQ(lines[4 + i].substr(19, 1), ".");
+  }
+  EXPECT_NE(ReadLines(second)[0].find(" 1 - four"), std::string::npos);
+  fs::remove(first);
+  fs::remove(second);
 }

@@ -41,7 +41,12 @@ bool StrCmpI(std::string_view a, std::string_view b) {
 
 int cmp_nocase(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Equal bytes are equal in any case: the long common prefixes of sorted
+  // names ("folder/item0001", "folder/item0002") are skipped without
+  // folding.
+  size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  for (; i < n; ++i) {
     unsigned char ca = static_cast<unsigned char>(AsciiLower(a[i]));
     unsigned char cb = static_cast<unsigned char>(AsciiLower(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
