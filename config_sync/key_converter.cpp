@@ -6,7 +6,6 @@
 #include <exception>
 #include <ostream>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "config_sync/config_log.h"
@@ -195,13 +194,15 @@ class SubtreeRows {
   };
   struct Value {
     int64_t seq = 0;
+    bool is_string = true;  // otherwise `type` names the stored type
     Text name;
     Text type;
     Text data;
   };
 
-  // Throws on any store error; the caller then walks key by key.
-  void Read(VRNRBStore& store, int64_t root, int64_t root_level) {
+  // False for a looped tree (a key met twice); throws on any store error.
+  // Either way the caller walks key by key instead.
+  bool Read(VRNRBStore& store, int64_t root, int64_t root_level) {
     VRNRBStore::Statement s(store,
                             "WITH RECURSIVE sub(id, level) AS (SELECT ?1, ?2 UNION ALL "
                             "SELECT n.id, sub.level + 1 FROM node n JOIN sub ON n.parent = sub.id "
@@ -211,25 +212,23 @@ class SubtreeRows {
                             "AND v.ns = 0");
     s.Bind(1, root).Bind(2, root_level);
     s.Bind(3, std::max<int64_t>(root_level, VRNRBStore::kMaxDepth));
-    std::unordered_map<int64_t, size_t> seen;
     int64_t group_id = 0;
     int64_t group_level = -1;
-    bool skip = false;
+    const std::string_view string_type = VRNRBValue::TypeName(VRNRBValue::Type::String);
     while (s.Step()) {
       int64_t id = s.Int(0);
       int64_t level = s.Int(1);
       if (id != group_id || level != group_level) {
-        // The rows of one key and level come together. A key met again
-        // (only in a looped tree) keeps its first rows.
+        // The rows of one key (at one level) come together.
         group_id = id;
         group_level = level;
-        skip = !seen.emplace(id, nodes_.size()).second;
-        if (!skip) {
-          nodes_.push_back(Node{id, s.Int(2), s.Int(3), Add(s.TextView(4)), values_.size(), values_.size()});
-        }
+        nodes_.push_back(Node{id, s.Int(2), s.Int(3), Add(s.TextView(4)), values_.size(), values_.size()});
       }
-      if (skip || s.IsNull(5)) continue;
-      values_.push_back(Value{s.Int(5), Add(s.TextView(6)), Add(s.TextView(7)), Add(s.TextView(8))});
+      if (s.IsNull(5)) continue;
+      std::string_view type = s.TextView(7);
+      bool is_string = type == string_type;
+      values_.push_back(Value{s.Int(5), is_string, Add(s.TextView(6)), is_string ? Text{} : Add(type),
+                              Add(s.TextView(8))});
       nodes_.back().end_value = values_.size();
     }
     for (const Node& node : nodes_) {
@@ -245,6 +244,11 @@ class SubtreeRows {
       const Node& y = nodes_[b];
       return x.parent != y.parent ? x.parent < y.parent : x.seq < y.seq;
     });
+    // A key met twice sorts next to itself.
+    for (size_t i = 1; i < by_parent_.size(); ++i) {
+      if (nodes_[by_parent_[i]].id == nodes_[by_parent_[i - 1]].id) return false;
+    }
+    return true;
   }
 
   bool Empty() const { return nodes_.empty(); }
@@ -302,17 +306,15 @@ void AddSubtreeRows(const SubtreeRows& rows, const SubtreeRows::Node& key, std::
     // leaves out every value of the key, as the store's reader does.
     std::vector<std::string> converted;
     for (const SubtreeRows::Value* v = first; v != last; ++v) {
-      std::string_view type = rows.View(v->type);
-      if (type == VRNRBValue::TypeName(VRNRBValue::Type::String)) continue;
+      if (v->is_string) continue;
       if (converted.empty()) converted.resize(static_cast<size_t>(last - first));
       converted[static_cast<size_t>(v - first)] =
-          VRNRBStore::DecodeValue(std::string(type), std::string(rows.View(v->data))).ToString();
+          VRNRBStore::DecodeValue(std::string(rows.View(v->type)), std::string(rows.View(v->data))).ToString();
     }
     for (const SubtreeRows::Value* v = first; v != last; ++v) {
       std::string_view name = rows.View(v->name);
-      std::string_view text = converted.empty() || rows.View(v->type) == VRNRBValue::TypeName(VRNRBValue::Type::String)
-                                  ? rows.View(v->data)
-                                  : std::string_view(converted[static_cast<size_t>(v - first)]);
+      std::string_view text =
+          v->is_string ? rows.View(v->data) : std::string_view(converted[static_cast<size_t>(v - first)]);
       if (text.empty() || name.empty()) continue;
       bool stored = true;
       if (text[0] == 'i') {
@@ -355,8 +357,8 @@ void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribu
     SubtreeRows rows;
     bool read = false;
     try {
-      rows.Read(store, key.GetNodeId(), static_cast<int64_t>(names.size()));
-      read = !rows.Empty() && rows.Root().id == key.GetNodeId();
+      read = rows.Read(store, key.GetNodeId(), static_cast<int64_t>(names.size())) && !rows.Empty() &&
+             rows.Root().id == key.GetNodeId();
     } catch (const VRNError&) {
     } catch (const std::exception&) {
     }
