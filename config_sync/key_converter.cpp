@@ -279,10 +279,29 @@ class SubtreeRows {
   std::vector<size_t> by_parent_;
 };
 
+// The name ids of the values last met at each place in a key: records of
+// one type name their values alike, so most names are found here without
+// going to the name table.
+class ValueNameIds {
+ public:
+  CNameId Get(size_t place, std::string_view name) {
+    if (place >= names_.size()) names_.resize(place + 1);
+    auto& [text, id] = names_[place];
+    if (id.IsEmpty() || text != name) {
+      id = CNameId(name);
+      text.assign(name);
+    }
+    return id;
+  }
+
+ private:
+  std::vector<std::pair<std::string, CNameId>> names_;
+};
+
 // AddKeyRows on the rows read in one query: the same walk, the same order
 // and the same records.
 void AddSubtreeRows(const SubtreeRows& rows, const SubtreeRows::Node& key, std::vector<std::string>& names,
-                    CAttribute& directory) {
+                    CAttribute& directory, ValueNameIds& value_ids) {
   try {
     rows.ForEachChild(key.id, [&](const SubtreeRows::Node& node) {
       if (names.size() + 1 > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
@@ -296,7 +315,7 @@ void AddSubtreeRows(const SubtreeRows& rows, const SubtreeRows::Node& key, std::
       if (!child) {
         LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names), "the setting of that name is not a directory");
       } else {
-        AddSubtreeRows(rows, node, names, *child);
+        AddSubtreeRows(rows, node, names, *child, value_ids);
       }
       names.pop_back();
     });
@@ -323,9 +342,9 @@ void AddSubtreeRows(const SubtreeRows& rows, const SubtreeRows::Node& key, std::
           LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names) + " " + std::string(name), std::string(text));
           continue;
         }
-        stored = directory.SetChildNumber(CNameId(name), *number);
+        stored = directory.SetChildNumber(value_ids.Get(static_cast<size_t>(v - first), name), *number);
       } else if (text[0] == 's') {
-        stored = directory.SetChildString(CNameId(name), text.substr(1));
+        stored = directory.SetChildString(value_ids.Get(static_cast<size_t>(v - first), name), text.substr(1));
       } else {
         continue;
       }
@@ -363,7 +382,8 @@ void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribu
     } catch (const std::exception&) {
     }
     if (read) {
-      AddSubtreeRows(rows, rows.Root(), names, directory);
+      ValueNameIds value_ids;
+      AddSubtreeRows(rows, rows.Root(), names, directory, value_ids);
     } else {
       AddKeyRows(store, key.GetNodeId(), names, directory);
     }
