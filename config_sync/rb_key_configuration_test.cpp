@@ -204,6 +204,40 @@ TEST_F(KeyTreeTest, LoadOrderSubkeysFirstAndExistingLeavesKeepTheirPlace) {
   EXPECT_EQ(StringAt(tree, "a"), "1");
 }
 
+// Keys and values arrive in store order at every level, whatever their
+// names and ids; a value that cannot be read leaves out its key's values
+// only, with one record.
+TEST_F(KeyTreeTest, EveryLevelLoadsInStoreOrderAndAnUnreadableValueCostsOnlyItsKey) {
+  VRNRBKey key = VRNRBRootKey("qx-private-data", connection_).CreateSubkey("qx");
+  VRNRBKey m = key.CreateSubkey("m");
+  VRNRBKey b = key.CreateSubkey("b");
+  VRNRBKey k = key.CreateSubkey("k");
+  k.SetValue("v", VRNRBValue("i3"));
+  m.SetValue("z", VRNRBValue("s1"));
+  m.SetValue("a", VRNRBValue("s2"));
+  m.SetValue("Z", VRNRBValue("s3"));  // replaced in place
+  m.CreateSubkey("y").CreateSubkey("x").SetValue("w", VRNRBValue("sdeep"));
+  m.CreateSubkey("c");
+  b.SetValue("x", VRNRBValue("i1"));
+  b.SetValue("bad", VRNRBValue("sb"));
+  b.CreateSubkey("under").SetValue("u", VRNRBValue("i2"));
+  connection_.Store().Exec("UPDATE value SET type = 'unheard-of' WHERE name = 'bad'");
+
+  LogCapture log;
+  CRBKeyConfiguration keys;
+  ASSERT_TRUE(keys.LoadConfiguration("qx", connection_));
+  CDirectory tree;
+  ASSERT_TRUE(keys.LoadToAttribute(tree));
+  EXPECT_EQ(ChildNames(tree), (std::vector<std::string>{"m", "b", "k"}));
+  EXPECT_EQ(ChildNames(*At(tree, "m")), (std::vector<std::string>{"y", "c", "z", "a"}));
+  EXPECT_EQ(StringAt(tree, "m.z"), "3");
+  EXPECT_EQ(StringAt(tree, "m.y.x.w"), "deep");
+  EXPECT_EQ(ChildNames(*At(tree, "b")), std::vector<std::string>{"under"});
+  EXPECT_EQ(NumberAt(tree, "b.under.u"), 2);
+  EXPECT_EQ(NumberAt(tree, "k.v"), 3);
+  EXPECT_EQ(log.CountContaining("ZTLQXS1233E"), 1u);
+}
+
 TEST_F(KeyTreeTest, WritingNeverDeletesAndTheLaterOfTwoSameNamedChildrenWins) {
   CDirectory tree;
   CAttribute* dir = tree.AddDirectory(CNameId("Settings"));

@@ -1,3 +1,7 @@
 #include "initialization/initialization.h"
+#include "platform/osl/batch_heap.h"
 
-int main(int argc, char** argv) { return RunInitializationCommand(argc, argv); }
+int main(int argc, char** argv) {
+  VrnUseBatchHeap();
+  return RunInitializationCommand(argc, argv);
+}

@@ -1,5 +1,8 @@
 #include "text/text_functions.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/osl/strings.h"
@@ -30,6 +33,15 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 std::string UnsignedToString(uint32_t number) { return ItoA(static_cast<int64_t>(number)); }
 
 std::string DoubleToString(double number) {
+  // A whole number below 2^53 prints its digits under %.32g, which to_chars
+  // writes many times faster; -0 and everything else take the printf path.
+  constexpr double kExactIntegers = 9007199254740992.0;
+  if (std::trunc(number) == number && std::fabs(number) < kExactIntegers &&
+      !(number == 0 && std::signbit(number))) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(number));
+    return std::string(digits, result.ptr);
+  }
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.32g", number);
   std::string text = buffer;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -91,6 +93,26 @@ TEST(TextFunctions, TableOfResults) {
       {"unsigned", [](const std::string&) { return UnsignedToString(4294967295u); }, "", "4294967295"},
   };
   for (const auto& r : rows) EXPECT_EQ(r.fn(r.in), r.want) << r.name;
+}
+
+// Whole numbers take a shorter path than printf; at its edges (zero and
+// its sign, 2^53, beyond it, fractions, non-finite numbers) the text must
+// stay what "%.32g" prints.
+TEST(TextFunctions, DoubleTextIsPrintfsAtTheEdgesOfWholeNumbers) {
+  const double cases[] = {0.0, -0.0, 1, -1, 9, 10, 4294967296.0, -4294967297.0,
+                          9007199254740991.0, -9007199254740991.0, 9007199254740992.0,
+                          -9007199254740992.0, 9007199254740994.0, 1e20, 1e31, 1e32, -1e300,
+                          0.5, -0.25, 1.5, 2.0000000000000004, 1e-300,
+                          std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+  for (double number : cases) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.32g", number);
+    std::string want = buffer;
+    if (!want.empty() && want.back() == '.') want.pop_back();
+    EXPECT_EQ(DoubleToString(number), want) << want;
+  }
 }
 
 TEST(TextFunctions, UrlRoundTripOfEveryByte) {

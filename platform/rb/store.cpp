@@ -92,8 +92,10 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
   if (!S_ISREG(info.st_mode)) Throw("configuration store " + path + " is not a file", 0);
 
   sqlite3* db = nullptr;
-  // Without SQLITE_OPEN_CREATE: opening never makes a file.
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // Without SQLITE_OPEN_CREATE: opening never makes a file. A session is
+  // used by one thread at a time, so SQLite need not lock the connection
+  // around every call.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -190,7 +192,7 @@ void VRNRBStore::Create(const std::string& path) {
   if (fd < 0) Throw("cannot create " + path + ": " + std::strerror(errno), 0);
   ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -273,6 +275,14 @@ bool VRNRBStore::Statement::Step() {
 }
 
 int64_t VRNRBStore::Statement::Int(int column) { return sqlite3_column_int64(stmt_, column); }
+
+std::string_view VRNRBStore::Statement::TextView(int column) {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return text ? std::string_view(reinterpret_cast<const char*>(text), size) : std::string_view();
+}
+
+bool VRNRBStore::Statement::IsNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 std::string VRNRBStore::Statement::Text(int column) {
   const unsigned char* text = sqlite3_column_text(stmt_, column);
@@ -502,14 +512,17 @@ void VRNRBStore::DeleteSubtree(int64_t id) {
 
 // ---------------------------------------------------------------- values
 
-static VRNRBValue ReadValue(VRNRBStore::Statement& s, int type_column) {
+VRNRBValue VRNRBStore::DecodeValue(const std::string& type_name, const std::string& data) {
   VRNRBValue::Type type;
-  std::string name = s.Text(type_column);
-  if (!VRNRBValue::TypeFromName(name, type)) {
-    throw VRNRBexception("stored value has an unknown type \"" + name + "\"", 0, 12, __FILE__,
+  if (!VRNRBValue::TypeFromName(type_name, type)) {
+    throw VRNRBexception("stored value has an unknown type \"" + type_name + "\"", 0, 12, __FILE__,
                          __LINE__);
   }
-  return VRNRBValue::FromStored(type, s.Text(type_column + 1));
+  return VRNRBValue::FromStored(type, data);
+}
+
+static VRNRBValue ReadValue(VRNRBStore::Statement& s, int type_column) {
+  return VRNRBStore::DecodeValue(s.Text(type_column), s.Text(type_column + 1));
 }
 
 bool VRNRBStore::GetValue(int64_t node, int ns, std::string_view name, Value* out) {

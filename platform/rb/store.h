@@ -10,6 +10,7 @@
 //
 // This is the layer below the key API; programs use connection.h and key.h.
 // One VRNRBStore is one session: all copies of a VRNConnection share it.
+// A session is used by one thread at a time.
 //
 // A key is at most kMaxDepth levels below the root (a root key is level
 // 1): creating a deeper one throws, so that every walk over the tree stays
@@ -156,6 +157,9 @@ class VRNRBStore {
   void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
   bool DeleteValue(int64_t node, int ns, std::string_view name);
   void DeleteValues(int64_t node, int ns);
+  // A value from its stored type name and data; throws on an unknown type
+  // or data that does not fit it.
+  static VRNRBValue DecodeValue(const std::string& type_name, const std::string& data);
 
   // Runs SQL without parameters (schema statements, pragmas).
   void Exec(const char* sql);
@@ -173,6 +177,9 @@ class VRNRBStore {
     bool Step();
     int64_t Int(int column);
     std::string Text(int column);
+    // The column's text without a copy; valid until the next Step.
+    std::string_view TextView(int column);
+    bool IsNull(int column);
 
    private:
     VRNRBStore& store_;
