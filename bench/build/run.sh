@@ -6,6 +6,7 @@
 # loading and dumping the same rows. Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 build=$bdir/build/ztl-vrn-build
@@ -13,9 +14,6 @@ for p in "$cs" "$build"; do [ -x "$p" ] || { echo "build first ($p missing)"; ex
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
 
 gen_template() {
   awk -v n="$1" 'BEGIN {

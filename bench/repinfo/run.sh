@@ -5,6 +5,7 @@
 # settings. Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 rep=$bdir/repository_info/ztl-vrn-build-repinfo
@@ -12,9 +13,6 @@ for p in "$cs" "$rep"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
 
 gen_ini() {
   awk -v repos="$1" 'BEGIN {

@@ -7,6 +7,7 @@
 # the same tree into a fresh store. Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 schema=$bdir/schema_builder/ztl-vrn-build_schema
@@ -14,9 +15,6 @@ for p in "$cs" "$schema"; do [ -x "$p" ] || { echo "build first ($p missing)"; e
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
 
 gen_schema() {
   awk -v attrs="$1" 'BEGIN {
