@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds the tool set in build/ (or $VRN_BUILD_DIR).
+# Configures and builds the tool set in _build/ (or $VRN_BUILD_DIR).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bdir=${VRN_BUILD_DIR:-$top/_build}

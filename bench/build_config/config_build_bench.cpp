@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "build/build_lib/configuration_build.h"
-#include "build/build_lib/configuration_extractor.h"
+#include "build_tool/build_lib/configuration_build.h"
+#include "build_tool/build_lib/configuration_extractor.h"
 #include "platform/osl/ini.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/connection.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "build/build_lib/configuration_build.h"
-#include "build/build_lib/configuration_extractor.h"
+#include "build_tool/build_lib/configuration_build.h"
+#include "build_tool/build_lib/configuration_extractor.h"
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/store.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "build/build_lib/xml_doc.h"
+#include "build_tool/build_lib/xml_doc.h"
 
 namespace {
 void Check(bool ok) {

@@ -286,7 +286,7 @@ TEST(BuildSchemaE2E, ASchemaWrittenHereDrivesTheBuildToolsAutomaticUpdateAndChec
   SchemaSite site;
   VrnRunResult schema = site.Run({"-s=" + Example("schema/reports_schema.ini")});
   ASSERT_EQ(schema.exit_code, 0) << schema.err << site.LogText();
-  VrnRunResult made = site.BuildTool({"-config=" + Example("build/reports.ini"), "-d=UNIX",
+  VrnRunResult made = site.BuildTool({"-config=" + Example("build_tool/reports.ini"), "-d=UNIX",
                                       "InstallName=main", "AdminPassword=x-Admin-1"});
   ASSERT_EQ(made.exit_code, 0) << made.err << VrnReadFile(site.File("build.log"));
 

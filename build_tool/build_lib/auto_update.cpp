@@ -1,0 +1,230 @@
+#include "build_tool/build_lib/auto_update.h"
+
+#include <map>
+#include <ostream>
+
+#include "platform/osl/log.h"
+
+namespace {
+
+void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
+
+// The sub-schemas of one type by name (one read for all of them).
+using SubSchemaMap = std::map<VRNNoCaseString, VRNRB_Schema>;
+
+SubSchemaMap SubSchemas(const VRNRB_Schema& schema, const std::string& type,
+                        VRNRB_SchemaList* in_order = nullptr) {
+  VRNRB_SchemaList list;
+  schema.GetSubSchemas(type, list);
+  SubSchemaMap out;
+  for (const VRNRB_Schema& sub : list) out.emplace(sub.GetName(), sub);
+  if (in_order) *in_order = std::move(list);
+  return out;
+}
+
+VRNSubSchemaNames NamesOf(const SubSchemaMap& map) {
+  VRNSubSchemaNames names;
+  for (const auto& entry : map) names.insert(entry.first);
+  return names;
+}
+
+// The schema's properties, without "display-name" when the target has
+// "class-id", that the target lacks or holds with another value.
+VRNRBValueMap PropertiesToCopy(const VRNRB_Schema& schema, const VRNRB_NodeView& target) {
+  VRNRBValueMap properties = schema.GetProperties();
+  VRNRBValueMap present = target.GetProperties();
+  if (present.count(VRNNoCaseString("class-id"))) properties.erase(VRNNoCaseString("display-name"));
+  for (auto it = properties.begin(); it != properties.end();) {
+    auto have = present.find(it->first);
+    // Setting a property to the value it has changes nothing (a value set
+    // again keeps its place and first spelling), so it is left out.
+    if (have != present.end() && have->second == it->second) {
+      it = properties.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return properties;
+}
+
+void CheckItems(VRNRB_ConfigurationFolder& folder, const SubSchemaMap& item_schemas,
+                bool skip_without_schema) {
+  for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {
+    VRNRB_ConfigurationItem item = *it;
+    auto schema = item_schemas.find(VRNNoCaseString(item.GetName()));
+    if (schema == item_schemas.end()) {
+      // Only a Class folder keeps items without a schema; they are left as
+      // they are.
+      if (skip_without_schema) Log("No schema for item " + item.GetName() + ", left as it is");
+      continue;
+    }
+    CheckItem(item, schema->second);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- collect
+
+void CollectItemsWithoutSchema::operator()(const VRNRB_ConfigurationItem& item) {
+  if (item_schemas_.count(VRNNoCaseString(item.GetName()))) return;
+  Log("Deleting " + VRNRB_SchemaType::ItemSchema + " " + item.GetName() + " from " + parent_name_);
+  names_.push_back(item.GetName());
+}
+
+void CollectFoldersWithoutSchema::operator()(const VRNRB_ConfigurationFolder& folder) {
+  const bool is_class = folder.GetType() == VRNRB_ConfigurationFolderType::Class;
+  const VRNSubSchemaNames& keep = is_class ? class_schemas_ : directory_schemas_;
+  if (keep.count(VRNNoCaseString(folder.GetName()))) return;
+  const std::string& type = is_class ? VRNRB_SchemaType::ClassSchema
+                                     : VRNRB_SchemaType::DirectorySchema;
+  Log("Deleting " + type + " " + folder.GetName() + " from " + parent_name_);
+  names_.push_back(folder.GetName());
+}
+
+void CollectAttributesWithoutSchema::operator()(const VRNRB_Attribute& attribute) {
+  if (attribute_schemas_.count(VRNNoCaseString(attribute.GetName()))) return;
+  Log("Deleting " + VRNRB_SchemaType::AttributeSchema + " " + attribute.GetName() + " from " +
+      parent_name_);
+  names_.push_back(attribute.GetName());
+}
+
+// ---------------------------------------------------------------- remove, add
+
+void RemoveItem(VRNRB_ConfigurationFolder& folder, const std::string& name) {
+  Log("Delete item " + name);
+  folder.DeleteConfigurationItem(name);
+}
+
+void RemoveFolder(VRNRB_ConfigurationFolder& folder, const std::string& name) {
+  Log("Delete folder " + name);
+  folder.DeleteConfigurationFolder(name);
+}
+
+void RemoveAttribute(VRNRB_ConfigurationItem& item, const std::string& name) {
+  Log("Delete attribute  " + name);
+  item.DeleteAttribute(name);
+}
+
+void AddMissingItem(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& sub_schema,
+                    VRNSubSchemaNames& present) {
+  const std::string name = sub_schema.GetName();
+  if (present.count(VRNNoCaseString(name))) return;
+  Log("Add item " + name);
+  folder.CreateConfigurationItem(name);
+  present.insert(VRNNoCaseString(name));
+}
+
+void AddMissingFolder(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& sub_schema,
+                      VRNSubSchemaNames& present) {
+  const std::string name = sub_schema.GetName();
+  if (present.count(VRNNoCaseString(name))) return;
+  Log("Add folder " + name);
+  folder.CreateConfigurationFolder(sub_schema.GetType() == VRNRB_SchemaType::DirectorySchema
+                                       ? VRNRB_ConfigurationFolderType::Folder
+                                       : VRNRB_ConfigurationFolderType::Class,
+                                   name);
+  present.insert(VRNNoCaseString(name));
+}
+
+void AddMissingAttribute(VRNRB_ConfigurationItem& item, const VRNRB_Schema& sub_schema,
+                         VRNSubSchemaNames& present) {
+  const std::string name = sub_schema.GetName();
+  if (present.count(VRNNoCaseString(name))) return;
+  Log("Add attribute " + name);
+  item.SetAttribute(name, sub_schema.HasProperty("default-value")
+                              ? sub_schema.GetProperty("default-value")
+                              : VRNRBValue(std::string()));
+  present.insert(VRNNoCaseString(name));
+}
+
+// ---------------------------------------------------------------- properties
+
+void CopyFolderSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationFolder& folder) {
+  for (const auto& [name, value] : PropertiesToCopy(schema, folder)) folder.SetProperty(name, value);
+}
+
+void CopyItemSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationItem& item) {
+  for (const auto& [name, value] : PropertiesToCopy(schema, item)) item.SetProperty(name, value);
+}
+
+// ---------------------------------------------------------------- checks
+
+void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
+  const std::string folder_name = folder.GetName();
+  Log("Checking dir " + folder_name);
+  CopyFolderSchemaProperties(schema, folder);
+
+  VRNRB_SchemaList item_order;
+  const SubSchemaMap item_schemas = SubSchemas(schema, VRNRB_SchemaType::ItemSchema, &item_order);
+  const VRNSubSchemaNames item_names = NamesOf(item_schemas);
+  {
+    CollectItemsWithoutSchema collect(item_names, folder_name);
+    for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) collect(*it);
+    for (const std::string& name : collect.Names()) RemoveItem(folder, name);
+  }
+  CheckItems(folder, item_schemas, false);
+  {
+    VRNSubSchemaNames present;
+    for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {
+      present.insert(VRNNoCaseString(it->GetName()));
+    }
+    for (const VRNRB_Schema& sub : item_order) AddMissingItem(folder, sub, present);
+  }
+
+  VRNRB_SchemaList directory_order, class_order;
+  const SubSchemaMap directory_schemas =
+      SubSchemas(schema, VRNRB_SchemaType::DirectorySchema, &directory_order);
+  const SubSchemaMap class_schemas = SubSchemas(schema, VRNRB_SchemaType::ClassSchema, &class_order);
+  {
+    const VRNSubSchemaNames directory_names = NamesOf(directory_schemas);
+    const VRNSubSchemaNames class_names = NamesOf(class_schemas);
+    CollectFoldersWithoutSchema collect(directory_names, class_names, folder_name);
+    VRNRB_ConfigurationFolderList folders;
+    folder.GetConfigurationFolders(folders);
+    for (const VRNRB_ConfigurationFolder& sub : folders) collect(sub);
+    for (const std::string& name : collect.Names()) RemoveFolder(folder, name);
+  }
+  VRNSubSchemaNames present;
+  {
+    VRNRB_ConfigurationFolderList folders;
+    folder.GetConfigurationFolders(folders);
+    for (VRNRB_ConfigurationFolder& sub : folders) {
+      present.insert(VRNNoCaseString(sub.GetName()));
+      if (sub.GetType() == VRNRB_ConfigurationFolderType::Folder) {
+        CheckDirectory(sub, directory_schemas.at(VRNNoCaseString(sub.GetName())));
+      } else {
+        CheckClass(sub, class_schemas.at(VRNNoCaseString(sub.GetName())));
+      }
+    }
+  }
+  for (const VRNRB_Schema& sub : directory_order) AddMissingFolder(folder, sub, present);
+  for (const VRNRB_Schema& sub : class_order) AddMissingFolder(folder, sub, present);
+}
+
+void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
+  Log("Checking class " + folder.GetName());
+  CopyFolderSchemaProperties(schema, folder);
+  CheckItems(folder, SubSchemas(schema, VRNRB_SchemaType::ItemSchema), true);
+}
+
+void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema) {
+  const std::string item_name = item.GetName();
+  Log("Checking item " + item_name);
+  CopyItemSchemaProperties(schema, item);
+  VRNRB_SchemaList attribute_order;
+  const SubSchemaMap attribute_schemas =
+      SubSchemas(schema, VRNRB_SchemaType::AttributeSchema, &attribute_order);
+  const VRNSubSchemaNames attribute_names = NamesOf(attribute_schemas);
+  VRNSubSchemaNames present;
+  CollectAttributesWithoutSchema collect(attribute_names, item_name);
+  for (auto it = item.AttributeBegin(); it != item.AttributeEnd(); ++it) {
+    collect(*it);
+    present.insert(VRNNoCaseString(it->GetName()));
+  }
+  for (const std::string& name : collect.Names()) {
+    RemoveAttribute(item, name);
+    present.erase(VRNNoCaseString(name));
+  }
+  for (const VRNRB_Schema& sub : attribute_order) AddMissingAttribute(item, sub, present);
+}

@@ -1,0 +1,35 @@
+#include "build_tool/build_lib/build_names.h"
+
+#include "build_tool/build_lib/ini_define_filter.h"
+#include "platform/osl/vrn_error.h"
+
+void CheckBuildName(const std::string& name, const std::string& what, const std::string& where) {
+  if (name.find('/') == std::string::npos) return;
+  VRN_THROW("The " + what + " name \"" + name + "\" in " + where +
+                " holds \"/\"; such a name cannot be stored",
+            99, 12);
+}
+
+bool HasControlChar(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+bool HasLineBreak(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+bool IsPathSafeName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string_view::npos) return false;
+  return !HasControlChar(name);
+}
+
+std::string LoggedValue(std::string_view name, const std::string& value) {
+  return IsSecretName(name) ? std::string(kVrnMaskedValue) : value;
+}

@@ -1,0 +1,144 @@
+#include "build_tool/build_lib/configuration_build.h"
+
+#include <ostream>
+
+#include "build_tool/build_lib/auto_update.h"
+#include "build_tool/build_lib/build_names.h"
+#include "build_tool/build_lib/ini_routines.h"
+#include "platform/osl/log.h"
+#include "platform/osl/strings.h"
+#include "platform/osl/vrn_error.h"
+#include "platform/rb/key_path.h"
+#include "platform/rb/store.h"
+
+namespace {
+
+void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
+
+// Leaves the open transaction without letting a second failure hide the
+// first.
+void RollbackQuietly(VRNConnection& connection) {
+  try {
+    if (connection.IsConnected() && connection.InTransaction()) connection.Rollback();
+  } catch (...) {
+  }
+}
+
+// Runs body as the build's one transaction: committed when keep is true
+// and body returns, rolled back otherwise.
+// The build writes a log record per section, key and value it handles;
+// they are held in a log batch and written in large appends.
+template <typename Body>
+void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
+  CLogBatch batch;
+  if (connection.InTransaction()) {
+    VRN_THROW("The configuration build needs a connection without an open transaction", 99, 12);
+  }
+  connection.BeginTransaction();
+  try {
+    {
+      // Each store call brackets its writes with a savepoint of its own so
+      // that a failed call leaves nothing behind; here any failure rolls
+      // back the whole build anyway, so one scope around the walk stands
+      // for all of them and spares a savepoint and its release per call.
+      VRNRBStore::WriteScope writes(connection.Store());
+      body();
+      writes.Done();
+    }
+    if (keep) {
+      connection.Commit();
+    } else {
+      connection.Rollback();
+    }
+  } catch (...) {
+    RollbackQuietly(connection);
+    throw;
+  }
+}
+
+}  // namespace
+
+VRNConfigurationBuild::VRNConfigurationBuild(const Ini& templ, const VRNConnection& connection)
+    : template_(templ), connection_(connection) {}
+
+VRNConfigurationBuild::VRNConfigurationBuild(Ini&& templ, const VRNConnection& connection)
+    : template_(std::move(templ)), connection_(connection) {}
+
+VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
+                                             const std::string& name) {
+  CheckBuildName(schema_type, "schema type", "the configuration " + name);
+  CheckBuildName(name, "configuration", "schema type " + schema_type);
+  schema_type_ = schema_type;
+  walk_path_.clear();
+  folder_schemas_.clear();
+  VRNRB_ComponentID id;
+  RunInTransaction(connection_, true, [&] {
+    VRNRB_Configurations configurations(connection_);
+    VRNRB_ConfigurationData data(schema_type, name);
+    if (configurations.HasConfiguration(data)) {
+      throw VRNError("Configuration " + name + " for product " + schema_type + " already exists",
+                     99, 12, "..\\build_lib\\src\\vrn_config_build", 46);
+    }
+    VRNRB_Configuration created = configurations.CreateConfiguration(data);
+    VRNRB_Configuration configuration(created.GetComponentID(), connection_);
+    UpdateFolder(vrn_ini::kRoot, configuration, configuration, nullptr, false);
+    id = configuration.GetComponentID();
+  });
+  return id;
+}
+
+VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
+                                                const std::string& name, bool automatic,
+                                                CXmlDoc* update_list, bool update) {
+  CheckBuildName(schema_type, "schema type", "the configuration " + name);
+  CheckBuildName(name, "configuration", "schema type " + schema_type);
+  schema_type_ = schema_type;
+  walk_path_.clear();
+  folder_schemas_.clear();
+  Log("Checking configuration of type " + schema_type + " with name " + name);
+  VRNRB_ComponentID component_id;
+  // "/ZTL_Software/vrnkel/Config/configurations/<schema type>/<name>", with
+  // "%" inside the names written as the key paths want it.
+  component_id.SetKeyPath(VRNRBJoinKeyPath({"configurations", schema_type, name}));
+  component_id.SetName(name);
+  VRNRB_ComponentID id;
+  // Check mode keeps nothing: what the automatic update changed is seen by
+  // the walk that follows and then rolled back with it.
+  RunInTransaction(connection_, update_list == nullptr, [&] {
+    VRNRB_Configuration configuration(component_id, connection_);
+    if (automatic) {
+      Log("Performing automatic update");
+      VRNRB_Schema schema = configuration.GetSchema();
+      CheckDirectory(configuration, schema);
+    }
+    Log("Performing update from ini file");
+    VRNRB_Configuration fresh(component_id, connection_);
+    UpdateFolder(vrn_ini::kRoot, fresh, fresh, update_list, update);
+    id = fresh.GetComponentID();
+  });
+  return id;
+}
+
+VRNRB_Schema VRNConfigurationBuild::ItemSchema(const VRNRB_ConfigurationItem& item) {
+  const std::vector<std::string>& names = item.GetKey().GetNames();
+  if (names.empty()) return item.GetSchema();
+  std::vector<std::string> folder(names.begin(), names.end() - 1);
+  auto found = folder_schemas_.find(folder);
+  if (found == folder_schemas_.end()) {
+    // The first item of the folder takes the whole way (and fails as it
+    // would); the folder schema is its parent.
+    VRNRB_Schema schema = item.GetSchema();
+    std::vector<std::string> schema_names = schema.GetKey().GetNames();
+    schema_names.pop_back();
+    FolderSchemas entry{VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))), {}};
+    VRNRB_SchemaList items;
+    entry.folder.GetSubSchemas(VRNRB_SchemaType::ItemSchema, items);
+    for (VRNRB_Schema& sub : items) entry.items.emplace(sub.GetName(), std::move(sub));
+    folder_schemas_.emplace(std::move(folder), std::move(entry));
+    return schema;
+  }
+  auto sub = found->second.items.find(VRNNoCaseString(item.GetName()));
+  if (sub != found->second.items.end()) return sub->second;
+  // Not among them: the lookup's own error.
+  return found->second.folder.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName());
+}

@@ -1,0 +1,382 @@
+#include "build_tool/build_lib/configuration_update.h"
+
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "build_tool/build_lib/build_names.h"
+#include "build_tool/build_lib/ini_routines.h"
+#include "platform/osl/log.h"
+#include "platform/osl/strings.h"
+#include "platform/osl/vrn_error.h"
+#include "platform/rb/rb_error.h"
+
+namespace {
+
+void Log(const std::string& text, int severity = 1) {
+  CLogMsg("", "", LogSeverity(severity)) << text << std::flush;
+}
+
+// A list of a section, each entry once: an entry that comes again (in any
+// letter case, as the store compares names) would only repeat the work of
+// the first, and repeated entries nested in each other would multiply it.
+std::vector<std::string> SectionList(const Ini& ini, const std::string& section,
+                                     const std::string& key) {
+  std::vector<std::string> entries;
+  GetKeyValueList(ini, section, key, entries);
+  std::set<VRNNoCaseString> seen;
+  std::vector<std::string> out;
+  out.reserve(entries.size());
+  for (std::string& entry : entries) {
+    if (seen.insert(VRNNoCaseString(entry)).second) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::string Where(const std::string& section, const std::string& key) {
+  return "the \"" + key + "\" list of section [" + section + "]";
+}
+
+// "update-during-migration" of an attribute schema; an absent or
+// non-numeric value counts as "any other value" (updated, not listed).
+int64_t UpdateDuringMigration(const VRNRB_Schema& schema) {
+  static const std::string kName = "update-during-migration";
+  if (!schema.HasProperty(kName)) return 1;
+  try {
+    return schema.GetProperty(kName).ToLong();
+  } catch (const VRNRBexception&) {
+    return 1;
+  }
+}
+
+bool CreateMode(const CXmlDoc* update_list, bool update) { return !update_list && !update; }
+
+constexpr size_t kMaxWalkDepth = 1000;
+
+}  // namespace
+
+// ---------------------------------------------------------------- walk
+
+// Marks a section as being walked for as long as the object lives.
+class VRNConfigurationBuild::WalkStep {
+ public:
+  WalkStep(VRNConfigurationBuild& builder, const std::string& section) : builder_(builder) {
+    // A child's section is its parent's name, "/" and more (below [root]
+    // its own name), so only an open section of the same length can be
+    // the same one (ini sections compare without regard to case).
+    for (const std::string& open : builder_.walk_path_) {
+      if (open.size() == section.size() && StrCmpI(open, section)) {
+        const std::string& parent = builder_.walk_path_.back();
+        VRN_THROW("Section [" + parent + "] lists the section [" + section +
+                      "], which is already on its walk path",
+                  99, 12);
+      }
+    }
+    // Each level is one more section of the document; a bound keeps a
+    // hostile one from exhausting the stack.
+    if (builder_.walk_path_.size() >= kMaxWalkDepth) {
+      VRN_THROW("Section [" + section + "] lies more than " + std::to_string(kMaxWalkDepth) +
+                    " levels below [root]",
+                99, 12);
+    }
+    builder_.walk_path_.push_back(section);
+  }
+  ~WalkStep() { builder_.walk_path_.pop_back(); }
+  WalkStep(const WalkStep&) = delete;
+  WalkStep& operator=(const WalkStep&) = delete;
+
+ private:
+  VRNConfigurationBuild& builder_;
+};
+
+void VRNConfigurationBuild::UpdateFolder(const std::string& section,
+                                         VRNRB_ConfigurationFolder& folder,
+                                         const VRNRB_ConfigurationFolder& root,
+                                         CXmlDoc* update_list, bool update) {
+  WalkStep step(*this, section);
+  Log("Checking folder " + folder.GetName());
+  if (!update_list) {
+    if (!update) folder.SetProperties(ReadSectionProperties(template_, section, vrn_ini::kProperties));
+    CDeleteChild remove(folder, *this, section);
+    for (const std::string& child : SectionList(template_, section, vrn_ini::kDel)) {
+      CheckBuildName(child, "child", Where(section, vrn_ini::kDel));
+      remove(child);
+    }
+  }
+  CUpdateChild walk(folder, *this, section, root, update_list, update);
+  for (const std::string& child : SectionList(template_, section, vrn_ini::kUpdate)) walk(child);
+  if (!update_list) {
+    CAddChild add(folder, *this, section, folder.GetType(), root, update_list, update);
+    for (const std::string& child : SectionList(template_, section, vrn_ini::kNew)) {
+      CheckBuildName(child, "child", Where(section, vrn_ini::kNew));
+      add(child);
+    }
+  }
+}
+
+void VRNConfigurationBuild::UpdateItem(const std::string& section, VRNRB_ConfigurationItem& item,
+                                       const VRNRB_ConfigurationFolder& root,
+                                       CXmlDoc* update_list, bool update) {
+  WalkStep step(*this, section);
+  Log("Checking item " + item.GetName());
+  if (CreateMode(update_list, update)) {
+    VRNRBValueMap properties = ReadSectionProperties(template_, section, vrn_ini::kProperties);
+    item.SetProperties(properties);
+    if (!properties.empty()) {
+      std::string line = "Setting properties: ";
+      for (const auto& entry : properties) line += " " + entry.first.str();
+      Log(line);
+    }
+  }
+  VRNRBValueMap attributes = ReadSectionProperties(template_, section, vrn_ini::kAttributes);
+  if (!attributes.empty()) {
+    for (const auto& entry : attributes) {
+      CheckBuildName(entry.first, "attribute", Where(section, vrn_ini::kAttributes));
+    }
+    // The item schema is needed only for attributes; an item without any
+    // may have none.
+    CUpdateAttribute set(item, root, ItemSchema(item), update_list, section, update, schema_type_);
+    for (const auto& [name, value] : attributes) set(name, value);
+  }
+  if (!update_list) {
+    std::vector<std::string> names = SectionList(template_, section, vrn_ini::kDel);
+    for (const std::string& name : names) {
+      CheckBuildName(name, "attribute", Where(section, vrn_ini::kDel));
+      Log("Delete attribute  " + name);
+      item.DeleteAttribute(name);
+    }
+    if (!names.empty()) {
+      std::string line = "Deleting attributes: ";
+      for (const std::string& name : names) line += " " + name;
+      Log(line);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- lists
+
+void CDeleteChild::operator()(const std::string& child) {
+  Log("Delete child " + child);
+  std::string type = GetItemType(builder_.GetTemplate(), section_, child);
+  if (type.empty()) return;
+  builder_.folder_schemas_.clear();
+  if (type == vrn_ini::kItem) {
+    folder_.DeleteConfigurationItem(child);
+  } else {
+    folder_.DeleteConfigurationFolder(child);
+  }
+}
+
+void CUpdateChild::operator()(const std::string& child) {
+  std::string type = GetItemType(builder_.GetTemplate(), section_, child);
+  if (type.empty()) return;
+  const std::string child_section = GetChildSectionName(section_, child);
+  const bool create = CreateMode(update_list_, update_);
+  // In create mode a child named under "update" is made when it is not
+  // there, so that an extracted ini builds the configuration afresh.
+  size_t slash = child.rfind('/');
+  std::string parent_path = slash == std::string::npos ? "" : child.substr(0, slash);
+  std::string name = slash == std::string::npos ? child : child.substr(slash + 1);
+  if (type == vrn_ini::kItem) {
+    if (std::optional<VRNRB_ConfigurationItem> item = FindItem(folder_, child)) {
+      builder_.UpdateItem(child_section, *item, root_, update_list_, update_);
+      return;
+    }
+    if (create && !name.empty()) {
+      if (std::optional<VRNRB_ConfigurationFolder> parent = FindFolder(folder_, parent_path)) {
+        Log("Adding item " + child);
+        VRNRB_ConfigurationItem item = parent->CreateConfigurationItem(name);
+        builder_.UpdateItem(child_section, item, root_, update_list_, update_);
+        return;
+      }
+    }
+    Log("Item " + child + " does not exist in folder " + folder_.GetName(), 2);
+    return;
+  }
+  if (std::optional<VRNRB_ConfigurationFolder> sub = FindFolder(folder_, child)) {
+    builder_.UpdateFolder(child_section, *sub, root_, update_list_, update_);
+    return;
+  }
+  if (create && !name.empty()) {
+    if (std::optional<VRNRB_ConfigurationFolder> parent = FindFolder(folder_, parent_path)) {
+      Log("Adding folder " + child);
+      VRNRB_ConfigurationFolder sub = parent->CreateConfigurationFolder(type, name);
+      builder_.UpdateFolder(child_section, sub, root_, update_list_, update_);
+      return;
+    }
+  }
+  Log("Folder " + child + " does not exist in folder " + folder_.GetName(), 2);
+}
+
+void CAddChild::operator()(const std::string& child) {
+  std::string type = GetItemType(builder_.GetTemplate(), section_, child);
+  if (type.empty()) return;
+  const std::string child_section = GetChildSectionName(section_, child);
+  const bool in_class = folder_type_ == VRNRB_ConfigurationFolderType::Class;
+  if (type != vrn_ini::kItem) {
+    if (in_class && folder_.HasConfigurationFolder(child)) {
+      Log("Already has subfolder " + child, 2);
+      return;
+    }
+    Log("Adding folder " + child);
+    VRNRB_ConfigurationFolder sub = folder_.CreateConfigurationFolder(type, child);
+    builder_.UpdateFolder(child_section, sub, root_, update_list_, update_);
+    return;
+  }
+  if (in_class) {
+    if (std::optional<VRNRB_ConfigurationItem> item = FindClassItem(child)) {
+      Log("Already has item " + child, 2);
+      builder_.UpdateItem(child_section, *item, root_, update_list_, update_);
+      return;
+    }
+  }
+  Log("Adding item " + child);
+  VRNRB_ConfigurationItem item = folder_.CreateConfigurationItem(child);
+  builder_.UpdateItem(child_section, item, root_, update_list_, update_);
+}
+
+std::optional<VRNRB_ConfigurationItem> CAddChild::FindClassItem(const std::string& child) {
+  if (folder_.HasConfigurationItem(child)) return folder_.GetConfigurationItem(child);
+  // The extractor names an item of a Class folder by its display name, so
+  // an item is found by that name too; the names are read once per folder.
+  if (!display_names_) {
+    display_names_.emplace();
+    for (auto it = folder_.ItemBegin(); it != folder_.ItemEnd(); ++it) {
+      std::string display;
+      if (it->HasProperty("display-name")) {
+        display = it->GetProperty("display-name").ToString();
+      } else if (it->HasProperty("__display_name__")) {
+        display = it->GetProperty("__display_name__").ToString();
+      }
+      if (!display.empty()) display_names_->emplace(display, it->GetName());
+    }
+  }
+  auto found = display_names_->find(VRNNoCaseString(child));
+  if (found == display_names_->end() || !folder_.HasConfigurationItem(found->second)) {
+    return std::nullopt;
+  }
+  return folder_.GetConfigurationItem(found->second);
+}
+
+// ---------------------------------------------------------------- attributes
+
+CUpdateAttribute::CUpdateAttribute(VRNRB_ConfigurationItem& item,
+                                   const VRNRB_ConfigurationFolder& root,
+                                   const VRNRB_Schema& item_schema, CXmlDoc* update_list,
+                                   const std::string& section, bool update,
+                                   const std::string& schema_type)
+    : item_(item), root_(root), item_schema_(item_schema), update_list_(update_list),
+      section_(section), update_(update), schema_type_(schema_type) {
+  // One read each for the attribute schemas and the present attributes,
+  // instead of one per attribute.
+  VRNRB_SchemaList schemas;
+  item_schema_.GetSubSchemas(VRNRB_SchemaType::AttributeSchema, schemas);
+  for (VRNRB_Schema& schema : schemas) attribute_schemas_.emplace(schema.GetName(), schema);
+  if (!CreateMode(update_list_, update_)) {
+    for (auto it = item_.AttributeBegin(); it != item_.AttributeEnd(); ++it) {
+      server_values_.emplace(it->GetName(), it->GetValue());
+    }
+  }
+}
+
+void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& value) {
+  const std::string text = value.ToString();
+  auto schema = attribute_schemas_.find(VRNNoCaseString(name));
+  if (schema == attribute_schemas_.end()) {
+    Log("Schema does not exist for attribute " + name, 2);
+    return;
+  }
+  if (CreateMode(update_list_, update_)) {
+    Log("Set attribute " + name);
+    item_.SetAttribute(name, value);
+    return;
+  }
+  // An attribute the item lacks (the automatic update was off) counts as
+  // empty, so that it is set or listed instead of failing the build.
+  auto stored = server_values_.find(VRNNoCaseString(name));
+  const VRNRBValue server = stored == server_values_.end() ? VRNRBValue() : stored->second;
+  const int64_t rule = UpdateDuringMigration(schema->second);
+  if (!update_list_) {
+    if (rule == 0) {
+      Log("Don't set attribute " + name);
+    } else if (text.empty()) {
+      Log("Don't set attribute " + name + ". Attribute value is empty");
+    } else if (SameAsStored(text, server)) {
+      Log("Don't set attribute " + name + ". Source and target attributes are the same");
+    } else {
+      Log("Set attribute " + name);
+      item_.SetAttribute(name, VRNRBValue(text));
+    }
+    return;
+  }
+  if (rule != 2) return;
+  if (text.empty()) {
+    Log("Don't add attribute " + name + " to update list xml. Attribute value is empty");
+    return;
+  }
+  if (SameAsStored(text, server)) {
+    Log("Don't add attribute " + name +
+        " to update list xml. Source and target attributes are the same");
+    return;
+  }
+  Log("Add attribute " + name + " to updatelist.xml");
+  const VRNRB_Schema& attribute_schema = schema->second;
+  std::string display_name = attribute_schema.HasProperty("display-name")
+                                 ? attribute_schema.GetProperty("display-name").ToString()
+                                 : name;
+  std::string computer_name =
+      root_.HasProperty("zq-host") ? root_.GetProperty("zq-host").ToString() : "";
+  // The file the extractor writes for this configuration: "class-id" names
+  // it where the root has one, the schema type otherwise.
+  std::string file_type =
+      root_.HasProperty("class-id") ? root_.GetProperty("class-id").ToString() : schema_type_;
+  AddUpdateListEntry(*update_list_, name, display_name, text, server.ToString(), computer_name,
+                     file_type + "_" + root_.GetName() + ".ini", section_);
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool SameAsStored(const std::string& template_text, const VRNRBValue& stored) {
+  return template_text == stored.ToString();
+}
+
+std::optional<VRNRB_ConfigurationFolder> FindFolder(const VRNRB_ConfigurationFolder& folder,
+                                                    const std::string& path) {
+  std::vector<std::string> parts;
+  TokenizeText(path, parts, "/");
+  VRNRB_ConfigurationFolder current = folder;
+  for (const std::string& part : parts) {
+    if (!current.HasConfigurationFolder(part)) return std::nullopt;
+    current = current.GetConfigurationFolder(part);
+  }
+  return current;
+}
+
+std::optional<VRNRB_ConfigurationItem> FindItem(const VRNRB_ConfigurationFolder& folder,
+                                                const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder_path = slash == std::string::npos ? "" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::optional<VRNRB_ConfigurationFolder> parent = FindFolder(folder, folder_path);
+  if (!parent || name.empty() || !parent->HasConfigurationItem(name)) return std::nullopt;
+  return parent->GetConfigurationItem(name);
+}
+
+void AddUpdateListEntry(CXmlDoc& list, const std::string& name, const std::string& display_name,
+                        const std::string& old_value, const std::string& value,
+                        const std::string& computer_name, const std::string& ini_file,
+                        const std::string& ini_section) {
+  CXmlElem* update = list.CreateElem("update");
+  update->SetAttr("name", name);
+  update->SetAttr("display_name", display_name);
+  update->SetAttr("old_value", old_value);
+  update->SetAttr("value", value);
+  update->SetAttr("computername", computer_name);
+  CXmlElem* attributes = update->CreateElem("attributes");
+  CXmlElem* file = attributes->CreateElem("attribute");
+  file->SetAttr("name", "ini_file");
+  file->SetText(ini_file);
+  CXmlElem* section = attributes->CreateElem("attribute");
+  section->SetAttr("name", "ini_section");
+  section->SetText(ini_section);
+}

@@ -1,0 +1,137 @@
+#include "build_tool/build_lib/ini_define_filter.h"
+
+#include <ostream>
+#include <utility>
+
+#include "platform/osl/log.h"
+#include "platform/osl/strings.h"
+
+namespace {
+
+constexpr std::string_view kIfPrefix = "#if";
+
+bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Moves the value of old_name to new_name within one group. When the two
+// names are one key for the document (they differ only in letter case),
+// the old key is erased first so that the value is not lost with it.
+void RenameKey(Ini& ini, const std::string& group, const std::string& old_name,
+               const std::string& new_name) {
+  std::string value = ini.GetKeyValue(group, old_name, "", true);
+  if (StrCmpI(old_name, new_name)) {
+    ini.EraseKey(group, old_name);
+    ini.SetKeyValue(group, new_name, value);
+  } else {
+    ini.SetKeyValue(group, new_name, value);
+    ini.EraseKey(group, old_name);
+  }
+}
+
+}  // namespace
+
+bool IsSecretName(std::string_view name) {
+  std::string lower = ToLower(name);
+  return lower.find("password") != std::string::npos ||
+         lower.find("secret") != std::string::npos;
+}
+
+bool CIniDefineFilter::Matches(const std::string& key_name, const std::string& define,
+                               std::string& new_name) {
+  new_name.clear();
+  const size_t separator = kIfPrefix.size() + define.size();
+  if (define.empty() || key_name.size() <= separator) return false;
+  if (key_name.compare(0, kIfPrefix.size(), kIfPrefix) != 0) return false;
+  if (key_name.compare(kIfPrefix.size(), define.size(), define) != 0) return false;
+  // "#ifAB_x" names the define AB, not A followed by a separator.
+  if (IsAsciiAlnum(key_name[separator])) return false;
+  new_name = key_name.substr(separator + 1);
+  return true;
+}
+
+CIniDefineFilter::CIniDefineFilter(Ini& ini, const std::vector<std::string>& defines)
+    : ini_(ini), defines_(defines) {
+  if (defines_.empty()) return;
+  for (Ini::Group& group : ini_) {
+    std::map<std::string, std::string> renames;  // old key name -> new key name
+    std::vector<std::string> erase;
+    for (const auto& [key, value] : group.keys) {
+      if (key.compare(0, kIfPrefix.size(), kIfPrefix) != 0) continue;
+      bool matched = false;
+      for (const std::string& define : defines_) {
+        std::string new_name;
+        if (Matches(key, define, new_name) && !new_name.empty()) {
+          renames[key] = new_name;  // a later matching define replaces
+          matched = true;
+        }
+      }
+      if (!matched) erase.push_back(key);
+    }
+    for (const auto& [old_name, new_name] : renames) {
+      RenameKey(ini_, group.name, old_name, new_name);
+    }
+    for (const std::string& key : erase) ini_.EraseKey(group.name, key);
+  }
+}
+
+AE::AE(const std::string& pattern) : VRNAutoEditString(pattern) {}
+
+AE::~AE() = default;
+
+void AE::SetPattern(const std::string& text, bool masked) {
+  CLogMsg("") << LogSeverity(1) << ("AE pattern " + (masked ? std::string(kVrnMaskedValue) : text))
+              << std::flush;
+  pattern_ = text;
+}
+
+CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae_("") {
+  for (const auto& [name, value] : variables) {
+    CLogMsg("") << LogSeverity(1)
+                << ("adding to AE " + name + "=" +
+                    (IsSecretName(name) ? std::string(kVrnMaskedValue) : value))
+                << std::flush;
+    ae_.AddVariable(name, value);
+  }
+
+  // Section names. A section whose new name is taken merges into it.
+  for (const std::string& name : ini_.GetGroupNames()) {
+    ae_.SetPattern(name);
+    std::string resolved = ae_.Resolve(false);
+    if (resolved == name) continue;
+    const IniKeyMap* keys = ini_.GetGroupProperty(name);
+    IniKeyMap copy = keys ? *keys : IniKeyMap();
+    if (StrCmpI(name, resolved)) {
+      // One group for the document: rebuild it under its new spelling.
+      ini_.EraseGroup(name);
+      ini_.InsertNewGroup(resolved);
+    } else {
+      ini_.InsertNewGroup(resolved);
+    }
+    for (const auto& [key, value] : copy) ini_.SetKeyValue(resolved, key, value);
+    if (!StrCmpI(name, resolved)) ini_.EraseGroup(name);
+  }
+
+  // Key names.
+  for (const std::string& group : ini_.GetGroupNames()) {
+    const IniKeyMap* keys = ini_.GetGroupProperty(group);
+    if (!keys) continue;
+    std::map<std::string, std::string> renames;
+    for (const auto& [key, value] : *keys) {
+      ae_.SetPattern(key);
+      std::string resolved = ae_.Resolve(false);
+      if (resolved != key) renames[key] = resolved;
+    }
+    for (const auto& [old_name, new_name] : renames) {
+      RenameKey(ini_, group, old_name, new_name);
+    }
+  }
+
+  // Values, in place.
+  for (Ini::Group& group : ini_) {
+    for (auto& [key, value] : group.keys) {
+      ae_.SetPattern(value, IsSecretName(key));
+      value = ae_.Resolve(false);
+    }
+  }
+}

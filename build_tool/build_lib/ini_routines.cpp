@@ -1,0 +1,73 @@
+#include "build_tool/build_lib/ini_routines.h"
+
+#include <ostream>
+
+#include "platform/osl/log.h"
+#include "platform/osl/vrn_error.h"
+#include "platform/toolkit/tokenizer.h"
+
+void TokenizeText(const std::string& text, std::vector<std::string>& tokens,
+                  const std::string& separators) {
+  os_tokenizer tokenizer;
+  tokenizer.separators(separators);
+  tokenizer.allow_empty_tokens(false);
+  tokens.clear();
+  tokenizer.tokenize(text, tokens);
+}
+
+void GetKeyValueList(const Ini& ini, const std::string& section, const std::string& key,
+                     std::vector<std::string>& list) {
+  TokenizeText(ini.GetKeyValue(section, key, "", true), list, ",");
+}
+
+void LoadIniFileList(const std::string& file_list, Ini& ini) {
+  std::vector<std::string> paths;
+  TokenizeText(file_list, paths, ",");
+  for (const std::string& path : paths) {
+    CLogMsg("") << ("Loading ini: " + path) << std::flush;
+    ini.LoadAdd(path, false);
+  }
+}
+
+std::string GetChildSectionName(const std::string& parent_section, const std::string& child) {
+  if (parent_section == vrn_ini::kRoot) return child;
+  return parent_section + "/" + child;
+}
+
+std::string GetItemType(const Ini& ini, const std::string& parent_section,
+                        const std::string& child) {
+  const std::string section = GetChildSectionName(parent_section, child);
+  std::string type = ini.GetKeyValue(section, vrn_ini::kItemType, "", true);
+  if (type.empty()) {
+    CLogMsg("") << ("Section " + section + " does not have itemtype") << std::flush;
+  }
+  return type;
+}
+
+std::string GetMandatoryKeyValue(const Ini& ini, const std::string& section,
+                                 const std::string& key) {
+  std::string value = ini.GetKeyValue(section, key, vrn_ini::kNone, true);
+  if (value == vrn_ini::kNone) {
+    throw VRNError("\"" + key + "\" is missing in section [" + section + "]", 99, 12,
+                   "..\\build_lib\\src\\vrn_ini_build", 104);
+  }
+  return value;
+}
+
+VRNIniPropertyMap ReadSectionProperties(const Ini& ini, const std::string& section,
+                                        const std::string& list_key) {
+  std::vector<std::string> names;
+  GetKeyValueList(ini, section, list_key, names);
+  VRNIniPropertyMap properties;
+  for (const std::string& name : names) {
+    std::string value = ini.GetKeyValue(section, name, "", true);
+    VRNRBValue typed = value == "true"    ? VRNRBValue(true)
+                       : value == "false" ? VRNRBValue(false)
+                                          : VRNRBValue(value);
+    // A later name that differs only in case replaces the entry, value and
+    // spelling.
+    properties.erase(VRNNoCaseString(name));
+    properties.emplace(VRNNoCaseString(name), std::move(typed));
+  }
+  return properties;
+}

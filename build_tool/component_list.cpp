@@ -1,0 +1,115 @@
+// "comlist.xml": the configuration components installed in the store.
+#include <list>
+
+#include "build_tool/build_lib/xml_doc.h"
+#include "build_tool/store_transaction.h"
+#include "build_tool/vrn_build.h"
+#include "platform/osl/file_system.h"
+#include "platform/osl/unicode_configuration.h"
+#include "platform/osl/vrn_error.h"
+#include "platform/rb/component_id.h"
+#include "platform/rb/configuration.h"
+#include "platform/toolkit/path.h"
+
+namespace {
+
+const std::string& GetRelaygateSchemaType() {
+  static const std::string type = "relay_gate";
+  return type;
+}
+
+// The database item whose "user" attribute a schema type lists as
+// "db_user"; nullptr for the other types.
+const char* DatabaseItemOf(const std::string& schema_type) {
+  static const std::pair<const char*, const char*> kTable[] = {
+      {"configserver", "db"}, {"life_cycle", "db"}, {"rm", "db"}, {"distribute", "spool_db"}};
+  for (const auto& [type, item] : kTable) {
+    if (schema_type == type) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void VRNBuild::WriteComponentList(const std::string& directory, bool extract_mode) {
+  const std::string version = GetOptionValue(kVersion);
+  if (version.empty()) {
+    throw VRNError("Parameter " + kVersion + " is missing", 0, 12, kErrorSource, 777);
+  }
+  if (!IsDir(directory)) {
+    throw VRNError("Invalid target directory " + directory, 0, 12, kErrorSource, 783);
+  }
+
+  VRNConnection& connection = GetConnection();
+  VrnStoreTransaction reading(connection, VrnStoreTransaction::Mode::kRead);
+  const std::string& management_key = VRNComponentInfoProperty::GetManagementType();
+  std::list<VRNComponentInfo> components;
+  VRNComponentInfoList list(connection);
+  const int32_t type = connection.GetConnectionType();
+  if (type == 2 || type == 3) {
+    list.Get(components);
+  } else {
+    list.Get("(" + management_key + "=Configurations)", components);
+  }
+  if (components.empty()) {
+    throw VRNError("Cannot find installed components in the configuration server", 0, 12,
+                   kErrorSource, 799);
+  }
+
+  try {
+    CXmlDoc document;
+    document.CreateDoc("component-list");
+    document.CreateElem("version")->SetText(version);
+    document.CreateElem("unicode")->SetText(
+        Osl_UnicodeConfiguration::Instance().IsUnicodeMode() ? "yes" : "no");
+
+    const std::string& computer_key = VRNComponentInfoProperty::GetComputerNameA();
+    for (const VRNComponentInfo& component : components) {
+      if (component.GetProperty(management_key) != "Configurations") continue;
+      const std::string id = component.GetProperty(VRNComponentInfoProperty::GetComponentID());
+      const std::string computer = component.GetProperty(computer_key);
+      const size_t last = id.rfind('/');
+      const std::string name = last == std::string::npos ? id : id.substr(last + 1);
+      std::string schema_type;
+      if (last != std::string::npos && last > 0) {
+        const size_t before = id.rfind('/', last - 1);
+        schema_type = before == std::string::npos ? id.substr(0, last)
+                                                  : id.substr(before + 1, last - before - 1);
+      }
+      // The extraction has merged the Relaygate ini into the Quillex ini.
+      if (extract_mode && schema_type == GetRelaygateSchemaType()) continue;
+
+      CXmlElem* element = document.CreateElem("component");
+      element->SetAttr("InstallName", name);
+      element->SetAttr("SchemaType", schema_type);
+      element->SetAttr(computer_key, computer);
+      if (extract_mode) element->SetAttr("ConfigFile", schema_type + "_" + name + ".ini");
+
+      VRNRB_ComponentID configuration_id;
+      configuration_id.SetKeyPath("/ZTL_Software/vrnkel/Config/configurations/" + schema_type +
+                                  "/" + name);
+      VRNRB_Configuration configuration(configuration_id, connection);
+      if (configuration.HasProperty("zq-binpath")) {
+        // The application root is the folder that holds the binary folder.
+        os_path root(configuration.GetProperty("zq-binpath").ToString());
+        root.cd("..");
+        element->SetAttr("application_root", root.str());
+      }
+      // A configuration without its database item (or without the item's
+      // user) is listed without "db_user".
+      if (const char* item_name = DatabaseItemOf(schema_type)) {
+        if (configuration.HasConfigurationItem(item_name)) {
+          VRNRB_ConfigurationItem item = configuration.GetConfigurationItem(item_name);
+          if (item.HasAttribute("user")) {
+            element->SetAttr("db_user", item.GetAttribute("user").GetValue().ToString());
+          }
+        }
+      }
+    }
+    std::string path = directory;
+    if (path.back() != os_path::default_path_separator()) path += os_path::default_path_separator();
+    document.WriteXml(path + "comlist.xml");
+  } catch (const CXmlDocException& error) {
+    throw VRNError("XML Error: " + error.GetMessage(), 0, 12, kErrorSource, 868);
+  }
+}

@@ -1,0 +1,218 @@
+#include "build_tool/vrn_build.h"
+
+#include <list>
+
+#include "build_tool/build_lib/ini_define_filter.h"
+#include "platform/osl/file_search.h"
+#include "platform/osl/file_system.h"
+#include "platform/osl/log.h"
+#include "platform/osl/vrn_error.h"
+#include "platform/rb/component_id.h"
+#include "platform/toolkit/path.h"
+
+const std::string VRNBuild::kExtract = "-extract";
+const std::string VRNBuild::kUpdate = "-update";
+const std::string VRNBuild::kConfig = "-config";
+const std::string VRNBuild::kInfo = "-info";
+const std::string VRNBuild::kHpn = "-hpn";
+const std::string VRNBuild::kDefines = "-d";
+const std::string VRNBuild::kNoAuto = "-noauto";
+const std::string VRNBuild::kProduct = "-product";
+const std::string VRNBuild::kUpdateHpnIni = "-updatehpnini";
+const std::string VRNBuild::kUpdateInfo = "-updateinfo";
+const std::string VRNBuild::kVersion = "-ver";
+const std::string VRNBuild::kComList = "-comlist";
+const std::string VRNBuild::kCheck = "-check";
+
+const std::string VRNBuild::kSchemaTypeVariable = "SchemaType";
+const std::string VRNBuild::kInstallNameVariable = "InstallName";
+const std::string VRNBuild::kComponentIdVariable = "ComponentId";
+
+const char* const VRNBuild::kErrorSource = "src\\vrn_build";
+
+const std::string& VRNBuild::GetUpdateListOptionName() {
+  static const std::string name = "-updatelist";
+  return name;
+}
+
+const std::string& VRNBuild::GetApplicationOptionName() {
+  static const std::string name = "-application";
+  return name;
+}
+
+VRNBuild::VRNBuild() = default;
+VRNBuild::~VRNBuild() = default;
+
+const std::vector<std::string>& VRNBuild::UsageLines() {
+  static const std::vector<std::string> lines = {
+      kExtract + "=<directory path> - target directory path for extracted ini file",
+      kConfig + "=<ini_file>[,<ini_file>] - config file template",
+      kHpn + "=<ini_file> - hpn file template",
+      kInfo + "=<ini_file> - component info file template",
+      kUpdate + "=<ini_file>[,<ini_file>] - config file template",
+      kNoAuto + " force not to perform autoupdate. to be used with -update option",
+      kCheck + " check for unresolved config parameters before update. to be used with -update "
+               "and -updatelist options",
+      GetUpdateListOptionName() +
+          "=<xml_file> - xml file for storing the unresolved config parameters. to be used with "
+          "-update and -check options",
+      kUpdateHpnIni + "=<ini_file> - the full file path of the vrn_hpn.ini to update",
+      kProduct + "=<product> - nux, vrnhpn. to be used with -update and -updatehpnini options",
+      kUpdateInfo + " update component info",
+      kComList + "=<directory path> - target directory path for storing the installed components "
+                 "information",
+      kDefines + "=<define>[,<define>] - define that will be used in #if prefix",
+      "<variable>=<value> where variable={ComponentId,ConnectionType,SchemaType,InstallName, ...}",
+      kVersion + "=[3500] - installation version for extract",
+  };
+  return lines;
+}
+
+void VRNBuild::AddUsageLines() {
+  for (const std::string& line : UsageLines()) AddUsageLine(line);
+}
+
+OptionCheckResult VRNBuild::CheckOptions() { return OptionCheckResult{0, ""}; }
+
+std::string VRNBuild::GetVariable(const std::string& name) const {
+  auto it = variables_.find(name);
+  return it == variables_.end() ? std::string() : it->second;
+}
+
+void VRNBuild::KeepComponentId(const std::string& component_id) {
+  // The first configuration of a run (or a ComponentId argument) decides.
+  variables_.emplace(kComponentIdVariable, component_id);
+}
+
+void VRNBuild::ReadVariables() {
+  // A copy, so that the base's command line keeps its reading position.
+  VRNCommandLine line = GetCommandLine();
+  line.Rewind();
+  CLogMsg log("VRNBuild::ReadVariables", "", LogSeverity(1));
+  std::string name;
+  std::string value;
+  while (line.IsMore()) {
+    if (!line.ReadOption(name, value)) break;
+    if (!name.empty()) continue;
+    const size_t eq = value.find('=');
+    if (eq == std::string::npos) continue;
+    std::string variable = value.substr(0, eq);
+    std::string text = value.substr(eq + 1);
+    // The value of a password or secret variable never reaches the log.
+    log << (variable + "=" + (IsSecretName(variable) ? std::string(kVrnMaskedValue) : text))
+        << std::flush;
+    variables_[variable] = text;
+  }
+}
+
+std::string VrnEscapeFilterValue(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+      case '*': out += "\\2a"; break;
+      case '(': out += "\\28"; break;
+      case ')': out += "\\29"; break;
+      case '\\': out += "\\5c"; break;
+      case '\0': out += "\\00"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void VRNBuild::FindInstallation() {
+  const std::string name = GetVariable(kInstallNameVariable);
+  if (name.empty()) {
+    throw VRNError("Parameter " + kInstallNameVariable + " is missing", 0, 12, kErrorSource, 465);
+  }
+  const std::string schema_type = GetVariable(kSchemaTypeVariable);
+  if (schema_type.empty()) {
+    throw VRNError("Parameter " + kSchemaTypeVariable + " is missing", 0, 12, kErrorSource, 471);
+  }
+  // The two values are escaped: "InstallName=*" names the installation
+  // "*", not any installation.
+  const std::string filter = "(&(" + VRNComponentInfoProperty::GetManagementType() +
+                             "=Configurations)(" + VRNComponentInfoProperty::GetComponentID() +
+                             "=*/" + VrnEscapeFilterValue(schema_type) + "/*)(" +
+                             VRNComponentInfoProperty::GetInstallationName() + "=" +
+                             VrnEscapeFilterValue(name) + "))";
+  std::list<VRNComponentInfo> components;
+  VRNComponentInfoList(GetConnection()).Get(filter, components);
+  if (components.empty()) {
+    throw VRNError("Cannot find installation with schema type " + schema_type + " and name " + name,
+                   0, 12, kErrorSource, 497);
+  }
+  VRNRB_ComponentID id(
+      components.front().GetProperty(VRNComponentInfoProperty::GetComponentID()));
+  KeepComponentId(id.GetText());
+}
+
+int VRNBuild::Run() {
+  // A run writes a log record per template line and per object it builds
+  // or extracts: they are held in a log batch and written in large appends
+  // (errors at once).
+  CLogBatch batch;
+  CLogMsg log("VRNBuild::Run", "", LogSeverity(1));
+  Connect(false);
+  ReadVariables();
+
+  if (HasOption(kComList)) {
+    log << "Quering the configuration for installed components (" + kComList + ") " << std::flush;
+    WriteComponentList(GetOptionValue(kComList), false);
+  } else if (HasOption(kUpdate)) {
+    log << "building configuration (" + kUpdate + ") " << std::flush;
+    BuildConfig(false);
+  } else if (HasOption(kConfig)) {
+    const std::string value = GetOptionValue(kConfig);
+    if (IsDir(value)) {
+      log << "building several configurations from " + value << std::flush;
+      // The search lists the names in byte order, so the first file built
+      // (which sets ComponentId) does not depend on the file system.
+      std::string name;
+      OslFindHandle search = FindFirstFileA(value, "*.ini", name);
+      while (!search.empty()) {
+        const std::string path = os_path(value).cd(name).str();
+        log << "Start building configurations from " + path << std::flush;
+        GetCommandLine().RemoveOption(kConfig, true);
+        GetCommandLine().PushOption(kConfig, path);
+        BuildConfig(true);
+        if (!FindNextFileA(search, name)) break;
+      }
+      FindFileClose(search);
+    } else {
+      log << "building configuration (" + kConfig + ") " << std::flush;
+      BuildConfig(true);
+    }
+  } else if (HasOption(kExtract)) {
+    log << "extracting configuration (" + kExtract + ") " << std::flush;
+    ExtractConfigurations();
+  } else {
+    log << "Does not have " + kConfig + " or " + kUpdate + " option " << std::flush;
+    try {
+      FindInstallation();
+    } catch (const VRNError& error) {
+      log << error.What() << std::flush;
+    }
+  }
+
+  if (HasOption(kInfo)) {
+    log << "building component_info (" + kInfo + ") " << std::flush;
+    BuildConfigInfo();
+  } else {
+    log << "Does not have " + kInfo + " option " << std::flush;
+  }
+
+  if (HasOption(kHpn)) {
+    log << "building vrn_hpn (" + kHpn + ") " << std::flush;
+    std::string application;
+    if (HasOption(GetApplicationOptionName())) {
+      application = GetOptionValue(GetApplicationOptionName());
+      log << "building vrn_hpn (" + GetApplicationOptionName() + ") " << std::flush;
+    }
+    BuildHPN(application);
+  } else {
+    log << "Does not have " + kHpn + " option " << std::flush;
+  }
+  return SUCCEED;
+}
