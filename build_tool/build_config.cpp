@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "build_tool/build_lib/configuration_build.h"
-#include "build_tool/build_lib/ini_define_filter.h"
-#include "build_tool/build_lib/ini_routines.h"
+#include "config_utility/ini_define_filter.h"
+#include "config_utility/ini_routines.h"
 #include "build_tool/build_lib/xml_doc.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/file_system.h"

@@ -1,6 +1,6 @@
 // The component-information step (-info, -updateinfo), the edition-ini
 // step (-hpn) and the desktop step of update mode (-updatehpnini).
-#include "build_tool/build_lib/ini_define_filter.h"
+#include "config_utility/ini_define_filter.h"
 #include "build_tool/store_transaction.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/hpn_ini.h"

@@ -1,7 +1,7 @@
 // The extraction mode (-extract): configurations into ini files, the
 // Relaygate ini merged into the Quillex ini (relaygate_merge.cpp), then
 // "comlist.xml" (component_list.cpp).
-#include "build_tool/build_lib/build_names.h"
+#include "config_utility/build_names.h"
 #include "build_tool/build_lib/configuration_extractor.h"
 #include "build_tool/store_transaction.h"
 #include "build_tool/vrn_build.h"

@@ -2,7 +2,7 @@
 
 #include <list>
 
-#include "build_tool/build_lib/ini_define_filter.h"
+#include "config_utility/ini_define_filter.h"
 #include "platform/osl/file_search.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/log.h"

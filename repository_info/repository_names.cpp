@@ -1,6 +1,6 @@
 #include "repository_info/repository_names.h"
 
-#include "build_tool/build_lib/ini_routines.h"
+#include "config_utility/ini_routines.h"
 #include "platform/osl/strings.h"
 
 namespace repinfo {

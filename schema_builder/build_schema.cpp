@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "build_tool/build_lib/ini_routines.h"
+#include "config_utility/ini_routines.h"
 #include "platform/ldap_attr/ldap_attributes.h"
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "build_tool/build_lib/ini_define_filter.h"
-#include "build_tool/build_lib/ini_routines.h"
+#include "config_utility/ini_define_filter.h"
+#include "config_utility/ini_routines.h"
 #include "platform/ldap_attr/ldap_attributes.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"

@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "build_tool/build_lib/build_names.h"
-#include "build_tool/build_lib/ini_routines.h"
+#include "config_utility/build_names.h"
+#include "config_utility/ini_routines.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"

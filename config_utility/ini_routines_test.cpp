@@ -1,4 +1,4 @@
-#include "build_tool/build_lib/ini_routines.h"
+#include "config_utility/ini_routines.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

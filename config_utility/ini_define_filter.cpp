@@ -1,4 +1,4 @@
-#include "build_tool/build_lib/ini_define_filter.h"
+#include "config_utility/ini_define_filter.h"
 
 #include <ostream>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "build_tool/build_lib/build_names.h"
+#include "config_utility/build_names.h"
 
-#include "build_tool/build_lib/ini_define_filter.h"
+#include "config_utility/ini_define_filter.h"
 #include "platform/osl/vrn_error.h"
 
 void CheckBuildName(const std::string& name, const std::string& what, const std::string& where) {
