@@ -5,7 +5,7 @@
 #include "build_tool/build_lib/configuration_build.h"
 #include "config_utility/ini_define_filter.h"
 #include "config_utility/ini_routines.h"
-#include "build_tool/build_lib/xml_doc.h"
+#include "xml_doc/xml_doc.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/log.h"

@@ -1,7 +1,7 @@
 // "comlist.xml": the configuration components installed in the store.
 #include <list>
 
-#include "build_tool/build_lib/xml_doc.h"
+#include "xml_doc/xml_doc.h"
 #include "build_tool/store_transaction.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/file_system.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "build_tool/build_lib/xml_doc.h"
+#include "xml_doc/xml_doc.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "build_tool/build_lib/xml_doc.h"
+#include "xml_doc/xml_doc.h"
 #include "platform/osl/ini.h"
 #include "platform/rb/component_id.h"
 #include "platform/rb/configuration.h"

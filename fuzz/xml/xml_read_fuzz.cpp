@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "build_tool/build_lib/xml_doc.h"
+#include "xml_doc/xml_doc.h"
 
 namespace {
 void Check(bool ok) {

@@ -1,4 +1,4 @@
-#include "build_tool/build_lib/xml_doc.h"
+#include "xml_doc/xml_doc.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

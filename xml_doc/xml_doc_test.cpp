@@ -1,4 +1,4 @@
-#include "build_tool/build_lib/xml_doc.h"
+#include "xml_doc/xml_doc.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -41,7 +41,7 @@ class TempDir {
   std::string path_;
 };
 
-const std::string kGolden = std::string(VRN_SOURCE_ROOT) + "/build_tool/build_lib/testdata/golden.xml";
+const std::string kGolden = std::string(VRN_SOURCE_ROOT) + "/xml_doc/testdata/golden.xml";
 
 // The document the golden file was written for by hand.
 void BuildGoldenDocument(CXmlDoc& doc) {
