@@ -17,7 +17,7 @@ work=$(cd "$2" && pwd)
 
 vrn_cs="$bdir/platform/rb/vrn_cs/vrn-cs"
 init="$bdir/initialization/ztl-vrn-qx-initialization"
-export_cmd="$bdir/config_sync/ztl-vrn-qx-exportconfig"
+export_cmd="$bdir/export_config/ztl-vrn-qx-exportconfig"
 
 cp -r "$top/examples/installation/." "$work/"
 mkdir -p "$work/approot/config"

@@ -1,4 +1,4 @@
-#include "config_sync/export_command.h"
+#include "export_config/export_command.h"
 
 #include <iostream>
 #include <list>

@@ -3,7 +3,7 @@
 // setting. The results are not used: a loader that gives false has logged
 // why, and whatever it loaded is still exported. The whole tree is read in
 // one read transaction, so that it is one committed state of the store.
-#include "config_sync/export_command.h"
+#include "export_config/export_command.h"
 #include "config_sync/process_configuration.h"
 #include "config_sync/rb_key_configuration.h"
 

@@ -1,5 +1,5 @@
 // ztl-vrn-qx-exportconfig OutputDir [ini|ldap]
-#include "config_sync/export_command.h"
+#include "export_config/export_command.h"
 #include "platform/osl/batch_heap.h"
 
 int main(int argc, char** argv) {
