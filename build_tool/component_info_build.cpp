@@ -1,7 +1,7 @@
 // The component-information step (-info, -updateinfo), the edition-ini
 // step (-hpn) and the desktop step of update mode (-updatehpnini).
 #include "config_utility/ini_define_filter.h"
-#include "build_tool/store_transaction.h"
+#include "platform/rb/connection.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/hpn_ini.h"
 #include "platform/osl/log.h"
@@ -16,14 +16,14 @@ Ini VrnLoadTemplateFile(const std::string& option, const std::string& path) {
 
 namespace {
 
-void CheckStillOpen(const VrnStoreTransaction* transaction) {
+void CheckStillOpen(const VRNRBTransaction* transaction) {
   if (transaction) transaction->CheckOpen();
 }
 
 }  // namespace
 
 void UpdateComponentInfo(VRNRBKey& root, const Ini& templ,
-                         const VrnStoreTransaction* transaction) {
+                         const VRNRBTransaction* transaction) {
   CLogMsg log("", "", LogSeverity(1));
   const std::string& product_key = VRNComponentInfoProperty::GetProduct();
   const std::string& id_key = VRNComponentInfoProperty::GetComponentID();
@@ -59,7 +59,7 @@ void UpdateComponentInfo(VRNRBKey& root, const Ini& templ,
 }
 
 void DeleteComponentInfo(VRNRBKey& root, const Ini& templ,
-                         const VrnStoreTransaction* transaction) {
+                         const VRNRBTransaction* transaction) {
   CLogMsg log("", "", LogSeverity(1));
   for (const IniGroup& group : templ) {
     // Only a plain registration name is deleted: an empty name or one that
@@ -89,7 +89,7 @@ void VRNBuild::BuildConfigInfo() {
   Ini templ = VrnLoadTemplateFile(kInfo, path);
   CIniAutoEdit edit(variables_, templ);
 
-  VrnStoreTransaction transaction(GetConnection(), VrnStoreTransaction::Mode::kWrite);
+  VRNRBTransaction transaction(GetConnection(), VRNRBTransaction::Kind::kWrite);
   VRNRBRootKey root("component-info", GetConnection());
   if (HasOption(kUpdateInfo)) {
     log << "Updating component_info (" + kUpdateInfo + ") " << std::flush;

@@ -2,7 +2,7 @@
 #include <list>
 
 #include "xml_doc/xml_doc.h"
-#include "build_tool/store_transaction.h"
+#include "platform/rb/connection.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/unicode_configuration.h"
@@ -41,7 +41,7 @@ void VRNBuild::WriteComponentList(const std::string& directory, bool extract_mod
   }
 
   VRNConnection& connection = GetConnection();
-  VrnStoreTransaction reading(connection, VrnStoreTransaction::Mode::kRead);
+  VRNRBTransaction reading(connection, VRNRBTransaction::Kind::kRead);
   const std::string& management_key = VRNComponentInfoProperty::GetManagementType();
   std::list<VRNComponentInfo> components;
   VRNComponentInfoList list(connection);

@@ -3,7 +3,7 @@
 // "comlist.xml" (component_list.cpp).
 #include "config_utility/build_names.h"
 #include "build_tool/build_lib/configuration_extractor.h"
-#include "build_tool/store_transaction.h"
+#include "platform/rb/connection.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/vrn_error.h"
@@ -33,7 +33,7 @@ void VRNBuild::ExtractConfigurations() {
 
   // Every configuration and the component list come from one state of
   // the store.
-  VrnStoreTransaction reading(GetConnection(), VrnStoreTransaction::Mode::kRead);
+  VRNRBTransaction reading(GetConnection(), VRNRBTransaction::Kind::kRead);
   if (!name.empty() && !schema_type.empty()) {
     ExtractOne(schema_type, name, directory, version);
   } else if (!schema_type.empty()) {

@@ -114,11 +114,11 @@ Ini VrnLoadTemplateFile(const std::string& option, const std::string& path);
 // The component-information step's two walks over the template's groups
 // (one group per component id below the root key "component-info"). With
 // a transaction, each write first checks that it is still open.
-class VrnStoreTransaction;
+class VRNRBTransaction;
 void UpdateComponentInfo(VRNRBKey& root, const Ini& templ,
-                         const VrnStoreTransaction* transaction = nullptr);
+                         const VRNRBTransaction* transaction = nullptr);
 void DeleteComponentInfo(VRNRBKey& root, const Ini& templ,
-                         const VrnStoreTransaction* transaction = nullptr);
+                         const VRNRBTransaction* transaction = nullptr);
 
 // Copies every group and key of the template into the edition ini of the
 // application (VrnHPNIni) and flushes it; all in the constructor.

@@ -57,15 +57,6 @@ os_critical_section& TimeStampsLock() {
   return lock;
 }
 
-// Leaves the open transaction, if any, without letting a second failure
-// hide the first.
-void RollbackQuietly(VRNConnection& connection) {
-  try {
-    if (connection.IsConnected() && connection.InTransaction()) connection.Rollback();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 const std::string& CTamberConfiguration::GetProcessConnectorName() {
@@ -149,7 +140,7 @@ bool CTamberConfiguration::LoadToSysConfiguration() {
   try {
     // One read transaction: the tree is built from one committed state of
     // the store, whatever another process commits meanwhile.
-    VRNRBReadTransaction read(connection_);
+    VRNRBTransaction read(connection_, VRNRBTransaction::Kind::kRead);
     if (loaded_ && !private_key_.IsChanged() && !IsRefreshDue()) return true;
     CDirectory* current = GetSysConfiguration();
     copy.reset(current->Clone());
@@ -187,23 +178,20 @@ bool CTamberConfiguration::UpdateConfigServer(const std::string& path) {
   CDirectory tree;
   if (!CAttributeFile::LoadFromFile(path, tree)) return false;
   try {
-    connection_.BeginTransaction();
     // Both writes belong to one transaction: when either fails, nothing of
     // it reaches the store.
+    VRNRBTransaction upload(connection_, VRNRBTransaction::Kind::kWrite);
     if (!private_key_.LoadToCS(tree)) {
-      RollbackQuietly(connection_);
       LogContextError(kSource, "ZTLQXS1238E", "qx-private-data");
       return false;
     }
     if (!process_configuration_.LoadSettingsToCS(tree)) {
-      RollbackQuietly(connection_);
       LogContextError(kSource, "ZTLQXS1236E", "process configuration items");
       return false;
     }
-    connection_.Commit();
+    upload.Commit();
     return true;
   } catch (...) {
-    RollbackQuietly(connection_);
     LogCurrentException(kSource);
     return false;
   }

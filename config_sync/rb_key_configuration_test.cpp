@@ -63,7 +63,7 @@ TEST_F(KeyTreeTest, ReadingAProcessNeverWrittenCreatesNothing) {
   CDirectory tree;
   {
     // Inside a read transaction any write would throw.
-    VRNRBReadTransaction read(connection_);
+    VRNRBTransaction read(connection_, VRNRBTransaction::Kind::kRead);
     ASSERT_TRUE(keys.LoadConfiguration("qx", connection_));
     ASSERT_TRUE(keys.LoadToAttribute(tree));
     EXPECT_EQ(keys.GetCounter(), -1);

@@ -9,7 +9,7 @@
 
 void CQxConfiguration::LoadComponentTree(const VRNRB_ComponentID& component, const VRNConnection& connection,
                                          CAttribute& tree) {
-  VRNRBReadTransaction read(connection);
+  VRNRBTransaction read(connection, VRNRBTransaction::Kind::kRead);
   CProcessConfiguration process;
   process.Load(component, connection);
   std::string process_name = process.GetProcessName();

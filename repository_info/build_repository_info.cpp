@@ -17,15 +17,6 @@ void LogMode(const char* text) {
   CLogMsg("VRNBuildRepositoryInfo::Run") << LogSeverity(1) << text << std::flush;
 }
 
-// Leaves the open transaction without letting a second failure hide the
-// first.
-void RollbackQuietly(VRNConnection& connection) {
-  try {
-    if (connection.IsConnected() && connection.InTransaction()) connection.Rollback();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 void VRNBuildRepositoryInfo::AddUsageLines() {
@@ -77,15 +68,10 @@ void VRNBuildRepositoryInfo::BuildRepositoryInfo() {
   Ini ini(RequiredOption("-rep", "repository ini file"), true);
   Connect(false);
   VRNConnection& connection = GetConnection();
-  connection.BeginTransaction();
-  try {
-    VRNRBRootKey root(repinfo::kRootKey, connection);
-    repinfo::LoadRepositories(ini, root, std::cout);
-    connection.Commit();
-  } catch (...) {
-    RollbackQuietly(connection);
-    throw;
-  }
+  VRNRBTransaction load(connection, VRNRBTransaction::Kind::kWrite);
+  VRNRBRootKey root(repinfo::kRootKey, connection);
+  repinfo::LoadRepositories(ini, root, std::cout);
+  load.Commit();
   std::cout.flush();
 }
 
@@ -94,17 +80,13 @@ void VRNBuildRepositoryInfo::ExtractRepositories() {
   Connect(false);
   VRNConnection& connection = GetConnection();
   Ini ini;
-  // One transaction around the whole read, so the file shows one state of
-  // the store; nothing is written, so it is rolled back.
-  connection.BeginTransaction();
-  try {
+  {
+    // One read transaction around the whole read, so the file shows one
+    // state of the store.
+    VRNRBTransaction read(connection, VRNRBTransaction::Kind::kRead);
     VRNRBRootKey root(repinfo::kRootKey, connection);
     ini = repinfo::ExtractRepositories(root);
-  } catch (...) {
-    RollbackQuietly(connection);
-    throw;
   }
-  RollbackQuietly(connection);
   // The file holds passwords in the clear: owner-only from its first byte.
   std::string reason;
   if (!SavePrivateFileReplacing(target, repinfo::ExtractedText(ini), &reason)) {

@@ -67,7 +67,10 @@ void CSchemaIni::AddAttribute(const std::string& category, const std::string& na
 }
 
 void CSchemaIni::CheckWritable() const {
-  if (!connection_ || !connection_->IsConnected() || !connection_->InTransaction()) {
+  if (!transaction_) Fail("The store transaction of the schema build is no longer open");
+  try {
+    transaction_->CheckOpen();
+  } catch (const VRNError&) {
     Fail("The store transaction of the schema build is no longer open");
   }
 }
@@ -117,8 +120,8 @@ void BuildSchema(CSchemaIni& schema_ini, VRNConnection& connection) {
 
   // Everything below, the deletion of the old schema type included, is one
   // transaction: an error anywhere leaves the store as it was.
-  connection.BeginTransaction();
-  schema_ini.SetConnection(&connection);
+  VRNRBTransaction build(connection, VRNRBTransaction::Kind::kWrite);
+  schema_ini.SetTransaction(&build);
   try {
     VRNRBRootKey root(kSchemaRootKey, connection);
     if (schema_ini.IsUpdate()) {
@@ -141,20 +144,12 @@ void BuildSchema(CSchemaIni& schema_ini, VRNConnection& connection) {
     SetSchemaProperties(schema_ini, schema, vrn_ini::kRoot);
     schema_ini.LeaveSection();
     schema_ini.CheckWritable();
-    connection.Commit();
+    build.Commit();
   } catch (...) {
-    schema_ini.SetConnection(nullptr);
-    if (connection.IsConnected() && connection.InTransaction()) {
-      try {
-        connection.Rollback();
-      } catch (...) {
-        // The session rolls back when it closes; the first error is the one
-        // to report.
-      }
-    }
+    schema_ini.SetTransaction(nullptr);
     throw;
   }
-  schema_ini.SetConnection(nullptr);
+  schema_ini.SetTransaction(nullptr);
 }
 
 void ProcessChildren(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section) {

@@ -68,9 +68,9 @@ class CSchemaIni {
   // LDAP mode: appends the entry to the list. Nothing in server mode.
   void AddAttribute(const std::string& category, const std::string& name);
 
-  // Server mode: the connection whose transaction every write belongs to.
-  // CheckWritable throws unless that transaction is still open.
-  void SetConnection(const VRNConnection* connection) { connection_ = connection; }
+  // Server mode: the transaction every write belongs to. CheckWritable
+  // throws unless it is still open.
+  void SetTransaction(const VRNRBTransaction* transaction) { transaction_ = transaction; }
   void CheckWritable() const;
 
   // The walk path: the sections being processed, from [root] down. Enter
@@ -86,7 +86,7 @@ class CSchemaIni {
   int update_;
   std::string schema_name_;
   VrnCfg_LDAPAttributes* attributes_;
-  const VRNConnection* connection_ = nullptr;
+  const VRNRBTransaction* transaction_ = nullptr;
   std::vector<std::string> walk_path_;
   size_t steps_ = 0;
 };

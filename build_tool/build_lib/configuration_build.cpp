@@ -15,15 +15,6 @@ namespace {
 
 void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
 
-// Leaves the open transaction without letting a second failure hide the
-// first.
-void RollbackQuietly(VRNConnection& connection) {
-  try {
-    if (connection.IsConnected() && connection.InTransaction()) connection.Rollback();
-  } catch (...) {
-  }
-}
-
 // Runs body as the build's one transaction: committed when keep is true
 // and body returns, rolled back otherwise.
 // The build writes a log record per section, key and value it handles;
@@ -34,26 +25,18 @@ void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
   if (connection.InTransaction()) {
     VRN_THROW("The configuration build needs a connection without an open transaction", 99, 12);
   }
-  connection.BeginTransaction();
-  try {
-    {
-      // Each store call brackets its writes with a savepoint of its own so
-      // that a failed call leaves nothing behind; here any failure rolls
-      // back the whole build anyway, so one scope around the walk stands
-      // for all of them and spares a savepoint and its release per call.
-      VRNRBStore::WriteScope writes(connection.Store());
-      body();
-      writes.Done();
-    }
-    if (keep) {
-      connection.Commit();
-    } else {
-      connection.Rollback();
-    }
-  } catch (...) {
-    RollbackQuietly(connection);
-    throw;
+  VRNRBTransaction build(connection, VRNRBTransaction::Kind::kWrite);
+  {
+    // Each store call brackets its writes with a savepoint of its own so
+    // that a failed call leaves nothing behind; here any failure rolls
+    // back the whole build anyway, so one scope around the walk stands
+    // for all of them and spares a savepoint and its release per call.
+    VRNRBStore::WriteScope writes(connection.Store());
+    body();
+    writes.Done();
   }
+  // Without keep the scope rolls the build back as it ends.
+  if (keep) build.Commit();
 }
 
 }  // namespace

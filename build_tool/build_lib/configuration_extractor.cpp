@@ -86,31 +86,6 @@ void WriteOwnerOnly(const Ini& ini, const std::string& path) {
   }
 }
 
-// Reads inside one transaction (the caller's, when it holds one): the
-// extraction sees one state of the store. Nothing is written.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(VRNConnection& connection) : connection_(connection) {
-    if (!connection_.InTransaction()) {
-      connection_.BeginTransaction();
-      owned_ = true;
-    }
-  }
-  ~ReadTransaction() {
-    if (!owned_) return;
-    try {
-      if (connection_.InTransaction()) connection_.Rollback();
-    } catch (...) {
-    }
-  }
-  ReadTransaction(const ReadTransaction&) = delete;
-  ReadTransaction& operator=(const ReadTransaction&) = delete;
-
- private:
-  VRNConnection& connection_;
-  bool owned_ = false;
-};
-
 }  // namespace
 
 void NormalizeKeyName(std::string& text) {
@@ -149,7 +124,9 @@ std::string CConfigurationExtractor::Extract(const std::string& schema_type,
   Log("Extracting configuration " + name + " of type " + schema_type);
   ini_ = Ini("", false);
   {
-    ReadTransaction read(connection_);
+    // One read transaction (joining the caller's, when it holds one): the
+    // extraction sees one state of the store and writes nothing.
+    VRNRBTransaction read(connection_, VRNRBTransaction::Kind::kRead);
     VRNRB_Configuration configuration(component_id, connection_);
     ini_.InsertNewGroup(vrn_ini::kRoot);
     ExtractFolder(vrn_ini::kRoot, configuration);

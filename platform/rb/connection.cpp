@@ -36,10 +36,52 @@ void VRNConnection::Commit() { Store().Commit(); }
 void VRNConnection::Rollback() { Store().Rollback(); }
 bool VRNConnection::InTransaction() const { return store_ && store_->InTransaction(); }
 
-VRNRBReadTransaction::VRNRBReadTransaction(const VRNConnection& connection) : connection_(connection) {
-  if (connection_.IsConnected()) opened_ = connection_.Store().BeginRead();
+VRNRBTransaction::VRNRBTransaction(const VRNConnection& connection, Kind kind)
+    : connection_(connection),
+      store_(connection.IsConnected() ? &connection.Store() : nullptr),
+      kind_(kind) {
+  Begin();
 }
 
-VRNRBReadTransaction::~VRNRBReadTransaction() {
-  if (connection_.IsConnected()) connection_.Store().EndRead(opened_);
+VRNRBTransaction::VRNRBTransaction(VRNRBStore& store, Kind kind) : store_(&store), kind_(kind) {
+  Begin();
+}
+
+void VRNRBTransaction::Begin() {
+  if (kind_ == Kind::kRead) {
+    if (store_) opened_ = store_->BeginRead();
+    return;
+  }
+  if (!store_) VRNRB_THROW("the connection is not connected to a configuration store");
+  store_->BeginTransaction();
+  opened_ = true;
+}
+
+VRNRBTransaction::~VRNRBTransaction() {
+  if (kind_ == Kind::kRead) {
+    if (store_) store_->EndRead(opened_);
+    return;
+  }
+  if (!opened_) return;
+  try {
+    if (store_->InTransaction()) store_->Rollback();
+  } catch (...) {
+    // Closing the session rolls back as well; the error that ended the
+    // scope is the one to report.
+  }
+}
+
+void VRNRBTransaction::CheckOpen() const {
+  if (kind_ == Kind::kRead) return;
+  if (!opened_ || !store_->InTransaction()) {
+    VRNRB_THROW("the store transaction was closed before the operation completed");
+  }
+  store_->CheckWritable();
+}
+
+void VRNRBTransaction::Commit() {
+  if (kind_ == Kind::kRead) VRNRB_THROW("a read transaction has nothing to commit");
+  CheckOpen();
+  store_->Commit();
+  opened_ = false;
 }

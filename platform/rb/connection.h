@@ -58,20 +58,46 @@ class VRNConnection {
   std::shared_ptr<VRNRBStore> store_;
 };
 
-// One read transaction on the connection's session for as long as it
-// lives: every read through the connection (and its keys) inside it sees
-// the one committed state of its start, however many statements the walk
-// takes. Inside the session's transaction it joins that; nested ones join
-// the outermost. Writes outside the session's transaction throw while it
-// is open. On a connection that is not connected it does nothing.
-class VRNRBReadTransaction {
+// One transaction on the connection's session for as long as the scope
+// lives; every program brackets its store work with one.
+//
+// kRead: the store's read transaction. Every read through the connection
+// (and its keys) inside it sees the one committed state of its start,
+// however many statements the walk takes; it takes no write lock, so
+// writers of other processes go on, and it waits for none. Inside the
+// session's transaction it joins that; nested ones join the outermost.
+// Writes outside the session's transaction throw while it is open. On a
+// connection that is not connected it does nothing.
+//
+// kWrite: opens the session's transaction (BEGIN IMMEDIATE); one already
+// open throws. CheckOpen throws while the transaction is no longer open,
+// whether it was ended through the connection or by SQLite after an error,
+// so that no write of the operation lands outside it; Commit checks the
+// same and commits. Leaving the scope without Commit rolls back, without
+// letting a second failure hide the first.
+class VRNRBTransaction {
  public:
-  explicit VRNRBReadTransaction(const VRNConnection& connection);
-  ~VRNRBReadTransaction();
-  VRNRBReadTransaction(const VRNRBReadTransaction&) = delete;
-  VRNRBReadTransaction& operator=(const VRNRBReadTransaction&) = delete;
+  enum class Kind { kRead, kWrite };
+
+  // The connection's session, kept alive while the scope lives.
+  VRNRBTransaction(const VRNConnection& connection, Kind kind);
+  // A session held by the caller (the store tool works on the store itself).
+  VRNRBTransaction(VRNRBStore& store, Kind kind);
+  ~VRNRBTransaction();
+  VRNRBTransaction(const VRNRBTransaction&) = delete;
+  VRNRBTransaction& operator=(const VRNRBTransaction&) = delete;
+
+  // kWrite only: throws VRNRBexception unless the transaction is still
+  // open and intact. A read scope has nothing to check.
+  void CheckOpen() const;
+  // kWrite only: CheckOpen, then commit. The scope then holds nothing.
+  void Commit();
 
  private:
+  void Begin();
+
   VRNConnection connection_;
+  VRNRBStore* store_;  // null when the connection reaches no store
+  Kind kind_;
   bool opened_ = false;
 };

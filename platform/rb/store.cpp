@@ -379,10 +379,6 @@ void VRNRBStore::EndRead(bool opened) {
   }
 }
 
-VRNRBStore::ReadScope::ReadScope(VRNRBStore& store) : store_(store), outer_(store.BeginRead()) {}
-
-VRNRBStore::ReadScope::~ReadScope() { store_.EndRead(outer_); }
-
 VRNRBStore::WriteScope::WriteScope(VRNRBStore& store) : store_(store), outer_(store.scope_depth_ == 0) {
   if (outer_) {
     store.CheckWritable();

@@ -96,26 +96,17 @@ class VRNRBStore {
   void Commit();
   void Rollback();
   bool InTransaction() const { return in_transaction_; }
+  // Throws when a write cannot join an open transaction: SQLite ended it
+  // by itself, an earlier error doomed it, or only a read scope is open.
+  void CheckWritable();
 
-  // Brackets a read of many statements (a whole tree) so that it sees one
-  // committed state: outside any transaction it opens a read transaction,
-  // inside the session's transaction or another read scope it joins that
-  // one. Writes while it is open outside the session's transaction throw,
-  // and so does BeginTransaction.
-  class ReadScope {
-   public:
-    explicit ReadScope(VRNRBStore& store);
-    ~ReadScope();
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
-
-   private:
-    VRNRBStore& store_;
-    bool outer_;
-  };
-  // What ReadScope does, for holders that keep the session alive
-  // themselves: BeginRead says whether it opened the read transaction,
-  // EndRead gets that answer back.
+  // A read of many statements (a whole tree) that sees one committed
+  // state; programs bracket it with VRNRBTransaction (connection.h).
+  // Outside any transaction BeginRead opens a read transaction, inside the
+  // session's transaction or another read it joins that one, and says
+  // whether it opened one; EndRead gets that answer back. Writes while a
+  // read is open outside the session's transaction throw, and so does
+  // BeginTransaction.
   bool BeginRead();
   void EndRead(bool opened);
 
@@ -190,9 +181,6 @@ class VRNRBStore {
   VRNRBStore(std::string path, sqlite3* db);
   [[noreturn]] void Fail(const std::string& what, int code);
   void CheckName(std::string_view name);
-  // Throws when a write cannot join an open transaction: SQLite ended it
-  // by itself, an earlier error doomed it, or only a read scope is open.
-  void CheckWritable();
   // Notes a failed statement: an error after which SQLite may have rolled
   // back dooms the session's transaction.
   void NoteFailure(int code);

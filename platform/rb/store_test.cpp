@@ -188,10 +188,10 @@ TEST(StoreTest, AReadTransactionSeesOneCommittedState) {
   VRNRBKey written = VRNRBRootKey("repository", writer).CreateSubkey("t");
   written.SetValue("a", VRNRBValue("1"));
   {
-    VRNRBReadTransaction read(reader);
+    VRNRBTransaction read(reader, VRNRBTransaction::Kind::kRead);
     EXPECT_EQ(ValueNames(reader), std::vector<std::string>{"a"});
     written.SetValue("b", VRNRBValue("2"));
-    VRNRBReadTransaction nested(reader);
+    VRNRBTransaction nested(reader, VRNRBTransaction::Kind::kRead);
     EXPECT_EQ(ValueNames(reader), std::vector<std::string>{"a"}) << "still the state of its start";
     // Writing or beginning a write transaction inside it is refused.
     EXPECT_THROW(VRNRBRootKey("repository", reader).CreateSubkey("u"), VRNRBexception);
@@ -204,7 +204,7 @@ TEST(StoreTest, AReadTransactionSeesOneCommittedState) {
   reader.BeginTransaction();
   VRNRBRootKey("repository", reader).GetSubkey("t").SetValue("c", VRNRBValue("3"));
   {
-    VRNRBReadTransaction read(reader);
+    VRNRBTransaction read(reader, VRNRBTransaction::Kind::kRead);
     EXPECT_EQ(ValueNames(reader), (std::vector<std::string>{"a", "b", "c"}));
   }
   reader.Commit();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/osl/strings.h"
+#include "platform/rb/connection.h"
 #include "platform/rb/key_path.h"
 #include "platform/rb/rb_error.h"
 
@@ -248,7 +249,7 @@ int64_t VRNCSFind(VRNRBStore& store, const std::vector<std::string>& names) {
 int64_t VRNCSDump(VRNRBStore& store, const std::vector<std::string>& names, std::ostream& out,
                   std::ostream& warnings) {
   // One read transaction: the dump is one committed state of the store.
-  VRNRBStore::ReadScope read(store);
+  VRNRBTransaction read(store, VRNRBTransaction::Kind::kRead);
   Dumper dumper{store, out, warnings};
   if (names.empty()) {
     for (const VRNRBStore::Node& root : store.Children(0)) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/osl/vrn_error.h"
+#include "platform/rb/connection.h"
 #include "platform/rb/key_path.h"
 #include "platform/rb/store.h"
 #include "platform/rb/vrn_cs/cs_text.h"
@@ -30,15 +31,10 @@ int Usage() {
 
 int Load(const std::string& path, const std::vector<std::string>& files) {
   auto store = VRNRBStore::Open(path);
-  store->BeginTransaction();
-  try {
-    VRNCSLoader loader(*store);
-    for (const std::string& file : files) loader.LoadFile(file);
-    store->Commit();
-  } catch (...) {
-    store->Rollback();
-    throw;
-  }
+  VRNRBTransaction load(*store, VRNRBTransaction::Kind::kWrite);
+  VRNCSLoader loader(*store);
+  for (const std::string& file : files) loader.LoadFile(file);
+  load.Commit();
   return 0;
 }
 
@@ -60,14 +56,9 @@ int Remove(const std::string& path, const std::string& key_path) {
   }
   int64_t id = VRNCSFind(*store, names);
   if (id == 0) VRN_THROW("no key " + VRNRBJoinRelativePath(names) + " in " + path, 0, 12);
-  store->BeginTransaction();
-  try {
-    store->DeleteSubtree(id);
-    store->Commit();
-  } catch (...) {
-    store->Rollback();
-    throw;
-  }
+  VRNRBTransaction remove(*store, VRNRBTransaction::Kind::kWrite);
+  store->DeleteSubtree(id);
+  remove.Commit();
   return 0;
 }
 
