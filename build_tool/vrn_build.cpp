@@ -9,6 +9,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/component_id.h"
 #include "platform/toolkit/path.h"
+#include "text/secret_name.h"
 
 const std::string VRNBuild::kExtract = "-extract";
 const std::string VRNBuild::kUpdate = "-update";
@@ -99,7 +100,7 @@ void VRNBuild::ReadVariables() {
     std::string variable = value.substr(0, eq);
     std::string text = value.substr(eq + 1);
     // The value of a password or secret variable never reaches the log.
-    log << (variable + "=" + (IsSecretName(variable) ? std::string(kVrnMaskedValue) : text))
+    log << (variable + "=" + ShownValue(variable, text))
         << std::flush;
     variables_[variable] = text;
   }

@@ -30,6 +30,3 @@ bool IsPathSafeName(std::string_view name) {
   return !HasControlChar(name);
 }
 
-std::string LoggedValue(std::string_view name, const std::string& value) {
-  return IsSecretName(name) ? std::string(kVrnMaskedValue) : value;
-}

@@ -24,7 +24,3 @@ bool HasControlChar(std::string_view text);
 
 // True when the text holds a carriage return or a line feed.
 bool HasLineBreak(std::string_view text);
-
-// The text to log for a value: "*****" when the name says password or
-// secret (IsSecretName), else the value.
-std::string LoggedValue(std::string_view name, const std::string& value);

@@ -31,12 +31,6 @@ void RenameKey(Ini& ini, const std::string& group, const std::string& old_name,
 
 }  // namespace
 
-bool IsSecretName(std::string_view name) {
-  std::string lower = ToLower(name);
-  return lower.find("password") != std::string::npos ||
-         lower.find("secret") != std::string::npos;
-}
-
 bool CIniDefineFilter::Matches(const std::string& key_name, const std::string& define,
                                std::string& new_name) {
   new_name.clear();
@@ -80,7 +74,7 @@ AE::AE(const std::string& pattern) : VRNAutoEditString(pattern) {}
 AE::~AE() = default;
 
 void AE::SetPattern(const std::string& text, bool masked) {
-  CLogMsg("") << LogSeverity(1) << ("AE pattern " + (masked ? std::string(kVrnMaskedValue) : text))
+  CLogMsg("") << LogSeverity(1) << ("AE pattern " + (masked ? std::string(kMaskedValue) : text))
               << std::flush;
   pattern_ = text;
 }
@@ -89,7 +83,7 @@ CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae
   for (const auto& [name, value] : variables) {
     CLogMsg("") << LogSeverity(1)
                 << ("adding to AE " + name + "=" +
-                    (IsSecretName(name) ? std::string(kVrnMaskedValue) : value))
+                    ShownValue(name, value))
                 << std::flush;
     ae_.AddVariable(name, value);
   }

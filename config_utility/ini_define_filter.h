@@ -12,13 +12,7 @@
 
 #include "platform/osl/auto_edit_string.h"
 #include "platform/osl/ini.h"
-
-// What a masked value is logged as.
-inline constexpr const char* kVrnMaskedValue = "*****";
-// True when the name holds "password" or "secret" in any letter case: its
-// value is logged as kVrnMaskedValue ("adding to AE", "AE pattern" and the
-// build tool's "VRNBuild::ReadVariables" records).
-bool IsSecretName(std::string_view name);
+#include "text/secret_name.h"
 
 // Define filter. A key "#if<d><c><name>" whose define d is in the list and
 // whose separator c is neither a letter nor a digit (ASCII) is renamed to

@@ -40,13 +40,4 @@ std::vector<std::string> SplitSetting(std::string_view key, std::string_view val
   return tokens;
 }
 
-bool IsSecretName(std::string_view name) {
-  std::string lower = ToLower(name);
-  return lower.find("password") != std::string::npos || lower.find("secret") != std::string::npos;
-}
-
-std::string Shown(std::string_view name, std::string_view text) {
-  return IsSecretName(name) ? std::string(kMasked) : std::string(text);
-}
-
 }  // namespace repinfo

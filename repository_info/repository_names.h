@@ -20,7 +20,6 @@ inline constexpr const char* kKsvRepCommon = "ksv_rep_common";
 inline constexpr const char* kItemPosition = "item-position";
 inline constexpr const char* kRepositoryName = "repositoryname";
 inline constexpr const char* kLdapCategory = "external_repositories";
-inline constexpr const char* kMasked = "*****";
 
 // Exactly one of the four template and common key names.
 bool IsTemplateOrCommon(std::string_view name);
@@ -36,11 +35,5 @@ std::string ConvertAttributeName(std::string_view name);
 // "repositoryname" is never split (a name may hold commas and blanks).
 std::vector<std::string> SplitSetting(std::string_view key, std::string_view value);
 
-// True when a value of this name must not be shown on the console or in
-// the log: the name holds "password" or "secret", in any case.
-bool IsSecretName(std::string_view name);
-
-// The text to show for a value: "*****" for a secret name, else the text.
-std::string Shown(std::string_view name, std::string_view text);
 
 }  // namespace repinfo

@@ -1,4 +1,5 @@
 #include "repository_info/repository_names.h"
+#include "text/secret_name.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,9 @@ TEST(RepositoryNames, TemplateNamesAndSecretNames) {
   }
   for (const char* name : {"encrypt-password", "ssl-pkcs12password2", "SSL_PKCS12PASSWORD3",
                            "client-secret", "Password"}) {
-    EXPECT_EQ(Shown(name, "hidden"), "*****") << name;
+    EXPECT_EQ(ShownValue(name, "hidden"), "*****") << name;
   }
   for (const char* name : {"tcp-host-name", "pass", "repositoryname"}) {
-    EXPECT_EQ(Shown(name, "plain"), "plain") << name;
+    EXPECT_EQ(ShownValue(name, "plain"), "plain") << name;
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/rb/iterators.h"
 #include "platform/toolkit/path.h"
 #include "repository_info/repository_names.h"
+#include "text/secret_name.h"
 
 namespace repinfo {
 
@@ -74,7 +75,7 @@ void WriteGroup(const IniGroup& group, int position, VRNRBKey& root, const Ini& 
     std::vector<std::string> tokens = SplitSetting(ini_key, text);
     Trace("Reading attribute " + ini_key);
     std::string name = keep_names ? ini_key : ConvertAttributeName(ini_key);
-    console << '\t' << name << " = " << (tokens.empty() ? "empty" : Shown(name, tokens.front()))
+    console << '\t' << name << " = " << (tokens.empty() ? "empty" : ShownValue(name, tokens.front()))
             << '\n';
     CheckOpen(root);
     if (StrCmpI(name, kItemPosition)) {
@@ -174,7 +175,7 @@ Ini ExtractRepositories(const VRNRBKey& root) {
       std::string converted = ConvertAttributeName(name);
       CheckIniText("the value " + converted + " of " + key_name, converted, true);
       CheckIniText("the value " + converted + " of " + key_name, text, false);
-      Trace("Reading attribute " + name + " = " + Shown(name, text));
+      Trace("Reading attribute " + name + " = " + ShownValue(name, text));
       Trace("New name of attribute is " + converted);
       ini.SetKeyValue(key_name, converted, text);
     }

@@ -10,6 +10,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/key.h"
 #include "platform/validator/validator_factory.h"
+#include "text/secret_name.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std
   schema_ini.CountSteps(properties.size());
   for (const auto& [key, value] : properties) {
     Log("Add property " + key.str() + "=" +
-        (IsSecretName(key.str()) ? std::string(kVrnMaskedValue) : value.ToString()));
+        ShownValue(key.str(), value.ToString()));
   }
   if (schema_ini.IsLdapMode()) {
     for (const auto& entry : properties) schema_ini.AddAttribute("schema", entry.first.str());

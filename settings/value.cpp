@@ -1,23 +1,15 @@
 #include "settings/value.h"
 
 #include "platform/osl/strings.h"
+#include "text/secret_name.h"
 #include "text/text_functions.h"
-
-namespace {
-
-bool ContainsSecretWord(const std::string& lower) {
-  return lower.find("password") != std::string::npos || lower.find("secret") != std::string::npos;
-}
-
-}  // namespace
 
 bool IsMaskedName(const CNameId& leaf_name, const CNameId& directory_name) {
   static const CNameId password("Password");
   static const CNameId new_password("NewPassword");
   static const CNameId confirm("Confirm");
   if (leaf_name == password || leaf_name == new_password || leaf_name == confirm) return true;
-  // Texts in the table are lower case, so a plain search ignores case.
-  return ContainsSecretWord(leaf_name.GetText()) || ContainsSecretWord(directory_name.GetText());
+  return IsSecretName(leaf_name.GetText()) || IsSecretName(directory_name.GetText());
 }
 
 CValueObj& CValueObj::Assign(const CValueObj& other) {
@@ -61,7 +53,7 @@ CValueObj* CStringValue::Clone() const { return new CStringValue(text_); }
 void CStringValue::AppendAsText(std::string& out, const CNameId& name,
                                 const CNameId& directory_name) const {
   out += '"';
-  out += IsMaskedName(name, directory_name) ? std::string_view("*****") : std::string_view(text_);
+  out += IsMaskedName(name, directory_name) ? kMaskedValue : std::string_view(text_);
   out += '"';
 }
 bool CStringValue::IsEqual(const CValueObj& other) const {

@@ -3,6 +3,7 @@
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
 #include "platform/osl/strings.h"
+#include "text/secret_name.h"
 #include "text/string_crypt.h"
 #include "text/text_functions.h"
 
@@ -14,7 +15,6 @@ void LogMissing(const char* source, const char* id, std::string_view name) {
 }
 
 constexpr size_t kMaxBuiltValue = 2000;  // the first value length left out
-const std::string kMask = "*****";
 
 // Replaces every character after each of the patterns up to the next '&'.
 void StarAfter(std::string& v, std::string_view pattern) {
@@ -30,7 +30,7 @@ void StarAfter(std::string& v, std::string_view pattern) {
 
 std::string EncryptedOrMasked(std::string_view text) {
   std::string out;
-  if (!EncryptString(text, out, true)) return kMask;
+  if (!EncryptString(text, out, true)) return std::string(kMaskedValue);
   return out;
 }
 
@@ -252,7 +252,7 @@ std::string BuildQueryString(const CQueryString& parameters, bool mask) {
     std::string n = name, v = value;
     if (mask) {
       if (StrCmpI(n, "password") || StrCmpI(n, "newpassword") || StrCmpI(n, "confirm")) {
-        v = kMask;
+        v = kMaskedValue;
       } else if (StrCmpI(n, "sid") || n == "1") {
         v = EncryptedOrMasked(v);
       } else if (n == "u" || n == "9") {

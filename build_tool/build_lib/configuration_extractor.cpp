@@ -11,6 +11,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/key_path.h"
 #include "platform/toolkit/path.h"
+#include "text/secret_name.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ std::vector<std::string> CConfigurationExtractor::ExtractProperties(const std::s
     if (version != "3502") NormalizeKeyName(name);
     const std::string text = value.ToString();
     CheckKey(section, item, name, text, "property", owner);
-    Log("Property " + name + "=" + LoggedValue(name, text) + " of " + object.GetName());
+    Log("Property " + name + "=" + ShownValue(name, text) + " of " + object.GetName());
     names.push_back(name);
     ini.SetKeyValue(section, name, text);
   }
@@ -241,7 +242,7 @@ void CConfigurationExtractor::ExtractItemAttributes(
       Refuse("the attribute \"" + name + "\" of " + owner +
              ": the item has a property of the same name, and both would share one ini key");
     }
-    Log("Attribute " + name + "=" + LoggedValue(name, text) + " of item " + item.GetName());
+    Log("Attribute " + name + "=" + ShownValue(name, text) + " of item " + item.GetName());
     names.push_back(name);
     ini_.SetKeyValue(section, name, text);
   }
