@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/osl/utf8.h"
+
 // Text made safe as XML character data or attribute value: the five markup
 // characters become entity references, control characters that XML 1.0
 // does not allow become "?", and bytes that are no valid UTF-8 become
@@ -16,7 +18,3 @@ std::string XmlEscape(std::string_view text);
 // (also an unknown or broken reference) stays as it is.
 std::string XmlDecodeText(std::string_view text);
 
-// A code point as UTF-8; code points that are no characters give U+FFFD.
-void AppendUtf8(std::string& out, char32_t code);
-// The same into out; returns the number of bytes (1 to 4).
-size_t EncodeUtf8(char32_t code, char out[4]);

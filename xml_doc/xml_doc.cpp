@@ -29,6 +29,7 @@
 #include <stdexcept>
 
 #include "platform/osl/file_system.h"
+#include "platform/osl/utf8.h"
 #include "platform/toolkit/toolkit_error.h"
 #include "text/text_functions.h"
 
@@ -149,7 +150,7 @@ std::string ForTree(const std::string& text) {
 
 // Appends UTF-16 as UTF-8, sized in bytes of the UTF-8 form. A lone
 // surrogate (which no parsed document holds) becomes U+FFFD.
-void AppendUtf8(std::string& out, const XMLCh* text, size_t length) {
+void AppendUtf16AsUtf8(std::string& out, const XMLCh* text, size_t length) {
   size_t i = 0;
   // ASCII runs go in one piece.
   while (i < length) {
@@ -168,29 +169,15 @@ void AppendUtf8(std::string& out, const XMLCh* text, size_t length) {
         text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
     }
     ++i;
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    AppendUtf8(out, cp);  // a lone surrogate is written as U+FFFD
   }
 }
 
 std::string ToUtf8(const XMLCh* text) {
   std::string out;
-  if (text) AppendUtf8(out, text, XMLString::stringLen(text));
+  if (text) AppendUtf16AsUtf8(out, text, XMLString::stringLen(text));
   return out;
 }
 
@@ -364,7 +351,7 @@ class TreeBuilder : public XMLDocumentHandler {
       text = document_->NewNode(kTextNode);
       parent->children.push_back(text);
     }
-    AppendUtf8(text->value, chars, length);
+    AppendUtf16AsUtf8(text->value, chars, length);
   }
   void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
                            const bool cdata) override {

@@ -1,5 +1,7 @@
 #include "platform/codepage/pdf_convert.h"
 
+#include "platform/osl/utf8.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kReplacement = 0xFFFD;
 constexpr uint32_t kUndefined = 0xFFFFFFFF;
 using ByteTable = std::array<uint32_t, 256>;
 
@@ -139,24 +140,6 @@ const ByteTable* BuiltinTable(const std::string& name) {
   return slot.get();
 }
 
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp == kUndefined) cp = kReplacement;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -219,7 +202,8 @@ const char* PDF_convert_to_unicode(PDF* p, const char* inputformat, const char* 
   p->result.clear();
   p->result.reserve(static_cast<size_t>(len) * 2);
   for (int i = 0; i < len; ++i) {
-    AppendUtf8((*table)[static_cast<unsigned char>(input[i])], p->result);
+    // An undefined byte (kUndefined, above U+10FFFF) becomes U+FFFD.
+    AppendUtf8(p->result, (*table)[static_cast<unsigned char>(input[i])]);
   }
   if (outlen) *outlen = static_cast<int>(p->result.size());
   return p->result.c_str();
