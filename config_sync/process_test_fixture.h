@@ -53,12 +53,9 @@ class ProcessStoreTest : public ::testing::Test {
     return out.str();
   }
 
-  // Compares with a golden file; VRN_UPDATE_GOLDEN=1 rewrites it instead.
+  // Compares with the golden file testdata/<name> (VrnExpectGolden).
   static void ExpectGolden(const std::string& actual, const std::string& name) {
-    std::string path = TestDataPath(name);
-    const char* update = std::getenv("VRN_UPDATE_GOLDEN");
-    if (update && *update == '1') VrnWriteFile(path, actual);
-    EXPECT_EQ(actual, VrnReadFile(path)) << "golden file " << path;
+    VrnExpectGolden(TestDataPath(name), actual);
   }
 
   VrnTempDir dir_;

@@ -64,12 +64,9 @@ class BuildStoreTest : public ::testing::Test {
     }
   }
 
-  // Compares with a golden file; VRN_UPDATE_GOLDEN=1 rewrites it instead.
+  // Compares with the golden file testdata/<name> (VrnExpectGolden).
   static void ExpectGolden(const std::string& actual, const std::string& name) {
-    std::string path = BuildTestDataPath(name);
-    const char* update = std::getenv("VRN_UPDATE_GOLDEN");
-    if (update && *update == '1') VrnWriteFile(path, actual);
-    EXPECT_EQ(actual, VrnReadFile(path)) << "golden file " << path;
+    VrnExpectGolden(BuildTestDataPath(name), actual);
   }
 
   VrnTempDir dir_;

@@ -75,14 +75,7 @@ int BuildInstallation::LogCount(const std::string& text) const {
 }
 
 void ExpectGolden(const std::string& golden, const std::string& actual) {
-  const std::string path = E2ETestdata(golden);
-  const char* update = std::getenv("VRN_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    VrnWriteFile(path, actual);
-    return;
-  }
-  ASSERT_TRUE(VrnFileExists(path)) << "missing golden file " << path;
-  EXPECT_EQ(actual, VrnReadFile(path)) << "golden file " << golden;
+  VrnExpectGolden(E2ETestdata(golden), actual);
 }
 
 std::vector<std::string> FileNames(const std::string& directory) {

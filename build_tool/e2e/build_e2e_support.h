@@ -42,8 +42,8 @@ class BuildInstallation {
 std::string ExampleFile(const std::string& name);  // examples/<name>
 std::string E2ETestdata(const std::string& name);  // build_tool/e2e/testdata/<name>
 
-// Compares with the golden file; with VRN_UPDATE_GOLDEN=1 in the
-// environment it rewrites the golden file instead.
+// Compares with the golden file build_tool/e2e/testdata/<golden>
+// (VrnExpectGolden).
 void ExpectGolden(const std::string& golden, const std::string& actual);
 
 // The sorted names of the files in a folder.
