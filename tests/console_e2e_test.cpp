@@ -21,16 +21,26 @@ namespace {
 const std::string kSource = VRN_SOURCE_ROOT;
 const std::string kExamples = kSource + "/examples";
 
-// An installation to run the programs on: a copy of the example
-// installation with a seeded store, a broken twin (a connection file
-// whose store is no store, and an application root without a catalog),
-// and inputs the programs refuse.
+// The installations the programs run on: a copy of the example
+// installation with a seeded store; one whose process configuration lacks
+// an optional item; a broken one (a connection file whose store is no
+// store, and an application root without a catalog); and a connection file
+// that does not exist. Also inputs the programs refuse.
+enum class Installation { kGood, kLacking, kBroken, kMissing };
+
 class Site {
  public:
   Site() {
     fs::copy(kExamples + "/installation", dir_.File("inst"), fs::copy_options::recursive);
     Must(Run(VRN_CS_PROGRAM, {"init", Store()}));
     Must(Run(VRN_CS_PROGRAM, {"load", Store(), File("inst/seed.cs")}));
+    fs::copy(kExamples + "/installation", dir_.File("lacking"), fs::copy_options::recursive);
+    std::string seed = VrnReadFile(File("lacking/seed.cs"));
+    const std::string item = "time-format = hh-mm\n";
+    EXPECT_NE(seed.find(item), std::string::npos);
+    VrnWriteFile(File("lacking/seed.cs"), seed.erase(seed.find(item), item.size()));
+    Must(Run(VRN_CS_PROGRAM, {"init", File("lacking/store.db")}));
+    Must(Run(VRN_CS_PROGRAM, {"load", File("lacking/store.db"), File("lacking/seed.cs")}));
     fs::create_directories(File("broken/approot/config"));
     VrnWriteFile(File("broken/connections.ini"),
                  "[qx]\napplication-root = approot\nstore = store.db\ncomponent-id = x\n"
@@ -41,15 +51,25 @@ class Site {
   }
   std::string File(const std::string& name) const { return dir_.File(name); }
   std::string Store() const { return File("inst/store.db"); }
-  std::string Connections() const { return File("inst/connections.ini"); }
-  std::string BrokenConnections() const { return File("broken/connections.ini"); }
+  std::string Connections(Installation which = Installation::kGood) const {
+    switch (which) {
+      case Installation::kLacking:
+        return File("lacking/connections.ini");
+      case Installation::kBroken:
+        return File("broken/connections.ini");
+      case Installation::kMissing:
+        return File("none/connections.ini");
+      default:
+        return File("inst/connections.ini");
+    }
+  }
   std::string Log() const { return File("log.txt"); }
 
-  // Runs the program with the connection file and, when `log` is set, the
+  // Runs the program on the installation and, when `log` is set, with the
   // log file; the log starts empty.
   VrnRunResult Run(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& connections = "", bool log = false) const {
-    setenv("VRN_CONNECTION_FILE", (connections.empty() ? Connections() : connections).c_str(), 1);
+                   Installation which = Installation::kGood, bool log = false) const {
+    setenv("VRN_CONNECTION_FILE", Connections(which).c_str(), 1);
     std::error_code ignored;
     fs::remove(Log(), ignored);
     if (log) {
@@ -72,30 +92,37 @@ struct Failure {
   const char* name;
   std::string program;
   std::vector<std::string> args;
-  bool broken_installation;
+  Installation installation;
 };
 
 std::vector<Failure> Failures(const Site& site) {
   const std::string missing = site.File("missing.ini");
+  using I = Installation;
   return {
-      {"initialization without a store", VRN_INIT_PROGRAM, {"dump"}, true},
-      {"initialization without a connection file", VRN_INIT_PROGRAM, {"csload"}, false},
-      {"initialization, unknown mode", VRN_INIT_PROGRAM, {"load"}, false},
-      {"export without a store", VRN_EXPORT_PROGRAM, {site.File("out")}, true},
-      {"export into a missing folder", VRN_EXPORT_PROGRAM, {site.File("no/such/folder"), "ini"}, false},
-      {"build tool without a store", VRN_BUILD_PROGRAM, {"-config=" + missing}, true},
-      {"build tool, missing template", VRN_BUILD_PROGRAM, {"-config=" + missing}, false},
-      {"schema builder, missing ini", VRN_SCHEMA_PROGRAM, {"-s=" + missing}, false},
-      {"schema builder without a store", VRN_SCHEMA_PROGRAM, {"-s=" + kExamples + "/schema/qx_schema.ini"}, true},
-      {"repository builder, missing ini", VRN_REPINFO_PROGRAM, {"-rep=" + missing}, false},
+      {"initialization without a connection file", VRN_INIT_PROGRAM, {"dump"}, I::kMissing},
+      {"initialization without a store", VRN_INIT_PROGRAM, {"dump"}, I::kBroken},
+      {"initialization, strict, an optional item missing", VRN_INIT_PROGRAM, {"dump", "1"}, I::kLacking},
+      {"initialization, csload before csinit", VRN_INIT_PROGRAM, {"csload"}, I::kGood},
+      {"initialization, unknown mode", VRN_INIT_PROGRAM, {"load"}, I::kGood},
+      {"export without a connection file", VRN_EXPORT_PROGRAM, {site.File("out")}, I::kMissing},
+      {"export without a store", VRN_EXPORT_PROGRAM, {site.File("out")}, I::kBroken},
+      {"export into a missing folder", VRN_EXPORT_PROGRAM, {site.File("no/such/folder"), "ini"}, I::kLacking},
+      {"build tool without a connection file", VRN_BUILD_PROGRAM, {"-config=" + missing}, I::kMissing},
+      {"build tool without a store", VRN_BUILD_PROGRAM, {"-config=" + missing}, I::kBroken},
+      {"build tool, missing template", VRN_BUILD_PROGRAM, {"-config=" + missing}, I::kGood},
+      {"schema builder, missing ini", VRN_SCHEMA_PROGRAM, {"-s=" + missing}, I::kGood},
+      {"schema builder without a store", VRN_SCHEMA_PROGRAM, {"-s=" + kExamples + "/schema/qx_schema.ini"},
+       I::kBroken},
+      {"repository builder, missing ini", VRN_REPINFO_PROGRAM, {"-rep=" + missing}, I::kGood},
       {"repository builder, extract into a missing folder", VRN_REPINFO_PROGRAM,
-       {"-extract=" + site.File("no/such/folder/repos.ini")}, false},
-      {"repository builder without a store", VRN_REPINFO_PROGRAM, {"-extract=" + site.File("r.ini")}, true},
-      {"statistics, missing definition", VRN_STATISTICS_PROGRAM, {missing}, false},
-      {"statistics, bad definition", VRN_STATISTICS_PROGRAM, {site.File("bad-report.ini")}, false},
-      {"vrn-cs, not a store", VRN_CS_PROGRAM, {"dump", site.File("broken/store.db")}, false},
-      {"vrn-cs, bad line", VRN_CS_PROGRAM, {"load", site.Store(), site.File("bad.cs")}, false},
-      {"gateway without a request", VRN_SOAPGW_PROGRAM, {}, false},
+       {"-extract=" + site.File("no/such/folder/repos.ini")}, I::kGood},
+      {"repository builder without a connection file", VRN_REPINFO_PROGRAM, {"-extract=" + site.File("r.ini")},
+       I::kMissing},
+      {"statistics, missing definition", VRN_STATISTICS_PROGRAM, {missing}, I::kGood},
+      {"statistics, bad definition", VRN_STATISTICS_PROGRAM, {site.File("bad-report.ini")}, I::kGood},
+      {"vrn-cs, not a store", VRN_CS_PROGRAM, {"dump", site.File("broken/store.db")}, I::kGood},
+      {"vrn-cs, bad line", VRN_CS_PROGRAM, {"load", site.Store(), site.File("bad.cs")}, I::kGood},
+      {"gateway without a request", VRN_SOAPGW_PROGRAM, {}, I::kGood},
   };
 }
 
@@ -106,8 +133,7 @@ TEST(ConsoleE2E, FailuresShowNoBuildFolders) {
   for (const Failure& f : Failures(site)) {
     for (bool log : {false, true}) {
       SCOPED_TRACE(std::string(f.name) + (log ? " (log file)" : " (no log file)"));
-      VrnRunResult run =
-          site.Run(f.program, f.args, f.broken_installation ? site.BrokenConnections() : "", log);
+      VrnRunResult run = site.Run(f.program, f.args, f.installation, log);
       // The gateway answers every request with a document and exit code 0.
       if (f.program == VRN_SOAPGW_PROGRAM) {
         EXPECT_EQ(run.exit_code, 0);
@@ -159,7 +185,8 @@ TEST(ConsoleE2E, QuietWithoutALogFile) {
     EXPECT_EQ(quiet.err, "");
   }
   // The same progress is all in the log file when one is set.
-  VrnRunResult logged = site.Run(VRN_SCHEMA_PROGRAM, {"-s=" + kExamples + "/schema/qx_schema.ini"}, "", true);
+  VrnRunResult logged =
+      site.Run(VRN_SCHEMA_PROGRAM, {"-s=" + kExamples + "/schema/qx_schema.ini"}, Installation::kGood, true);
   EXPECT_EQ(logged.exit_code, 0);
   EXPECT_EQ(logged.err, "");
   EXPECT_GE(CountLines(site.LogText(), " 1 "), 10) << site.LogText();
@@ -174,7 +201,7 @@ TEST(ConsoleE2E, AnErrorIsShownOnce) {
   const std::string line = "ztl-vrn-build-repinfo: ";
   for (bool log : {false, true}) {
     SCOPED_TRACE(log ? "log file" : "no log file");
-    VrnRunResult run = site.Run(VRN_REPINFO_PROGRAM, {"-rep=" + missing}, "", log);
+    VrnRunResult run = site.Run(VRN_REPINFO_PROGRAM, {"-rep=" + missing}, Installation::kGood, log);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind(line, 0), 0u) << run.err;

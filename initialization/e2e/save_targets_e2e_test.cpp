@@ -21,6 +21,12 @@ mode_t TypeOf(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
+// What a link holds; "" when the path is no link.
+std::string LinkText(const std::string& path) {
+  std::error_code not_a_link;
+  return fs::read_symlink(path, not_a_link).string();
+}
+
 std::string Golden() {
   return VrnReadFile(std::string(VRN_SOURCE_ROOT) + "/initialization/e2e/testdata/csload.ini");
 }
@@ -83,7 +89,7 @@ TEST(SaveTargetsE2E, CsLoadKeepsWhatQxInitNames) {
        [](Site& s) { fs::create_symlink(VrnDeviceNode(s.etc, "null"), s.install.QxInitPath()); }, true,
        [](Site& s) {
          EXPECT_EQ(TypeOf(s.install.QxInitPath()), S_IFLNK);
-         EXPECT_EQ(TypeOf(fs::read_symlink(s.install.QxInitPath())), S_IFCHR);
+         EXPECT_EQ(TypeOf(LinkText(s.install.QxInitPath())), S_IFCHR);
        }},
       {"FIFO",
        [](Site& s) {

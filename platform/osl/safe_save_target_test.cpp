@@ -24,6 +24,12 @@ mode_t TypeOf(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
+// What a link holds; "" when the path is no link.
+std::string LinkText(const std::string& path) {
+  std::error_code not_a_link;
+  return fs::read_symlink(path, not_a_link).string();
+}
+
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -72,7 +78,7 @@ std::vector<Case> Cases() {
        true,
        [](const VrnTempDir& d, const std::string& path) {
          EXPECT_EQ(TypeOf(path), S_IFLNK);
-         EXPECT_EQ(fs::read_symlink(path).string(), "../etc/qxinit.ini");
+         EXPECT_EQ(LinkText(path), "../etc/qxinit.ini");
          EXPECT_EQ(VrnReadFile(d.File("etc/qxinit.ini")), kNew);
          EXPECT_EQ(ModeOf(d.File("etc/qxinit.ini")), 0600u);
          EXPECT_EQ(Names(d.File("etc")), std::vector<std::string>{"qxinit.ini"});
@@ -124,7 +130,7 @@ std::vector<Case> Cases() {
        true,
        [](const VrnTempDir& d, const std::string& path) {
          EXPECT_EQ(TypeOf(path), S_IFLNK);
-         EXPECT_EQ(TypeOf(fs::read_symlink(path).string()), S_IFCHR);
+         EXPECT_EQ(TypeOf(LinkText(path)), S_IFCHR);
        }},
       // A write error of a device is a failed save, and the device stays.
       {"/dev/full",
