@@ -31,6 +31,9 @@ TEST(Install, EveryProgramTheCatalogAndTheExamples) {
         "ztl-vrn-qx-statistics-reporting-cli", "ztl-vrn-build", "ztl-vrn-build_schema", "ztl-vrn-build-repinfo",
         "vrn-cs"}) {
     EXPECT_TRUE(IsExecutable(bin + program)) << program;
+    // No program holds the folders it was built in (not in an error's
+    // place, not in its debug information).
+    EXPECT_EQ(VrnReadFile(bin + program).find(VRN_SOURCE_ROOT), std::string::npos) << program;
   }
   const std::string share = prefix.File("share/ztl-vrn/");
   EXPECT_EQ(VrnReadFile(share + "messages/general.msg"),
