@@ -12,17 +12,17 @@
 
 namespace {
 
+using Texts = std::map<std::string, std::string, std::less<>>;
+
 struct Catalog {
   std::shared_mutex mutex;
-  std::map<std::string, std::string, std::less<>> texts;
+  Texts texts;
 };
 
 Catalog& TheCatalog() {
   static Catalog* catalog = new Catalog();
   return *catalog;
 }
-
-using Texts = std::map<std::string, std::string, std::less<>>;
 
 // Reads catalog lines into texts; false when the stream broke.
 bool ParseCatalog(std::istream& in, Texts& texts) {
