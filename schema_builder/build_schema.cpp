@@ -48,6 +48,9 @@ void VRNBuildSchema::AddUsageLines() {
 }
 
 int VRNBuildSchema::Run() {
+  // A log record per child, property, optional value and validator: held
+  // in a log batch and written in large appends.
+  CLogBatch batch;
   attribute_file_ = GetOptionValue(kAttrOption);
   if (attribute_file_.empty() && HasOption(kAttrOption)) {
     // Without a file name the run would write the store instead of a list.

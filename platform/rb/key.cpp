@@ -21,7 +21,10 @@ VRNRBKey::VRNRBKey(const VRNConnection& connection, const std::string& key_path)
 
 VRNRBKey::VRNRBKey(const VRNConnection& connection, int64_t id, std::vector<std::string> names,
                    std::string kind)
-    : connection_(connection), id_(id), names_(std::move(names)), kind_(std::move(kind)) {}
+    : connection_(connection), id_(id), names_(std::move(names)), kind_(std::move(kind)) {
+  // Made from a node just read (or written): its kind is current.
+  if (connection_.IsConnected()) kind_epoch_ = connection_.Store().KindEpoch();
+}
 
 void VRNRBKey::Check() const {
   if (id_ == 0) VRNRB_THROW("the key is empty (it names no key of the store)");
@@ -94,6 +97,7 @@ void VRNRBKey::ChangeKey(const std::string& path) {
   id_ = id;
   names_ = std::move(names);
   kind_ = std::move(kind);
+  kind_epoch_ = store.KindEpoch();
 }
 
 std::string VRNRBKey::GetKeyName() const {
@@ -108,8 +112,14 @@ std::string VRNRBKey::GetKeyPath() const {
 
 std::string VRNRBKey::GetKind() const {
   Check();
+  VRNRBStore& store = Store();
+  const uint64_t epoch = store.KindEpoch();
+  if (epoch != 0 && epoch == kind_epoch_) return kind_;
   VRNRBStore::Node node;
-  if (Store().GetNode(id_, &node)) return node.kind;
+  if (store.GetNode(id_, &node)) {
+    kind_ = std::move(node.kind);
+    kind_epoch_ = epoch;
+  }
   return kind_;
 }
 
@@ -153,8 +163,10 @@ void VRNRBKey::DeleteValue(const std::string& name, const VRNRBValue&) {
 
 std::vector<std::pair<std::string, VRNRBValue>> VRNRBKey::GetValues() const {
   Check();
+  std::vector<VRNRBStore::Value> values = Store().Values(id_, VRNRBNs::Values);
   std::vector<std::pair<std::string, VRNRBValue>> out;
-  for (auto& value : Store().Values(id_, VRNRBNs::Values)) {
+  out.reserve(values.size());
+  for (auto& value : values) {
     out.emplace_back(std::move(value.name), std::move(value.value));
   }
   return out;
@@ -175,4 +187,5 @@ VRNRBRootKey::VRNRBRootKey(const std::string& root_key_name, const VRNConnection
   id_ = node.id;
   names_ = {node.name};
   kind_ = node.kind;
+  kind_epoch_ = Store().KindEpoch();
 }

@@ -51,7 +51,10 @@ class VRNRBKey {
   // The name as first spelled; the full key path.
   std::string GetKeyName() const;
   std::string GetKeyPath() const;
-  // The node kind ("key", "folder", "item", ...).
+  // The node kind ("key", "folder", "item", ...). Read from the store,
+  // unless it is known to be current: read or set inside the open
+  // transaction (or read), with no change of kind, deletion or rollback
+  // since.
   std::string GetKind() const;
 
   // Throws VRNRBexception when the value is absent.
@@ -94,7 +97,9 @@ class VRNRBKey {
   VRNConnection connection_;
   int64_t id_ = 0;
   std::vector<std::string> names_;
-  std::string kind_;
+  mutable std::string kind_;
+  // The store's kind epoch when kind_ was read (0: not known current).
+  mutable uint64_t kind_epoch_ = 0;
 };
 
 // A key on one root key ("component-info", "configurations", ...).
