@@ -597,52 +597,55 @@ std::vector<VRNRBStore::Value> VRNRBStore::Values(int64_t node, int ns) {
 void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value) {
   CheckWritable();
   CheckName(name);
-  const std::string folded = VRNRBFold(name);
-  const std::string data = value.StoredData();
-  const char* type = VRNRBValue::TypeName(value.GetType());
   auto missing = [&] {
     Throw("the key of value \"" + std::string(name) + "\" no longer exists", 0);
   };
   if (!in_transaction_ || doomed_) {
+    if (!GetNode(node, nullptr)) missing();
     // A new value comes after the node's last one; one that is there
-    // keeps its row, and so its place and first spelling. Nothing is
-    // inserted for a node that does not exist.
-    {
-      Statement s(*this,
-                  "INSERT INTO value(node, ns, name, name_fold, seq, type, data) SELECT ?1, ?2, ?3, "
-                  "?4, (SELECT IFNULL(MAX(seq), 0) + 1 FROM value WHERE node = ?1), ?5, ?6 FROM node "
-                  "WHERE id = ?1 ON CONFLICT(node, ns, name_fold) DO UPDATE SET type = excluded.type, "
-                  "data = excluded.data");
-      s.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, folded).Bind(5, type).Bind(6, data);
-      s.Step();
-    }
-    if (sqlite3_changes(db_) == 0) missing();
+    // keeps its row, and so its place and first spelling.
+    Statement s(*this,
+                "INSERT INTO value(node, ns, name, name_fold, seq, type, data) VALUES(?1, ?2, ?3, ?4, "
+                "(SELECT IFNULL(MAX(seq), 0) + 1 FROM value WHERE node = ?1), ?5, ?6) "
+                "ON CONFLICT(node, ns, name_fold) DO UPDATE SET type = excluded.type, "
+                "data = excluded.data");
+    s.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, VRNRBFold(name));
+    s.Bind(5, VRNRBValue::TypeName(value.GetType())).Bind(6, value.StoredData());
+    s.Step();
     return;
   }
-  // Inside the session's transaction the node's last seq is asked once and
-  // then counted here.
+  // Inside the session's transaction the node's existence and last seq are
+  // asked once; then the seq is counted here.
   auto known = memo_.value_seq.find(node);
   if (known == memo_.value_seq.end()) {
-    Statement last(*this, "SELECT IFNULL(MAX(seq), 0) FROM value WHERE node = ?1");
+    Statement last(*this,
+                   "SELECT (SELECT IFNULL(MAX(seq), 0) FROM value WHERE node = ?1) FROM node "
+                   "WHERE id = ?1");
     last.Bind(1, node);
-    last.Step();
+    if (!last.Step()) missing();
     known = memo_.value_seq.emplace(node, last.Int(0)).first;
   }
-  const int64_t seq = known->second + 1;
-  Statement s(*this,
-              "INSERT INTO value(node, ns, name, name_fold, seq, type, data) SELECT ?1, ?2, ?3, ?4, "
-              "?7, ?5, ?6 FROM node WHERE id = ?1 ON CONFLICT(node, ns, name_fold) DO UPDATE SET "
-              "type = excluded.type, data = excluded.data RETURNING seq");
-  s.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, folded).Bind(5, type).Bind(6, data);
-  s.Bind(7, seq);
-  if (!s.Step()) {
-    memo_.value_seq.erase(known);
-    missing();
+  const std::string folded = VRNRBFold(name);
+  const std::string data = value.StoredData();
+  const char* type = VRNRBValue::TypeName(value.GetType());
+  {
+    Statement insert(*this,
+                     "INSERT INTO value(node, ns, name, name_fold, seq, type, data) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(node, ns, name_fold) DO NOTHING");
+    insert.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, folded).Bind(5, known->second + 1);
+    insert.Bind(6, type).Bind(7, data);
+    insert.Step();
   }
-  // A replaced value keeps its own (lower) seq; only a new row takes seq.
-  if (s.Int(0) == seq) known->second = seq;
-  while (s.Step()) {
+  if (sqlite3_changes(db_) > 0) {
+    ++known->second;
+    return;
   }
+  // The name is there: the value is replaced in its row.
+  Statement update(*this,
+                   "UPDATE value SET type = ?4, data = ?5 WHERE node = ?1 AND ns = ?2 AND "
+                   "name_fold = ?3");
+  update.Bind(1, node).Bind(2, ns).Bind(3, folded).Bind(4, type).Bind(5, data);
+  update.Step();
 }
 
 bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
