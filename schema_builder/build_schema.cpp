@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "config_utility/ini_routines.h"
@@ -100,7 +101,8 @@ void VRNBuildSchema::Build() {
   }
   std::unique_ptr<VrnCfg_LDAPAttributes> attributes;
   if (!attribute_file_.empty()) attributes = std::make_unique<VrnCfg_LDAPAttributes>(attribute_file_);
-  CSchemaIni schema_ini(merged_, update_, attributes.get());
+  // The merged document is not read again: the schema ini takes it over.
+  CSchemaIni schema_ini(std::move(merged_), update_, attributes.get());
   BuildSchema(schema_ini, GetConnection());
   if (attributes) attributes->Save();
 }

@@ -22,9 +22,7 @@ std::string FolderKind(const std::string& folder_type) {
 }
 
 VRNRBKey ChildKey(const VRNRBKey& parent, const VRNRBStore::Node& node) {
-  std::vector<std::string> names = parent.GetNames();
-  names.push_back(node.name);
-  return VRNRBKeyAccess::Make(parent.GetConnection(), node.id, std::move(names), node.kind);
+  return VRNRBKeyAccess::Child(parent, node.id, node.name, node.kind);
 }
 
 // The place of a folder's sub-folder.

@@ -7,9 +7,7 @@ namespace {
 
 // The schema on a child node of the key.
 VRNRB_Schema ChildSchema(const VRNRBKey& key, const VRNRBStore::Node& node) {
-  std::vector<std::string> names = key.GetNames();
-  names.push_back(node.name);
-  return VRNRB_Schema(VRNRBKeyAccess::Make(key.GetConnection(), node.id, std::move(names), node.kind));
+  return VRNRB_Schema(VRNRBKeyAccess::Child(key, node.id, node.name, node.kind));
 }
 
 }  // namespace
