@@ -95,6 +95,15 @@ alternate() {
   CPU_RATIO=$(printf "%s" "$_a_crs" | median)
 }
 
+# copy_store FROM TO: a copy of a store that no process has open, with the
+# writes its WAL file still holds (a program that exits without closing
+# the store leaves them there); TO's own journal files go first.
+copy_store() {
+  rm -f "$2" "$2-wal" "$2-shm"
+  cp "$1" "$2"
+  if [ -f "$1-wal" ]; then cp "$1-wal" "$2-wal"; fi
+}
+
 # KiB as "12.3M" ("-" stays).
 mib() { awk -v k="$1" 'BEGIN { if (k == "-") print "-"; else printf "%.1fM", k / 1024 }'; }
 

@@ -111,10 +111,7 @@ gen_extract() {
   }'
 }
 
-fresh() {  # a store from the one given
-  rm -f "$2" "$2-wal" "$2-shm"
-  cp "$1" "$2"
-}
+fresh() { copy_store "$1" "$2"; }
 prep_new() { fresh "$work/base.db" "$work/store.db"; : > "$VRN_LOG_FILE"; }
 run_new() { peak "$bench" new "$work/store.db" "$work/main.ini"; }
 prep_auto() { fresh "$work/built.db" "$work/store.db"; : > "$VRN_LOG_FILE"; }
@@ -151,7 +148,7 @@ for items in ${VRN_BUILD_BENCH_ITEMS:-1000 10000}; do
   dump_of "$work/store.db" "$work/got.cs"; same "new ($items items)" "$work/rows_new.cs" "$work/got.cs"
   dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($items items)" "$work/rows_new.cs" "$work/got.cs"
   row new "$items"
-  cp "$work/store.db" "$work/built.db"
+  copy_store "$work/store.db" "$work/built.db"
 
   alternate "$runs" prep_auto run_auto prep_load_auto run_load_auto
   dump_of "$work/store.db" "$work/got.cs"; same "auto ($items items)" "$work/rows_auto.cs" "$work/got.cs"

@@ -76,10 +76,7 @@ site() {
   cp "$top/examples/installation/connections.ini" "$dir/"
 }
 
-fresh() {  # a store from the pristine one
-  rm -f "$1" "$1-wal" "$1-shm"
-  cp "$work/pristine.db" "$1"
-}
+fresh() { copy_store "$work/pristine.db" "$1"; }  # a store from the pristine one
 
 in_site() {  # site, then the build tool's arguments
   local dir=$1; shift
@@ -95,7 +92,7 @@ run_load() { peak "$cs" load "$work/floor.db" "$work/rows.cs"; }
 prep_extract() { rm -f "$a/out"/*; : > "$a/build.log"; }
 run_extract() { in_site "$a" -extract="$a/out" -ver=3502 SchemaType=bench InstallName=big; }
 run_dump() { peak "$cs" dump "$work/floor.db" configurations/bench/big > "$work/dump.cs"; }
-prep_auto() { rm -f "$a/store.db-wal" "$a/store.db-shm"; cp "$work/built.db" "$a/store.db"; : > "$a/build.log"; }
+prep_auto() { copy_store "$work/built.db" "$a/store.db"; : > "$a/build.log"; }
 run_auto() { in_site "$a" -update="$work/expected.ini" SchemaType=bench InstallName=big; }
 prep_trip() { prep_create; fresh "$b/store.db"; rm -f "$a/out"/* "$b/out"/*; : > "$b/build.log"; }
 run_trip() {
@@ -130,7 +127,7 @@ for n in ${VRN_BUILD_BENCH_ITEMS:-1000 10000}; do
   dump_of "$a/store.db" "$work/got.cs"; same "create ($n items)" "$work/rows.cs" "$work/got.cs"
   dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($n items)" "$work/rows.cs" "$work/got.cs"
   row create "$n"
-  cp "$a/store.db" "$work/built.db"
+  copy_store "$a/store.db" "$work/built.db"
 
   alternate "$runs" prep_extract run_extract true run_dump
   same "extract ($n items)" "$work/expected.ini" "$a/out/bench_big.ini"

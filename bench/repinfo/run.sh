@@ -73,7 +73,7 @@ printf '[configserver]\nstore = store.db\ncomponent-id = x\n' > "$dir/connection
 export VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/log.txt"
 "$cs" init "$work/empty.db"
 
-fresh() { rm -f "$1" "$1-wal" "$1-shm"; cp "$work/empty.db" "$1"; }
+fresh() { copy_store "$work/empty.db" "$1"; }
 prep_load() { fresh "$dir/store.db"; : > "$VRN_LOG_FILE"; }
 run_load() { peak "$rep" -rep="$work/reps.ini"; }
 prep_floor() { fresh "$work/floor.db"; }

@@ -72,7 +72,7 @@ printf '[configserver]\napplication-root = .\nstore = store.db\n' > "$dir/connec
 export VRN_CONNECTION_FILE=$dir/connections.ini VRN_LOG_FILE=$dir/log.txt
 "$cs" init "$work/empty.db"
 
-fresh() { rm -f "$2" "$2-wal" "$2-shm"; cp "$1" "$2"; }
+fresh() { copy_store "$1" "$2"; }
 prep_build() { fresh "$work/empty.db" "$dir/store.db"; : > "$VRN_LOG_FILE"; }
 prep_rebuild() { fresh "$work/built.db" "$dir/store.db"; : > "$VRN_LOG_FILE"; }
 run_build() { peak "$schema" -s="$work/schema.ini"; }
@@ -97,7 +97,7 @@ for attrs in ${VRN_SCHEMA_BENCH_SIZES:-2000 20000}; do
   dump_of "$dir/store.db" "$work/got.cs"; same "build ($attrs attributes)" "$work/tree.cs" "$work/got.cs"
   dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($attrs attributes)" "$work/tree.cs" "$work/got.cs"
   row build "$attrs"
-  cp "$dir/store.db" "$work/built.db"
+  copy_store "$dir/store.db" "$work/built.db"
 
   alternate "$runs" prep_rebuild run_build prep_floor run_load
   dump_of "$dir/store.db" "$work/got.cs"; same "rebuild ($attrs attributes)" "$work/tree.cs" "$work/got.cs"
