@@ -12,34 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_support/test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vrn_xml_XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 const std::string kGolden = std::string(VRN_SOURCE_ROOT) + "/xml_doc/testdata/golden.xml";
 
@@ -80,13 +57,13 @@ bool HasXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 
 }  // namespace
 
 TEST(XmlDoc, WritesTheGoldenBytesAndAValidFile) {
-  TempDir dir;
+  VrnTempDir dir;
   CXmlDoc doc;
   BuildGoldenDocument(doc);
   const std::string path = dir.File("comlist.xml");
   doc.WriteXml(path);
-  EXPECT_EQ(ReadFile(path), ReadFile(kGolden));
-  EXPECT_EQ(doc.WriteXmlText(), ReadFile(kGolden));
+  VrnExpectGolden(kGolden, VrnReadFile(path));
+  VrnExpectGolden(kGolden, doc.WriteXmlText());
   // The file may hold secrets (an update list holds configuration values).
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -109,15 +86,15 @@ TEST(XmlDoc, WritesTheGoldenBytesAndAValidFile) {
 }
 
 TEST(XmlDoc, ReadingAndWritingKeepsTheBytesAndAddsAtTheEnd) {
-  TempDir dir;
+  VrnTempDir dir;
   const std::string path = dir.File("update.xml");
   fs::copy_file(kGolden, path);
-  const std::string old_bytes = ReadFile(path);
+  const std::string old_bytes = VrnReadFile(path);
   for (int round = 0; round < 3; ++round) {
     CXmlDoc doc;
     doc.ReadXml(path);
     doc.WriteXml(path);
-    ASSERT_EQ(ReadFile(path), old_bytes) << "round " << round;
+    ASSERT_EQ(VrnReadFile(path), old_bytes) << "round " << round;
   }
 
   CXmlDoc doc;
@@ -144,7 +121,7 @@ TEST(XmlDoc, ReadingAndWritingKeepsTheBytesAndAddsAtTheEnd) {
   const std::string tail = "</updates>";
   const std::string expected = old_bytes.substr(0, old_bytes.size() - tail.size()) +
                                "\r\n\t<parameter name=\"host\">prn1</parameter>" + tail;
-  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(VrnReadFile(path), expected);
 }
 
 TEST(XmlDoc, TextSurvivesUnderEveryLocale) {
@@ -152,13 +129,13 @@ TEST(XmlDoc, TextSurvivesUnderEveryLocale) {
     ::setenv("LANG", locale, 1);
     ::setenv("LC_ALL", locale, 1);
     std::setlocale(LC_ALL, locale);
-    TempDir dir;
+    VrnTempDir dir;
     CXmlDoc doc;
     doc.CreateDoc("r\xc3\xa9");
     doc.SetAttr("n\xc3\xa9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
     doc.SetText("caf\xc3\xa9");
     doc.WriteXml(dir.File("a.xml"));
-    const std::string bytes = ReadFile(dir.File("a.xml"));
+    const std::string bytes = VrnReadFile(dir.File("a.xml"));
     EXPECT_NE(bytes.find("<r\xc3\xa9 n\xc3\xa9=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\">caf\xc3\xa9</r\xc3\xa9>"),
               std::string::npos)
         << locale << ": " << bytes;
@@ -201,7 +178,7 @@ TEST(XmlDoc, RefusesDocumentTypesAndWhatIsNoDocument) {
   EXPECT_NE(ReadMessage([&] { doc.ReadXmlText(refused[0]); }).find("document type declaration is not accepted"),
             std::string::npos);
 
-  TempDir dir;
+  VrnTempDir dir;
   for (const std::string& path : {dir.File("missing.xml"), dir.Path()}) {
     std::string message = ReadMessage([&] { doc.ReadXml(path); });
     EXPECT_NE(message.find("CXmlDoc::ReadXml"), std::string::npos) << message;
@@ -266,9 +243,9 @@ TEST(XmlDoc, ReadsTextAsTheWriterAndGettersSeeIt) {
 }
 
 TEST(XmlDoc, AFailedWriteThrowsAndLeavesTheOldFile) {
-  TempDir dir;
+  VrnTempDir dir;
   const std::string path = dir.File("update.xml");
-  WriteFile(path, "old contents");
+  VrnWriteFile(path, "old contents");
   CXmlDoc doc;
   doc.CreateDoc("r");
   for (int i = 0; i < 100; ++i) doc.CreateElem("entry")->SetText("some text to fill the file");
@@ -283,16 +260,16 @@ TEST(XmlDoc, AFailedWriteThrowsAndLeavesTheOldFile) {
   std::string message = ReadMessage([&] { doc.WriteXml(path); });
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_EQ(message.rfind("Error during CXmlDoc::WriteXml: cannot write " + path, 0), 0u) << message;
-  EXPECT_EQ(ReadFile(path), "old contents");
+  EXPECT_EQ(VrnReadFile(path), "old contents");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 
   message = ReadMessage([&] { doc.WriteXml(dir.File("no/such/dir/update.xml")); });
   EXPECT_NE(message.find("CXmlDoc::WriteXml"), std::string::npos);
   fs::create_directory(dir.File("taken"));
-  WriteFile(dir.File("taken/inside"), "x");
+  VrnWriteFile(dir.File("taken/inside"), "x");
   message = ReadMessage([&] { doc.WriteXml(dir.File("taken")); });
   EXPECT_NE(message.find("CXmlDoc::WriteXml"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("taken/inside")), "x");
+  EXPECT_EQ(VrnReadFile(dir.File("taken/inside")), "x");
 
   // Without a document nothing is written, and no file made.
   CXmlDoc empty;
