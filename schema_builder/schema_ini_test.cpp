@@ -60,7 +60,7 @@ class SchemaIniTest : public ::testing::Test {
 
 TEST_F(SchemaIniTest, BuildWritesTheWholeTree) {
   Build(Ini(TestData("reports.ini")));
-  EXPECT_EQ(Dump("reports"), VrnReadFile(TestData("reports.dump")));
+  VrnExpectGolden(TestData("reports.dump"), Dump("reports"));
   EXPECT_FALSE(store_.InTransaction());
 }
 
@@ -196,7 +196,7 @@ TEST_F(SchemaIniTest, LdapModeListsTheNamesAndNeedsNoStore) {
   BuildSchema(schema_ini, none);
   std::string text;
   for (const auto& [category, name] : list.Entries()) text += category + "|" + name + "\n";
-  EXPECT_EQ(text, VrnReadFile(TestData("reports.ldap")));
+  VrnExpectGolden(TestData("reports.ldap"), text);
   EXPECT_EQ(Dump(), "[configuration-schemas]\n");
 }
 
