@@ -31,14 +31,8 @@
 #include <string_view>
 #include <vector>
 
-class CXmlDocException {
- public:
-  explicit CXmlDocException(std::string message) : message_(std::move(message)) {}
-  const std::string& GetMessage() const { return message_; }
-
- private:
-  std::string message_;
-};
+#include "xml_doc/xml_doc_exception.h"
+#include "xml_doc/xml_escape.h"
 
 class CXmlDoc;
 class CXmlElem;
@@ -150,18 +144,6 @@ class CXmlDoc : public CXmlElem {
   void* builder_ = nullptr;   // the parser, owned
 };
 
-// The characters the writer turns into blanks: 0x00-0x08, 0x0B, 0x0C,
-// 0x0E-0x1F.
-bool IsXmlForbiddenChar(unsigned char c);
-// In place, one pass: '"' -> &quot;, '&' -> &amp;, '<' -> &lt;, '>' -> &gt;;
-// the apostrophe stays; without keep_control the forbidden characters
-// become blanks. Bytes 0x80 and above are unchanged.
-void EscapeXmlText(std::string& text, bool keep_control = false);
-// In place: &quot; &lt; &gt; &amp; become their characters, in one pass
-// (&amp;lt; gives &lt;).
-void UnescapeXmlText(std::string& text);
-std::string GetEscapedXmlText(const std::string& text, bool keep_control = false);
-std::string GetUnescapedXmlText(const std::string& text);
 // CR LF, depth tabs, then the element with its attributes, its child
 // elements (depth + 1) and its text, or " />" when it has neither.
 void WriteXmlElement(std::ostream& out, const CXmlElem& element, int depth);

@@ -1,0 +1,97 @@
+#include "xml_doc/tree_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support/test_support.h"
+#include "xml_doc/xml_doc.h"
+#include "xml_doc/xml_doc_test_util.h"
+
+TEST(XmlReader, RefusesDocumentTypesAndWhatIsNoDocument) {
+  CXmlDoc doc;
+  const char* refused[] = {
+      "<!DOCTYPE r [<!ENTITY e \"expanded\">]><r>&e;</r>",
+      "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>",
+      "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><r>&c;&c;&c;</r>",
+      "<r>&undeclared;</r>",
+      "<r><a></r>",
+      "",
+      "plain text",
+      "<?xml version=\"1.0\"?>",
+      "<r/><second/>",
+      "<?xml version=\"1.1\"?><r>&#1;</r>",
+  };
+  for (const char* text : refused) {
+    doc.CreateDoc("previous");
+    std::string message = XmlErrorOf([&] { doc.ReadXmlText(text); });
+    EXPECT_EQ(message.rfind("Error during CXmlDoc::ReadXml: ", 0), 0u) << text << " -> " << message;
+    EXPECT_FALSE(doc.HasDocument()) << text;
+  }
+  EXPECT_NE(XmlErrorOf([&] { doc.ReadXmlText(refused[0]); }).find("document type declaration is not accepted"),
+            std::string::npos);
+
+  VrnTempDir dir;
+  for (const std::string& path : {dir.File("missing.xml"), dir.Path()}) {
+    std::string message = XmlErrorOf([&] { doc.ReadXml(path); });
+    EXPECT_NE(message.find("CXmlDoc::ReadXml"), std::string::npos) << message;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+  }
+  // Nesting is bounded: the writer walks the tree recursively.
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "<a>";
+  for (int i = 0; i < 2000; ++i) deep += "</a>";
+  EXPECT_NE(XmlErrorOf([&] { doc.ReadXmlText(deep); }).find("nested deeper"), std::string::npos);
+  // A parse after a refused one works with the same parser.
+  doc.ReadXmlText("<r>\n  <a> kept </a>\n  <b>  </b>\n</r>");
+  EXPECT_EQ(doc.WriteXmlText(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r>\r\n\t<a> kept </a>\r\n\t<b>  </b></r>");
+}
+
+TEST(XmlReader, ReadsTextAsTheWriterAndGettersSeeIt) {
+  // Character data next to each other is one text; a comment does not
+  // separate it, a processing instruction and a CDATA section do, and only
+  // text is read and written (the first text of an element).
+  struct Case {
+    const char* in;
+    const char* text;   // GetText of the root
+    const char* body;   // what the writer writes after the declaration
+  } cases[] = {
+      {"<r>a<!--c-->b</r>", "ab", "\r\n<r>ab</r>"},
+      {"<r>a<?p x?>b</r>", "a", "\r\n<r>a</r>"},
+      {"<r><?p x?>b</r>", "b", "\r\n<r>b</r>"},
+      {"<r>a<![CDATA[x]]>b</r>", "a", "\r\n<r>a</r>"},
+      {"<r><![CDATA[x]]></r>", "", "\r\n<r />"},
+      {"<r>&lt;&#38;&#x41;&gt;&quot;&apos;</r>", "<&A>\"'", "\r\n<r>&lt;&amp;A&gt;&quot;'</r>"},
+      {"<r>x&#13;y\r\nz</r>", "x\ry\nz", "\r\n<r>x&#13;y\nz</r>"},
+      {"<r a=\"1\t2&#9;3\"/>", "", "\r\n<r a=\"1 2&#9;3\" />"},
+      // Layout whitespace goes only beside child elements, a comment or a
+      // processing instruction between the pieces changing nothing.
+      {"<r> <!--c--> <a/> <?p?> </r>", "", "\r\n<r>\r\n\t<a /></r>"},
+      {"<r>&#32;<a/>t</r>", "t", "\r\n<r>\r\n\t<a />t</r>"},
+      {"<r><a>  </a>\t</r>", "", "\r\n<r>\r\n\t<a>  </a></r>"},
+      {"<?xml version=\"1.0\"?><!--c--><?p?><r/><!--e-->", "", "\r\n<r />"},
+      {"<r a:b=\"1\" xmlns:a=\"u\"><a:x/></r>", "",
+       "\r\n<r a:b=\"1\" xmlns:a=\"u\">\r\n\t<a:x /></r>"},
+  };
+  CXmlDoc doc;
+  for (const auto& c : cases) {
+    doc.ReadXmlText(c.in);
+    EXPECT_EQ(doc.GetText(), c.text) << c.in;
+    EXPECT_EQ(doc.WriteXmlText(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(c.body))
+        << c.in;
+  }
+
+  // Too deep and broken later: the parse error is what is reported.
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) deep += "<a>";
+  EXPECT_NE(XmlErrorOf([&] { doc.ReadXmlText(deep + "</b>"); }).find("is no XML document"),
+            std::string::npos);
+  // The deepest document that is read.
+  deep.clear();
+  for (int i = 0; i < 1024; ++i) deep += "<a>";
+  for (int i = 0; i < 1024; ++i) deep += "</a>";
+  doc.ReadXmlText(deep);
+  EXPECT_TRUE(doc.HasChildren());
+}
