@@ -4,14 +4,13 @@
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
-#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/DTDHandler.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
 #include "xml_doc/error_guard.h"
@@ -163,14 +162,26 @@ class TreeBuilder : public XMLDocumentHandler {
   std::string version_;
 };
 
-// The event parser, refusing any document type declaration: no DTD, no
-// entity declarations, nothing loaded from outside the file.
-class NoDoctypeParser : public SAXParser {
+// The event parser, refusing any document type declaration: the scanner
+// reports the declaration before it reads either subset, and the parse
+// stops there, so no DTD and no entity declaration is ever read and nothing
+// is loaded from outside the file. The parser passes the scanner's DTD
+// events on only while it has a DTD handler, so it always has one.
+class NoDoctypeParser : public SAXParser, private DTDHandler {
  public:
-  NoDoctypeParser() {
-    // The scanner's own switch; the parser offers it only read-only.
-    const_cast<XMLScanner&>(getScanner()).setDisallowDTD(true);
+  NoDoctypeParser() { setDTDHandler(this); }
+  void doctypeDecl(const DTDElementDecl&, const XMLCh* const, const XMLCh* const, const bool,
+                   const bool) override {
+    refused_doctype = true;
+    throw ParseStopped();
   }
+  bool refused_doctype = false;
+
+ private:
+  void notationDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
+  void unparsedEntityDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const,
+                          const XMLCh* const) override {}
+  void resetDocType() override {}
 };
 
 }  // namespace
@@ -202,22 +213,22 @@ std::unique_ptr<XmlDocument> XmlTreeReader::Read(const char* data, size_t size, 
   }
   Parts* builder = parts_.get();
   builder->errors.message.clear();
+  builder->parser.refused_doctype = false;
   auto document = std::make_unique<XmlDocument>();
   builder->tree.Reset(document.get());
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(data), size, name.c_str(), false);
-  std::string failure;
   try {
     builder->parser.parse(source);
+  } catch (const ParseStopped&) {
+    // The handler or the parser kept why.
   } catch (...) {
-    failure = builder->errors.message;
     builder->tree.Detach();
-    if (failure.empty()) throw;
+    throw;
   }
   builder->tree.Detach();
-  if (failure.empty()) failure = builder->errors.message;
-  if (!failure.empty() && std::string_view(data, size).find("<!DOCTYPE") != std::string_view::npos) {
-    failure = "a document type declaration is not accepted (" + failure + ")";
-  }
+  const std::string failure = builder->parser.refused_doctype
+                                  ? "a document type declaration is not accepted"
+                                  : builder->errors.message;
   if (!failure.empty() || !document->root) {
     Fail("CXmlDoc::ReadXml",
          name + " is no XML document" + (failure.empty() ? std::string() : ": " + failure));

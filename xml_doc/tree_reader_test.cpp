@@ -29,8 +29,14 @@ TEST(XmlReader, RefusesDocumentTypesAndWhatIsNoDocument) {
     EXPECT_EQ(message.rfind("Error during CXmlDoc::ReadXml: ", 0), 0u) << text << " -> " << message;
     EXPECT_FALSE(doc.HasDocument()) << text;
   }
-  EXPECT_NE(XmlErrorOf([&] { doc.ReadXmlText(refused[0]); }).find("document type declaration is not accepted"),
-            std::string::npos);
+  // The declaration is refused before either subset is read: a broken
+  // internal subset is not what is reported.
+  for (const char* text : {refused[0], "<!DOCTYPE r [<!ENTITY a \"x\"><!broken>]><r/>"}) {
+    EXPECT_EQ(XmlErrorOf([&] { doc.ReadXmlText(text); }),
+              "Error during CXmlDoc::ReadXml: the text is no XML document: a document type "
+              "declaration is not accepted")
+        << text;
+  }
 
   VrnTempDir dir;
   for (const std::string& path : {dir.File("missing.xml"), dir.Path()}) {
