@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -334,10 +335,11 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
     std::string answer = CheckAnswer(r.out);
     EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
-    std::string faultstring = Between(answer, "<faultstring>", "</faultstring>");
-    EXPECT_TRUE(faultstring.rfind("SOAP GW:socket error ", 0) == 0 ||
-                faultstring == "Request Error: Veron Quillex not available")
-        << faultstring;
+    // The stand-in resets the connection (linger 0) without reading: the
+    // reset meets the gateway while it sends, or at the latest when it
+    // reads the reply, and either way as ECONNRESET, never as an orderly end.
+    EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
+              "SOAP GW:socket error " + std::to_string(ECONNRESET) + ": ");
   }
 }
 
