@@ -94,10 +94,16 @@ TEST(XmlReader, ReadsTextAsTheWriterAndGettersSeeIt) {
   for (int i = 0; i < 1100; ++i) deep += "<a>";
   EXPECT_NE(XmlErrorOf([&] { doc.ReadXmlText(deep + "</b>"); }).find("is no XML document"),
             std::string::npos);
-  // The deepest document that is read.
-  deep.clear();
-  for (int i = 0; i < 1024; ++i) deep += "<a>";
-  for (int i = 0; i < 1024; ++i) deep += "</a>";
-  doc.ReadXmlText(deep);
+  // The bound is exact: 1,024 levels are read, one more is refused.
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<a>";
+    for (int i = 0; i < levels; ++i) text += "</a>";
+    return text;
+  };
+  doc.ReadXmlText(nested(1024));
   EXPECT_TRUE(doc.HasChildren());
+  EXPECT_EQ(XmlErrorOf([&] { doc.ReadXmlText(nested(1025)); }),
+            "Error during CXmlDoc::ReadXml: the document is nested deeper than 1024 elements");
+  EXPECT_FALSE(doc.HasDocument());
 }
