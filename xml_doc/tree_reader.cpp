@@ -9,8 +9,10 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLString.hpp>
 
-#include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "xml_doc/error_guard.h"
@@ -48,50 +50,52 @@ class FirstErrorHandler : public ErrorHandler {
   }
 };
 
-bool IsXmlSpaceOnly(const std::string& text) {
+bool IsXmlSpaceOnly(std::string_view text) {
   for (char c : text) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
   }
   return true;
 }
 
-// Builds the tree from the parser's events: adjacent character data makes
-// one text node, comments are dropped, and the
-// whitespace-only texts of an element that has child elements (the layout
-// of the file) are dropped when the element ends.
+// Builds the tree from the parser's events. Adjacent character data makes
+// one text node (a comment between pieces does not separate them; a
+// processing instruction, a CDATA section or an element does); comments go;
+// and the whitespace-only texts of an element that has child elements (the
+// layout of the file) go too. Character data is gathered until the next
+// event that ends it, so layout whitespace beside elements never reaches
+// the tree, and element and attribute names repeat as shared bytes.
 class TreeBuilder : public XMLDocumentHandler {
  public:
   void Reset(XmlDocument* document) {
     document_ = document;
     open_.clear();
+    pending_.clear();
     too_deep_ = false;
     version_.clear();
+    names_.fill(XmlText{});
   }
   // Lets go of the document; what the parse found stays readable.
   void Detach() {
     document_ = nullptr;
     open_.clear();
+    pending_.clear();
+    names_.fill(XmlText{});
   }
   bool TooDeep() const { return too_deep_; }
   const std::string& Version() const { return version_; }
 
   void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdata) override {
     if (open_.empty() || too_deep_) return;
-    XmlNode* parent = open_.back();
     if (cdata) {
       // A CDATA section is a node of its own, which is neither read nor
       // written (only text nodes are), and it ends the text before it.
-      parent->children.push_back(document_->NewNode(kCDataNode));
+      EndText(false);
+      Append(document_->NewNode(kCDataNode));
       return;
     }
-    XmlNode* text;
-    if (!parent->children.empty() && parent->children.back()->type == kTextNode) {
-      text = parent->children.back();
-    } else {
-      text = document_->NewNode(kTextNode);
-      parent->children.push_back(text);
-    }
-    AppendUtf16AsUtf8(text->value, chars, length);
+    const size_t at = pending_.size();
+    pending_.resize(at + MaxUtf8Size(length));
+    pending_.resize(at + Utf16ToUtf8(pending_.data() + at, chars, length));
   }
   void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
                            const bool cdata) override {
@@ -100,7 +104,8 @@ class TreeBuilder : public XMLDocumentHandler {
   void docComment(const XMLCh* const) override {}
   void docPI(const XMLCh* const, const XMLCh* const) override {
     if (open_.empty() || too_deep_) return;
-    open_.back()->children.push_back(document_->NewNode(kInstructionNode));
+    EndText(false);
+    Append(document_->NewNode(kInstructionNode));
   }
   void startElement(const XMLElementDecl& decl, const unsigned int, const XMLCh* const,
                     const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count,
@@ -112,19 +117,24 @@ class TreeBuilder : public XMLDocumentHandler {
       return;
     }
     XmlNode* element = document_->NewNode(kElementNode);
-    element->value = ToUtf8(decl.getFullName());
-    element->attributes.resize(count);
+    element->value = Name(decl.getFullName());
+    XmlAttribute** tail = &element->attributes;
     for (XMLSize_t i = 0; i < count; ++i) {
       const XMLAttr* attribute = attributes.elementAt(i);
-      element->attributes[i].name = ToUtf8(attribute->getQName());
-      element->attributes[i].value = ToUtf8(attribute->getValue());
+      const XMLCh* value = attribute->getValue();
+      *tail = document_->NewAttribute(Name(attribute->getQName()),
+                                      Convert(value, XMLString::stringLen(value)));
+      tail = &(*tail)->next;
     }
     if (open_.empty()) {
       document_->root = element;
     } else {
-      open_.back()->children.push_back(element);
+      // The parent has a child element now: its layout whitespace goes.
+      open_.back().has_element_child = true;
+      EndText(true);
+      Append(element);
     }
-    open_.push_back(element);
+    open_.push_back({element, false});
     if (is_empty) Close();
   }
   void endElement(const XMLElementDecl&, const unsigned int, const bool,
@@ -143,21 +153,78 @@ class TreeBuilder : public XMLDocumentHandler {
   void endEntityReference(const XMLEntityDecl&) override {}
 
  private:
+  struct Open {
+    XmlNode* element;
+    bool has_element_child;
+  };
+
+  void Append(XmlNode* child) { AppendChild(open_.back().element, child); }
+
+  // Ends the character data gathered in the open element: a text node,
+  // unless it is layout whitespace (whitespace only, and drop_space set).
+  void EndText(bool drop_space) {
+    if (pending_.empty()) return;
+    if (!(drop_space && IsXmlSpaceOnly(pending_))) {
+      XmlNode* text = document_->NewNode(kTextNode);
+      text->value = document_->CopyText(pending_);
+      Append(text);
+    }
+    pending_.clear();
+  }
+
   void Close() {
-    XmlNode* element = open_.back();
+    const Open open = open_.back();
+    EndText(open.has_element_child);
     open_.pop_back();
-    auto& children = element->children;
-    const bool has_element = std::any_of(children.begin(), children.end(),
-                                         [](const XmlNode* c) { return c->type == kElementNode; });
-    if (has_element) {
-      std::erase_if(children, [](const XmlNode* c) {
-        return c->type == kTextNode && IsXmlSpaceOnly(c->value);
-      });
+    if (!open.has_element_child) return;
+    // Whitespace-only texts kept before a processing instruction or a
+    // CDATA section go now that the element is known to have elements.
+    XmlNode* previous = nullptr;
+    for (XmlNode* child = open.element->first_child; child;) {
+      XmlNode* next = child->next;
+      if (child->type == kTextNode && IsXmlSpaceOnly(child->value.View())) {
+        (previous ? previous->next : open.element->first_child) = next;
+        if (open.element->last_child == child) open.element->last_child = previous;
+      } else {
+        previous = child;
+      }
+      child = next;
     }
   }
 
+  // The UTF-16 text as UTF-8 in the arena: a short one in room for the
+  // most it can need, given back after, a long one in its exact size.
+  XmlText Convert(const XMLCh* text, size_t length) {
+    if (length == 0) return {};
+    const size_t room = length <= kShortText ? MaxUtf8Size(length) : Utf8Size(text, length);
+    char* out = document_->arena.AllocateChars(room);
+    const size_t size = Utf16ToUtf8(out, text, length);
+    document_->arena.Release(out + size);
+    return {out, size};
+  }
+  static constexpr size_t kShortText = 1024;
+
+  // An element or attribute name in the arena. Names repeat: a name met
+  // before is found again by its UTF-16 units and shares the bytes.
+  XmlText Name(const XMLCh* name) {
+    const size_t length = XMLString::stringLen(name);
+    if (length == 0) return {};
+    XmlText& cached = names_[(length * 31 + name[0] * 7u + name[length - 1]) % names_.size()];
+    if (cached.size == length && SameAscii(cached.data, name, length)) return cached;
+    cached = Convert(name, length);
+    return cached;
+  }
+  static bool SameAscii(const char* text, const XMLCh* name, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+      if (name[i] >= 0x80 || static_cast<unsigned char>(text[i]) != name[i]) return false;
+    }
+    return true;
+  }
+
   XmlDocument* document_ = nullptr;
-  std::vector<XmlNode*> open_;
+  std::vector<Open> open_;
+  std::string pending_;  // character data of the open element, as UTF-8
+  std::array<XmlText, 256> names_;
   bool too_deep_ = false;
   std::string version_;
 };

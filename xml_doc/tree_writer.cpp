@@ -34,11 +34,11 @@ EscapeTable MakeEscapeTable() {
 
 // Appends the UTF-8 text escaped as EscapeXmlText does (without the
 // keep-control flag), in one pass, plus the character references above.
-void AppendEscaped(std::string& out, const std::string& text, XmlPart part) {
+void AppendEscaped(std::string& out, XmlText text, XmlPart part) {
   static const EscapeTable kEscape = MakeEscapeTable();
   const auto& special = kEscape[static_cast<int>(part)];
-  const char* p = text.data();
-  const char* end = p + text.size();
+  const char* p = text.data;
+  const char* end = p + text.size;
   while (p < end) {
     const char* run = p;
     while (run < end && !special[static_cast<unsigned char>(*run)]) ++run;
@@ -60,7 +60,6 @@ void AppendEscaped(std::string& out, const std::string& text, XmlPart part) {
 
 }  // namespace
 
-// The writer over the tree itself.
 void WriteTreeElement(std::string& out, const XmlNode* element, int depth) {
   out += "\r\n";
   out.append(static_cast<size_t>(depth > 0 ? depth : 0), '\t');
@@ -75,21 +74,25 @@ void WriteTreeElement(std::string& out, const XmlNode* element, int depth) {
     AppendEscaped(out, a.value, XmlPart::kAttribute);
     out += '"';
   };
-  auto by_name = [](const XmlAttribute& x, const XmlAttribute& y) { return x.name < y.name; };
-  if (std::is_sorted(element->attributes.begin(), element->attributes.end(), by_name)) {
-    for (const XmlAttribute& a : element->attributes) write_attribute(a);
+  auto by_name = [](const XmlAttribute* x, const XmlAttribute* y) {
+    return x->name.View() < y->name.View();
+  };
+  bool sorted = true;
+  for (const XmlAttribute* a = element->attributes; a && a->next && sorted; a = a->next) {
+    sorted = !by_name(a->next, a);
+  }
+  if (sorted) {
+    for (const XmlAttribute* a = element->attributes; a; a = a->next) write_attribute(*a);
   } else {
     std::vector<const XmlAttribute*> attributes;
-    attributes.reserve(element->attributes.size());
-    for (const XmlAttribute& a : element->attributes) attributes.push_back(&a);
-    std::sort(attributes.begin(), attributes.end(),
-              [&](const XmlAttribute* x, const XmlAttribute* y) { return by_name(*x, *y); });
+    for (const XmlAttribute* a = element->attributes; a; a = a->next) attributes.push_back(a);
+    std::stable_sort(attributes.begin(), attributes.end(), by_name);
     for (const XmlAttribute* a : attributes) write_attribute(*a);
   }
   // The text is that of the first text node; later ones are not written.
-  const std::string* text = nullptr;
+  const XmlText* text = nullptr;
   bool has_children = false;
-  for (const XmlNode* child : element->children) {
+  for (const XmlNode* child = element->first_child; child; child = child->next) {
     if (child->type == kElementNode) {
       has_children = true;
     } else if (child->type == kTextNode && !text) {
@@ -101,8 +104,10 @@ void WriteTreeElement(std::string& out, const XmlNode* element, int depth) {
     return;
   }
   out += '>';
-  for (const XmlNode* child : element->children) {
-    if (child->type == kElementNode) WriteTreeElement(out, child, depth + 1);
+  if (has_children) {
+    for (const XmlNode* child = element->first_child; child; child = child->next) {
+      if (child->type == kElementNode) WriteTreeElement(out, child, depth + 1);
+    }
   }
   if (text) AppendEscaped(out, *text, XmlPart::kText);
   out += "</";

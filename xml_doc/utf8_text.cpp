@@ -2,6 +2,8 @@
 
 #include <xercesc/util/XMLString.hpp>
 
+#include <cstring>
+
 #include "platform/osl/utf8.h"
 #include "xml_doc/xml_escape.h"
 
@@ -9,20 +11,15 @@ using namespace xercesc;
 
 namespace vrn_xml {
 
-std::string ForTree(const std::string& text) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = begin + text.size();
-  const auto* p = begin;
-  // The common case: printable ASCII only, stored as it is.
-  while (p < end && *p >= 0x20 && *p < 0x80) ++p;
-  if (p == end) return text;
-  std::string out(text, 0, static_cast<size_t>(p - begin));
-  out.reserve(text.size());
+namespace {
+
+// Copies the checked rest of a text from p to dest (see StoreCheckedText).
+void CopyChecked(const unsigned char* p, const unsigned char* end, char*& dest) {
   while (p < end) {
     const unsigned char* at = p;
     unsigned char c = *p++;
     if (c < 0x80) {
-      out.push_back(IsXmlForbiddenChar(c) ? ' ' : static_cast<char>(c));
+      *dest++ = IsXmlForbiddenChar(c) ? ' ' : static_cast<char>(c);
       continue;
     }
     int extra;
@@ -44,28 +41,64 @@ std::string ForTree(const std::string& text) {
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) throw Utf8Error();
     if (cp == 0xFFFE || cp == 0xFFFF) {
-      out.push_back(' ');
+      *dest++ = ' ';
     } else {
-      out.append(reinterpret_cast<const char*>(at), static_cast<size_t>(p - at));
+      std::memcpy(dest, at, static_cast<size_t>(p - at));
+      dest += p - at;
     }
   }
-  return out;
 }
 
-void AppendUtf16AsUtf8(std::string& out, const XMLCh* text, size_t length) {
-  size_t i = 0;
-  // ASCII runs go in one piece.
-  while (i < length) {
-    size_t run = i;
-    while (run < length && text[run] < 0x80) ++run;
-    if (run > i) {
-      const size_t at = out.size();
-      out.resize(at + (run - i));
-      char* dest = out.data() + at;
-      for (size_t k = i; k < run; ++k) *dest++ = static_cast<char>(text[k]);
-      i = run;
-      if (i == length) break;
+}  // namespace
+
+XmlText StoreCheckedText(XmlDocument& document, std::string_view text) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = begin + text.size();
+  const auto* p = begin;
+  // The common case: printable ASCII only, stored as it is.
+  while (p < end && *p >= 0x20 && *p < 0x80) ++p;
+  if (p == end) return document.CopyText(text);
+  // Nothing grows: a blank replaces a byte, or the three bytes of U+FFFE
+  // or U+FFFF.
+  char* out = document.arena.AllocateChars(text.size());
+  std::memcpy(out, text.data(), static_cast<size_t>(p - begin));
+  char* dest = out + (p - begin);
+  try {
+    CopyChecked(p, end, dest);
+  } catch (...) {
+    document.arena.Release(out);
+    throw;
+  }
+  document.arena.Release(dest);  // what blanks saved
+  return {out, static_cast<size_t>(dest - out)};
+}
+
+size_t Utf8Size(const XMLCh* text, size_t length) {
+  size_t size = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const XMLCh c = text[i];
+    if (c < 0x80) {
+      size += 1;
+    } else if (c < 0x800) {
+      size += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      size += 4;
+      ++i;
+    } else {
+      size += 3;  // a lone surrogate too, as U+FFFD
     }
+  }
+  return size;
+}
+
+size_t Utf16ToUtf8(char* out, const XMLCh* text, size_t length) {
+  char* dest = out;
+  size_t i = 0;
+  while (i < length) {
+    // ASCII runs are copied unit by unit.
+    while (i < length && text[i] < 0x80) *dest++ = static_cast<char>(text[i++]);
+    if (i == length) break;
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -73,17 +106,24 @@ void AppendUtf16AsUtf8(std::string& out, const XMLCh* text, size_t length) {
       ++i;
     }
     ++i;
-    AppendUtf8(out, cp);  // a lone surrogate is written as U+FFFD
+    char bytes[4];
+    const size_t n = EncodeUtf8(cp, bytes);  // a lone surrogate is written as U+FFFD
+    std::memcpy(dest, bytes, n);
+    dest += n;
   }
+  return static_cast<size_t>(dest - out);
 }
 
 std::string ToUtf8(const XMLCh* text) {
   std::string out;
-  if (text) AppendUtf16AsUtf8(out, text, XMLString::stringLen(text));
+  if (!text) return out;
+  const size_t length = XMLString::stringLen(text);
+  out.resize(MaxUtf8Size(length));
+  out.resize(Utf16ToUtf8(out.data(), text, length));
   return out;
 }
 
-std::u16string Widen(const std::string& text) {
+std::u16string Widen(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());

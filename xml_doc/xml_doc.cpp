@@ -37,10 +37,9 @@ CXmlNode::CXmlNode(void* dom_node, CXmlNode* owner)
 CXmlNode::~CXmlNode() = default;
 
 void* CXmlNode::GetDocument() const {
-  return Guarded("CXmlNode::GetDocument", [&]() -> void* {
-    XmlNode* node = AsNode(node_);
-    return node ? node->document : nullptr;
-  });
+  // Every wrapper but the document's own belongs to the document wrapper.
+  return Guarded("CXmlNode::GetDocument",
+                 [&]() -> void* { return owner_ != this ? owner_->GetDocument() : nullptr; });
 }
 
 void CXmlNode::AddToNodesContainer(CXmlNode* node) {
@@ -57,11 +56,11 @@ void CXmlNode::ClearNodesContainer() {
 
 // ---- CXmlNodeIterator ----
 
-CXmlNodeIterator::CXmlNodeIterator(const void* node_list, short node_type, CXmlNode* owner) {
+CXmlNodeIterator::CXmlNodeIterator(const void* parent_node, short node_type, CXmlNode* owner) {
   Guarded("CXmlNodeIterator::CXmlNodeIterator", [&] {
-    const auto* list = static_cast<const std::vector<XmlNode*>*>(node_list);
-    if (!list || !owner) return;
-    for (XmlNode* node : *list) {
+    const auto* parent = static_cast<const XmlNode*>(parent_node);
+    if (!parent || !owner) return;
+    for (XmlNode* node = parent->first_child; node; node = node->next) {
       if (node->type != node_type) continue;
       auto* wrapper = new CXmlElem(node, owner);
       owner->AddToNodesContainer(wrapper);
@@ -86,11 +85,11 @@ CXmlElem* CXmlElem::CreateElem(const std::string& name) {
     XmlNode* parent = AsElement(node_, "CXmlElem::CreateElem");
     auto* document = static_cast<XmlDocument*>(GetDocument());
     if (!document) Fail("CXmlElem::CreateElem", "the wrapper holds no document");
-    std::string tag = ForTree(name);
-    CheckXmlName(tag);
+    const XmlText tag = StoreCheckedText(*document, name);
+    CheckXmlName(tag.View());
     XmlNode* child = document->NewNode(kElementNode);
-    child->value = std::move(tag);
-    parent->children.push_back(child);
+    child->value = tag;
+    AppendChild(parent, child);
     auto wrapper = std::make_unique<CXmlElem>(child, owner_);
     owner_->AddToNodesContainer(wrapper.get());
     return wrapper.release();
@@ -102,39 +101,45 @@ void CXmlElem::SetText(const std::string& text) {
     XmlNode* element = AsElement(node_, "CXmlElem::SetText");
     auto* document = static_cast<XmlDocument*>(GetDocument());
     if (!document) Fail("CXmlElem::SetText", "the wrapper holds no document");
-    std::string value = ForTree(text);
+    const XmlText value = StoreCheckedText(*document, text);
     XmlNode* node = document->NewNode(kTextNode);
-    node->value = std::move(value);
-    element->children.push_back(node);
+    node->value = value;
+    AppendChild(element, node);
   });
 }
 
 void CXmlElem::SetAttr(const std::string& name, const std::string& value) {
   Guarded("CXmlElem::SetAttr", [&] {
     XmlNode* element = AsElement(node_, "CXmlElem::SetAttr");
-    std::string stored_value = ForTree(value);
-    std::string stored_name = ForTree(name);
-    for (XmlAttribute& a : element->attributes) {
-      if (a.name == stored_name) {
-        a.value = std::move(stored_value);
+    auto* document = static_cast<XmlDocument*>(GetDocument());
+    if (!document) Fail("CXmlElem::SetAttr", "the wrapper holds no document");
+    const XmlText stored_value = StoreCheckedText(*document, value);
+    // A stored name is valid UTF-8 without control bytes, so the name as
+    // given finds it exactly when its checked form would.
+    XmlAttribute** tail = &element->attributes;
+    for (; *tail; tail = &(*tail)->next) {
+      if ((*tail)->name.View() == name) {
+        (*tail)->value = stored_value;
         return;
       }
     }
-    CheckXmlName(stored_name);
-    element->attributes.push_back({std::move(stored_name), std::move(stored_value)});
+    const XmlText stored_name = StoreCheckedText(*document, name);
+    CheckXmlName(stored_name.View());
+    *tail = document->NewAttribute(stored_name, stored_value);
   });
 }
 
 void CXmlElem::GetName(std::string& name) const {
-  Guarded("CXmlElem::GetName", [&] { name = AsElement(node_, "CXmlElem::GetName")->value; });
+  Guarded("CXmlElem::GetName", [&] { name = AsElement(node_, "CXmlElem::GetName")->value.View(); });
 }
 
 void CXmlElem::GetText(std::string& text) const {
   Guarded("CXmlElem::GetText", [&] {
     text.clear();
-    for (const XmlNode* child : AsElement(node_, "CXmlElem::GetText")->children) {
+    for (const XmlNode* child = AsElement(node_, "CXmlElem::GetText")->first_child; child;
+         child = child->next) {
       if (child->type == kTextNode) {
-        text = child->value;
+        text = child->value.View();
         return;
       }
     }
@@ -143,15 +148,16 @@ void CXmlElem::GetText(std::string& text) const {
 
 void CXmlElem::GetAllAttr(std::map<std::string, std::string>& attributes) const {
   Guarded("CXmlElem::GetAllAttr", [&] {
-    for (const XmlAttribute& a : AsElement(node_, "CXmlElem::GetAllAttr")->attributes) {
-      attributes[a.name] = a.value;
+    for (const XmlAttribute* a = AsElement(node_, "CXmlElem::GetAllAttr")->attributes; a; a = a->next) {
+      attributes[a->name.String()] = a->value.View();
     }
   });
 }
 
 bool CXmlElem::HasChildren() const {
   return Guarded("CXmlElem::HasChildren", [&] {
-    for (const XmlNode* child : AsElement(node_, "CXmlElem::HasChildren")->children) {
+    for (const XmlNode* child = AsElement(node_, "CXmlElem::HasChildren")->first_child; child;
+         child = child->next) {
       if (child->type == kElementNode) return true;
     }
     return false;
@@ -161,7 +167,7 @@ bool CXmlElem::HasChildren() const {
 void CXmlElem::GetChildsIter(CXmlNodeIterator& iterator) const {
   Guarded("CXmlElem::GetChildsIter", [&] {
     XmlNode* element = AsElement(node_, "CXmlElem::GetChildsIter");
-    iterator = CXmlNodeIterator(&element->children, kElementNode, owner_);
+    iterator = CXmlNodeIterator(element, kElementNode, owner_);
   });
 }
 
@@ -200,13 +206,13 @@ void CXmlDoc::CreateDoc(const std::string& root_name) {
     // The root name is checked as the DOM checks a document's qualified
     // name (a name; a prefix only with a namespace): the DOM makes the
     // document once, and the tree takes the name of its root.
-    const std::u16string name = Widen(ForTree(root_name));
-    DOMDocument* dom = implementation->createDocument(nullptr, name.c_str(), nullptr);
+    auto document = std::make_unique<XmlDocument>();
+    const XmlText name = StoreCheckedText(*document, root_name);
+    DOMDocument* dom = implementation->createDocument(nullptr, Widen(name.View()).c_str(), nullptr);
     std::unique_ptr<DOMDocument, void (*)(DOMDocument*)> release(
         dom, [](DOMDocument* d) { d->release(); });
-    auto document = std::make_unique<XmlDocument>();
     document->root = document->NewNode(kElementNode);
-    document->root->value = ToUtf8(dom->getDocumentElement()->getTagName());
+    document->root->value = name;
     node_ = document->root;
     document_ = document.release();
   });

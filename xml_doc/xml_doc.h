@@ -72,10 +72,10 @@ class CXmlNode {
 class CXmlNodeIterator {
  public:
   CXmlNodeIterator() = default;
-  // Wraps every node of a tree node's child list whose node type equals
-  // node_type (1: element, 3: text, as the DOM numbers them), registered
-  // with owner.
-  CXmlNodeIterator(const void* node_list, short node_type, CXmlNode* owner);
+  // Wraps every child of a tree node (parent, opaque here) whose node type
+  // equals node_type (1: element, 3: text, as the DOM numbers them), in
+  // order, registered with owner.
+  CXmlNodeIterator(const void* parent, short node_type, CXmlNode* owner);
 
   bool HasMore() const { return position_ < nodes_.size(); }
   CXmlElem* Current() const;

@@ -13,7 +13,7 @@ using namespace xercesc;
 
 namespace vrn_xml {
 
-bool IsXmlName(const std::string& name) {
+bool IsXmlName(std::string_view name) {
   // Most names are short ASCII: no conversion needed beyond widening.
   std::array<XMLCh, 64> small;
   if (name.size() < small.size() &&
@@ -25,7 +25,7 @@ bool IsXmlName(const std::string& name) {
   return XMLChar1_0::isValidName(Widen(name).c_str());
 }
 
-void CheckXmlName(const std::string& name) {
+void CheckXmlName(std::string_view name) {
   if (!IsXmlName(name)) {
     throw DOMException(DOMException::INVALID_CHARACTER_ERR, 0, XMLPlatformUtils::fgMemoryManager);
   }

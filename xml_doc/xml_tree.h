@@ -5,11 +5,20 @@
 // cross-cast per call), which made reading, building and writing cost many
 // times what the work itself needs. The tree holds UTF-8 text, exactly what
 // the getters return and the writer writes, so nothing is transcoded twice.
+//
+// Every node, attribute and text of a document lives in the document's
+// arena and goes with the document at once: no allocation per node, no
+// destructor per node, and a whole update list in a few large blocks.
+// Texts are never changed in place once stored (a new value is stored
+// anew), so equal names may share their bytes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrn_xml {
@@ -22,41 +31,113 @@ constexpr short kTextNode = 3;
 constexpr short kCDataNode = 4;
 constexpr short kInstructionNode = 7;
 
-struct XmlDocument;
+// Memory handed out in blocks and released all at once.
+class XmlArena {
+ public:
+  XmlArena() = default;
+  XmlArena(const XmlArena&) = delete;
+  XmlArena& operator=(const XmlArena&) = delete;
+
+  // size bytes aligned for any object of the tree.
+  void* Allocate(size_t size) {
+    size_t pad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(top_)) & (kAlign - 1);
+    if (static_cast<size_t>(end_ - top_) < size + pad) return AllocateInNewBlock(size, kAlign);
+    char* at = top_ + pad;
+    top_ = at + size;
+    return at;
+  }
+  // size bytes for characters, not aligned.
+  char* AllocateChars(size_t size) {
+    if (static_cast<size_t>(end_ - top_) < size) return static_cast<char*>(AllocateInNewBlock(size, 1));
+    char* at = top_;
+    top_ += size;
+    return at;
+  }
+  // Where the next allocation would start (for Release).
+  char* Top() const { return top_; }
+  // Gives back everything allocated since mark (a Top() of the current
+  // block); does nothing when the block has changed since.
+  void Release(char* mark) {
+    if (mark >= block_begin_ && mark <= top_) top_ = mark;
+  }
+  // Bytes that can be had at Top() without a new block.
+  size_t Room() const { return static_cast<size_t>(end_ - top_); }
+  // Bytes taken from the system so far.
+  size_t Reserved() const { return reserved_; }
+
+ private:
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr size_t kFirstBlock = 4096;
+  static constexpr size_t kLargestBlock = size_t{1} << 20;
+
+  void* AllocateInNewBlock(size_t size, size_t align);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* block_begin_ = nullptr;
+  char* top_ = nullptr;
+  char* end_ = nullptr;
+  size_t next_block_ = kFirstBlock;
+  size_t reserved_ = 0;
+};
+
+// A text of the tree: UTF-8 bytes in the arena, not terminated.
+struct XmlText {
+  const char* data = nullptr;
+  size_t size = 0;
+
+  std::string_view View() const { return {data, size}; }
+  std::string String() const { return std::string(data, size); }
+  bool empty() const { return size == 0; }
+};
 
 struct XmlAttribute {
-  std::string name;
-  std::string value;
+  XmlText name;
+  XmlText value;
+  XmlAttribute* next = nullptr;  // in the order set or read
 };
 
 struct XmlNode {
   short type = kElementNode;
-  XmlDocument* document = nullptr;
-  std::string value;  // an element's tag name, a text node's text
-  std::vector<XmlAttribute> attributes;
-  std::vector<XmlNode*> children;
+  XmlText value;  // an element's tag name, a text node's text
+  XmlAttribute* attributes = nullptr;
+  XmlNode* first_child = nullptr;
+  XmlNode* last_child = nullptr;
+  XmlNode* next = nullptr;  // the next sibling
 };
 
-// Owns every node of one document; nodes are allocated in blocks and freed
-// with the document.
+// One document: its root and the arena that holds all of it.
 struct XmlDocument {
-  static constexpr size_t kBlock = 256;
-  std::vector<std::unique_ptr<XmlNode[]>> blocks;
-  size_t used = kBlock;
+  XmlArena arena;
   XmlNode* root = nullptr;
 
-  // A new node of the type, owned by this document.
+  // A new node of the type, without children or attributes.
   XmlNode* NewNode(short type) {
-    if (used == kBlock) {
-      blocks.push_back(std::make_unique<XmlNode[]>(kBlock));
-      used = 0;
-    }
-    XmlNode* node = &blocks.back()[used++];
+    auto* node = new (arena.Allocate(sizeof(XmlNode))) XmlNode;
     node->type = type;
-    node->document = this;
     return node;
   }
+  // A new attribute, linked to nothing.
+  XmlAttribute* NewAttribute(XmlText name, XmlText value) {
+    return new (arena.Allocate(sizeof(XmlAttribute))) XmlAttribute{name, value, nullptr};
+  }
+  // A copy of the bytes in the arena.
+  XmlText CopyText(std::string_view text) {
+    if (text.empty()) return {};
+    char* at = arena.AllocateChars(text.size());
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
 };
+
+// Appends child as the last child of parent.
+inline void AppendChild(XmlNode* parent, XmlNode* child) {
+  if (parent->last_child) {
+    parent->last_child->next = child;
+  } else {
+    parent->first_child = child;
+  }
+  parent->last_child = child;
+}
 
 // The tree node behind a wrapper's opaque node pointer.
 inline XmlNode* AsNode(void* node) { return static_cast<XmlNode*>(node); }
