@@ -11,6 +11,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -118,13 +119,26 @@ class TreeBuilder : public XMLDocumentHandler {
     }
     XmlNode* element = document_->NewNode(kElementNode);
     element->value = Name(decl.getFullName());
-    XmlAttribute** tail = &element->attributes;
+    // The tree keeps attributes in name order; a file written here has
+    // them in that order already.
+    sorted_.clear();
+    bool in_order = true;
     for (XMLSize_t i = 0; i < count; ++i) {
       const XMLAttr* attribute = attributes.elementAt(i);
       const XMLCh* value = attribute->getValue();
-      *tail = document_->NewAttribute(Name(attribute->getQName()),
-                                      Convert(value, XMLString::stringLen(value)));
-      tail = &(*tail)->next;
+      sorted_.push_back(document_->NewAttribute(Name(attribute->getQName()),
+                                                Convert(value, XMLString::stringLen(value))));
+      in_order = in_order && (i == 0 || sorted_[i - 1]->name.View() < sorted_[i]->name.View());
+    }
+    if (!in_order) {
+      std::sort(sorted_.begin(), sorted_.end(), [](const XmlAttribute* x, const XmlAttribute* y) {
+        return x->name.View() < y->name.View();
+      });
+    }
+    XmlAttribute** tail = &element->attributes;
+    for (XmlAttribute* attribute : sorted_) {
+      *tail = attribute;
+      tail = &attribute->next;
     }
     if (open_.empty()) {
       document_->root = element;
@@ -225,6 +239,7 @@ class TreeBuilder : public XMLDocumentHandler {
   std::vector<Open> open_;
   std::string pending_;  // character data of the open element, as UTF-8
   std::array<XmlText, 256> names_;
+  std::vector<XmlAttribute*> sorted_;  // the attributes of one start tag
   bool too_deep_ = false;
   std::string version_;
 };

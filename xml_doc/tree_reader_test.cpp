@@ -78,6 +78,7 @@ TEST(XmlReader, ReadsTextAsTheWriterAndGettersSeeIt) {
       {"<r>&#32;<a/>t</r>", "t", "\r\n<r>\r\n\t<a />t</r>"},
       {"<r><a>  </a>\t</r>", "", "\r\n<r>\r\n\t<a>  </a></r>"},
       {"<?xml version=\"1.0\"?><!--c--><?p?><r/><!--e-->", "", "\r\n<r />"},
+      {"<r z=\"1\" a=\"2\" m=\"3\"/>", "", "\r\n<r a=\"2\" m=\"3\" z=\"1\" />"},
       {"<r a:b=\"1\" xmlns:a=\"u\"><a:x/></r>", "",
        "\r\n<r a:b=\"1\" xmlns:a=\"u\">\r\n\t<a:x /></r>"},
   };

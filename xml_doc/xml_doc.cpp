@@ -114,18 +114,23 @@ void CXmlElem::SetAttr(const std::string& name, const std::string& value) {
     auto* document = static_cast<XmlDocument*>(GetDocument());
     if (!document) Fail("CXmlElem::SetAttr", "the wrapper holds no document");
     const XmlText stored_value = StoreCheckedText(*document, value);
-    // A stored name is valid UTF-8 without control bytes, so the name as
-    // given finds it exactly when its checked form would.
-    XmlAttribute** tail = &element->attributes;
-    for (; *tail; tail = &(*tail)->next) {
-      if ((*tail)->name.View() == name) {
-        (*tail)->value = stored_value;
-        return;
-      }
+    // Attributes are kept in name order. A stored name is valid UTF-8
+    // without control bytes, so the name as given finds it exactly when
+    // its checked form would.
+    XmlAttribute** at = &element->attributes;
+    for (; *at && (*at)->name.View() < name; at = &(*at)->next) {
     }
+    if (*at && (*at)->name.View() == name) {
+      (*at)->value = stored_value;
+      return;
+    }
+    // A name that passes the check is stored as it was given (a blank for a
+    // control byte is no name character), so its place is the one found.
     const XmlText stored_name = StoreCheckedText(*document, name);
     CheckXmlName(stored_name.View());
-    *tail = document->NewAttribute(stored_name, stored_value);
+    XmlAttribute* attribute = document->NewAttribute(stored_name, stored_value);
+    attribute->next = *at;
+    *at = attribute;
   });
 }
 
@@ -253,17 +258,23 @@ std::string CXmlDoc::WriteXmlText() const {
     std::string out;
     if (!document_ || !node_) return out;
     out = XmlDeclaration();
-    WriteTreeElement(out, AsNode(node_), 0);
+    AppendTreeElement(out, AsNode(node_), 0);
     return out;
   });
 }
 
 void CXmlDoc::WriteXml(const std::string& path) const {
   Guarded("CXmlDoc::WriteXml", [&] {
-    if (!document_) return;
+    if (!document_ || !node_) return;
+    // The bytes are laid out once, in a buffer of their exact size.
+    const std::string& declaration = XmlDeclaration();
+    const size_t size = declaration.size() + TreeElementSize(AsNode(node_), 0);
+    auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(bytes.get(), declaration.data(), declaration.size());
+    WriteTreeElement(bytes.get() + declaration.size(), AsNode(node_), 0);
     std::string error;
     // Owner-only: an update list holds configuration values, secrets too.
-    if (!SavePrivateFileReplacing(path, WriteXmlText(), &error)) {
+    if (!SavePrivateFileReplacing(path, std::string_view(bytes.get(), size), &error)) {
       Fail("CXmlDoc::WriteXml", "cannot write " + path + ": " + error);
     }
   });
@@ -273,6 +284,6 @@ void WriteXmlElement(std::ostream& out, const CXmlElem& element, int depth) {
   const XmlNode* node = AsNode(element.GetDomNode());
   if (!node || node->type != kElementNode) return;
   std::string text;
-  WriteTreeElement(text, node, depth);
+  AppendTreeElement(text, node, depth);
   out << text;
 }

@@ -126,3 +126,18 @@ TEST(XmlDoc, WrappersBelongToTheDocument) {
   heap->CreateElem("x");
   delete static_cast<CXmlElem*>(heap);
 }
+
+TEST(XmlDoc, AnAttributeSetAgainIsReplacedWhereItStands) {
+  CXmlDoc doc;
+  doc.CreateDoc("r");
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"b", "1"}, {"a", "2"}, {"c", "3"}, {"a", "4"}, {"c", "5"}, {"ab", "6"}}) {
+    doc.SetAttr(name, value);
+  }
+  std::map<std::string, std::string> attributes;
+  doc.GetAllAttr(attributes);
+  EXPECT_EQ(attributes, (std::map<std::string, std::string>{
+                            {"a", "4"}, {"ab", "6"}, {"b", "1"}, {"c", "5"}}));
+  EXPECT_EQ(doc.WriteXmlText(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r a=\"4\" ab=\"6\" b=\"1\" c=\"5\" />");
+}
