@@ -325,6 +325,7 @@ std::unique_ptr<XmlDocument> XmlTreeReader::Read(const char* data, size_t size, 
     Fail("CXmlDoc::ReadXml",
          "the document is nested deeper than " + std::to_string(kMaxReadDepth) + " elements");
   }
+  document->source_size = size;
   return document;
 }
 

@@ -1,5 +1,6 @@
 #include "xml_doc/tree_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -54,15 +55,6 @@ EscapeTable MakeEscapeTable(bool attribute) {
 const EscapeTable kTextEscapes = MakeEscapeTable(false);
 const EscapeTable kAttributeEscapes = MakeEscapeTable(true);
 
-size_t EscapedSize(XmlText text, const EscapeTable& table) {
-  size_t size = text.size;
-  for (size_t i = 0; i < text.size; ++i) {
-    const uint8_t kind = table[static_cast<unsigned char>(text.data[i])];
-    if (kind) size += kReplacements[kind].size() - 1;
-  }
-  return size;
-}
-
 char* Copy(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -99,59 +91,74 @@ bool HasElementChild(const XmlNode* element) {
 
 }  // namespace
 
-size_t TreeElementSize(const XmlNode* element, int depth) {
-  const size_t name = element->value.size;
-  size_t size = 2 + static_cast<size_t>(depth > 0 ? depth : 0) + 1 + name;
-  for (const XmlAttribute* a = element->attributes; a; a = a->next) {
-    size += 1 + a->name.size + 2 + EscapedSize(a->value, kAttributeEscapes) + 1;
-  }
-  const XmlText* text = FirstText(element);
-  const bool has_children = HasElementChild(element);
-  if ((!text || text->empty()) && !has_children) return size + 3;
-  size += 1;
-  if (has_children) {
-    for (const XmlNode* child = element->first_child; child; child = child->next) {
-      if (child->type == kElementNode) size += TreeElementSize(child, depth + 1);
-    }
-  }
-  if (text) size += EscapedSize(*text, kTextEscapes);
-  return size + 2 + name + 1;
+XmlOutput::XmlOutput(size_t capacity)
+    : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+
+void XmlOutput::Grow(size_t n) {
+  const size_t capacity = std::max(capacity_ * 2, size_ + n);
+  auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
 }
 
-char* WriteTreeElement(char* out, const XmlNode* element, int depth) {
-  out = Copy(out, "\r\n");
+namespace {
+
+// Writes the text escaped, a piece at a time in room for the most the
+// piece can take (every escaped byte takes at most six), so that a long
+// text never asks for six times its size at once.
+void WriteEscapedText(XmlOutput& out, XmlText text, const EscapeTable& table) {
+  constexpr size_t kPiece = 16384;
+  constexpr size_t kMaxEscaped = 6;
+  for (size_t at = 0; at < text.size; at += kPiece) {
+    const XmlText piece{text.data + at, std::min(kPiece, text.size - at)};
+    out.Advance(WriteEscaped(out.Room(kMaxEscaped * piece.size), piece, table));
+  }
+}
+
+}  // namespace
+
+void WriteTreeElement(XmlOutput& out, const XmlNode* element, int depth) {
+  const XmlText name = element->value;
   const size_t tabs = static_cast<size_t>(depth > 0 ? depth : 0);
-  std::memset(out, '\t', tabs);
-  out += tabs;
-  *out++ = '<';
-  out = Copy(out, element->value.View());
+  char* p = out.Room(2 + tabs + 1 + name.size);
+  p = Copy(p, "\r\n");
+  std::memset(p, '\t', tabs);
+  p += tabs;
+  *p++ = '<';
+  out.Advance(Copy(p, name.View()));
   for (const XmlAttribute* a = element->attributes; a; a = a->next) {
-    *out++ = ' ';
-    out = Copy(out, a->name.View());
-    out = Copy(out, "=\"");
-    out = WriteEscaped(out, a->value, kAttributeEscapes);
-    *out++ = '"';
+    p = out.Room(1 + a->name.size + 2);
+    *p++ = ' ';
+    p = Copy(p, a->name.View());
+    out.Advance(Copy(p, "=\""));
+    WriteEscapedText(out, a->value, kAttributeEscapes);
+    out.Append("\"");
   }
   const XmlText* text = FirstText(element);
   const bool has_children = HasElementChild(element);
-  if ((!text || text->empty()) && !has_children) return Copy(out, " />");
-  *out++ = '>';
+  if ((!text || text->empty()) && !has_children) {
+    out.Append(" />");
+    return;
+  }
+  out.Append(">");
   if (has_children) {
     for (const XmlNode* child = element->first_child; child; child = child->next) {
-      if (child->type == kElementNode) out = WriteTreeElement(out, child, depth + 1);
+      if (child->type == kElementNode) WriteTreeElement(out, child, depth + 1);
     }
   }
-  if (text) out = WriteEscaped(out, *text, kTextEscapes);
-  out = Copy(out, "</");
-  out = Copy(out, element->value.View());
-  *out++ = '>';
-  return out;
+  if (text) WriteEscapedText(out, *text, kTextEscapes);
+  p = out.Room(2 + name.size + 1);
+  p = Copy(p, "</");
+  p = Copy(p, name.View());
+  *p++ = '>';
+  out.Advance(p);
 }
 
 void AppendTreeElement(std::string& out, const XmlNode* element, int depth) {
-  const size_t at = out.size();
-  out.resize(at + TreeElementSize(element, depth));
-  WriteTreeElement(out.data() + at, element, depth);
+  XmlOutput bytes(4096);
+  WriteTreeElement(bytes, element, depth);
+  out += bytes.View();
 }
 
 const std::string& XmlDeclaration() {

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "xml_doc/xml_tree.h"
 
@@ -16,14 +19,38 @@ namespace vrn_xml {
 // The XML declaration every written document begins with.
 const std::string& XmlDeclaration();
 
-// The bytes WriteTreeElement writes for the element at the depth.
-size_t TreeElementSize(const XmlNode* element, int depth);
+// A growing buffer of bytes, written through a pointer.
+class XmlOutput {
+ public:
+  // capacity: what is expected to be written (it grows beyond as needed).
+  explicit XmlOutput(size_t capacity);
+  XmlOutput(const XmlOutput&) = delete;
+  XmlOutput& operator=(const XmlOutput&) = delete;
+
+  // Room for n more bytes at the returned pointer; Advance to where they end.
+  char* Room(size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    return data_.get() + size_;
+  }
+  void Advance(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void Append(std::string_view bytes) {
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  std::string_view View() const { return {data_.get(), size_}; }
+
+ private:
+  void Grow(size_t n);
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_;
+};
 
 // Writes CR LF, depth tabs, then the element with its attributes, its
 // child elements (depth + 1) and its first text, or " />" when it has
-// neither, to out, which has room for TreeElementSize bytes; returns the
-// end of what it wrote.
-char* WriteTreeElement(char* out, const XmlNode* element, int depth);
+// neither.
+void WriteTreeElement(XmlOutput& out, const XmlNode* element, int depth);
 
 // Appends what WriteTreeElement writes to out.
 void AppendTreeElement(std::string& out, const XmlNode* element, int depth);

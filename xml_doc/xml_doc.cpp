@@ -253,28 +253,35 @@ void CXmlDoc::ReadXmlText(std::string_view text) {
   });
 }
 
+namespace {
+
+// The document's bytes as WriteXml writes them.
+std::unique_ptr<XmlOutput> WriteDocument(const XmlDocument& document) {
+  // About what it was read from, or what its tree holds.
+  const size_t expected = document.source_size ? document.source_size + document.source_size / 8
+                                               : document.arena.Reserved();
+  auto out = std::make_unique<XmlOutput>(expected + 4096);
+  out->Append(XmlDeclaration());
+  WriteTreeElement(*out, document.root, 0);
+  return out;
+}
+
+}  // namespace
+
 std::string CXmlDoc::WriteXmlText() const {
   return Guarded("CXmlDoc::WriteXml", [&] {
-    std::string out;
-    if (!document_ || !node_) return out;
-    out = XmlDeclaration();
-    AppendTreeElement(out, AsNode(node_), 0);
-    return out;
+    if (!document_ || !node_) return std::string();
+    return std::string(WriteDocument(*static_cast<const XmlDocument*>(document_))->View());
   });
 }
 
 void CXmlDoc::WriteXml(const std::string& path) const {
   Guarded("CXmlDoc::WriteXml", [&] {
     if (!document_ || !node_) return;
-    // The bytes are laid out once, in a buffer of their exact size.
-    const std::string& declaration = XmlDeclaration();
-    const size_t size = declaration.size() + TreeElementSize(AsNode(node_), 0);
-    auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    std::memcpy(bytes.get(), declaration.data(), declaration.size());
-    WriteTreeElement(bytes.get() + declaration.size(), AsNode(node_), 0);
     std::string error;
     // Owner-only: an update list holds configuration values, secrets too.
-    if (!SavePrivateFileReplacing(path, std::string_view(bytes.get(), size), &error)) {
+    if (!SavePrivateFileReplacing(path, WriteDocument(*static_cast<const XmlDocument*>(document_))->View(),
+                                  &error)) {
       Fail("CXmlDoc::WriteXml", "cannot write " + path + ": " + error);
     }
   });

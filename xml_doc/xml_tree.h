@@ -109,6 +109,7 @@ struct XmlNode {
 struct XmlDocument {
   XmlArena arena;
   XmlNode* root = nullptr;
+  size_t source_size = 0;  // the bytes the document was read from, if read
 
   // A new node of the type, without children or attributes.
   XmlNode* NewNode(short type) {
