@@ -12,11 +12,14 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <string_view>
 #include <vector>
 
 #include "xml_doc/error_guard.h"
+#include "xml_doc/file_input.h"
 #include "xml_doc/utf8_text.h"
 
 using namespace xercesc;
@@ -279,6 +282,21 @@ XmlTreeReader::XmlTreeReader() = default;
 XmlTreeReader::~XmlTreeReader() = default;
 
 std::unique_ptr<XmlDocument> XmlTreeReader::Read(const char* data, size_t size, const std::string& name) {
+  MemBufInputSource source(reinterpret_cast<const XMLByte*>(data), size, name.c_str(), false);
+  return Parse(source, name, size, nullptr);
+}
+
+std::unique_ptr<XmlDocument> XmlTreeReader::ReadFile(const std::string& path) {
+  XmlInputFile file(path);
+  if (!file.Open(path)) {
+    Fail("CXmlDoc::ReadXml",
+         "cannot read " + path + ": " + (errno == EINVAL ? "it is not a regular file" : std::strerror(errno)));
+  }
+  return Parse(file, path, file.Size(), &file.ReadError());
+}
+
+std::unique_ptr<XmlDocument> XmlTreeReader::Parse(const InputSource& source, const std::string& name,
+                                                  size_t size, const int* read_error) {
   if (!parts_) {
     auto made = std::make_unique<Parts>();
     SAXParser& parser = made->parser;
@@ -298,7 +316,6 @@ std::unique_ptr<XmlDocument> XmlTreeReader::Read(const char* data, size_t size, 
   builder->parser.refused_doctype = false;
   auto document = std::make_unique<XmlDocument>();
   builder->tree.Reset(document.get());
-  MemBufInputSource source(reinterpret_cast<const XMLByte*>(data), size, name.c_str(), false);
   try {
     builder->parser.parse(source);
   } catch (const ParseStopped&) {
@@ -308,6 +325,9 @@ std::unique_ptr<XmlDocument> XmlTreeReader::Read(const char* data, size_t size, 
     throw;
   }
   builder->tree.Detach();
+  if (read_error && *read_error) {
+    Fail("CXmlDoc::ReadXml", "cannot read " + name + ": " + std::strerror(*read_error));
+  }
   const std::string failure = builder->parser.refused_doctype
                                   ? "a document type declaration is not accepted"
                                   : builder->errors.message;

@@ -5,6 +5,8 @@
 // documents deeper than kMaxReadDepth are refused.
 #pragma once
 
+#include <xercesc/sax/InputSource.hpp>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -29,8 +31,14 @@ class XmlTreeReader {
   // throw CXmlDocException with the context "CXmlDoc::ReadXml". The parser
   // is made on the first call and kept for later ones.
   std::unique_ptr<XmlDocument> Read(const char* data, size_t size, const std::string& name);
+  // The same from the file at path, read a piece at a time; a file that
+  // cannot be opened or read throws too.
+  std::unique_ptr<XmlDocument> ReadFile(const std::string& path);
 
  private:
+  std::unique_ptr<XmlDocument> Parse(const xercesc::InputSource& source, const std::string& name,
+                                     size_t size, const int* read_error);
+
   struct Parts;  // the parser with what it keeps pointers to
   std::unique_ptr<Parts> parts_;
 };

@@ -2,13 +2,10 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "platform/osl/file_system.h"
 #include "xml_doc/error_guard.h"
-#include "xml_doc/file_bytes.h"
 #include "xml_doc/tree_reader.h"
 #include "xml_doc/tree_writer.h"
 #include "xml_doc/utf8_text.h"
@@ -223,33 +220,33 @@ void CXmlDoc::CreateDoc(const std::string& root_name) {
   });
 }
 
-void CXmlDoc::ParseBuffer(const char* data, size_t size, const std::string& name) {
-  auto* reader = static_cast<XmlTreeReader*>(builder_);
-  if (!reader) {
-    reader = new XmlTreeReader;
-    builder_ = reader;
-  }
-  std::unique_ptr<XmlDocument> document = reader->Read(data, size, name);
-  node_ = document->root;
-  document_ = document.release();
+namespace {
+
+// The document wrapper's reader, made on its first read.
+XmlTreeReader& ReaderOf(void*& builder) {
+  if (!builder) builder = new XmlTreeReader;
+  return *static_cast<XmlTreeReader*>(builder);
+}
+
+}  // namespace
+
+void CXmlDoc::Hold(void* document) {
+  auto* held = static_cast<XmlDocument*>(document);
+  node_ = held->root;
+  document_ = held;
 }
 
 void CXmlDoc::ReadXml(const std::string& path) {
   Guarded("CXmlDoc::ReadXml", [&] {
     DeleteDoc();
-    FileBytes bytes;
-    if (!ReadWholeFile(path, bytes)) {
-      Fail("CXmlDoc::ReadXml", "cannot read " + path + ": " +
-                                   (errno == EINVAL ? "it is not a regular file" : std::strerror(errno)));
-    }
-    ParseBuffer(bytes.data.get(), bytes.size, path);
+    Hold(ReaderOf(builder_).ReadFile(path).release());
   });
 }
 
 void CXmlDoc::ReadXmlText(std::string_view text) {
   Guarded("CXmlDoc::ReadXml", [&] {
     DeleteDoc();
-    ParseBuffer(text.data(), text.size(), "the text");
+    Hold(ReaderOf(builder_).Read(text.data(), text.size(), "the text").release());
   });
 }
 

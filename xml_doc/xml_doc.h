@@ -138,7 +138,8 @@ class CXmlDoc : public CXmlElem {
   void* GetDocument() const override { return document_; }
 
  private:
-  void ParseBuffer(const char* data, size_t size, const std::string& name);
+  // Holds a document the reader made (the document tree, owned from now on).
+  void Hold(void* document);
 
   void* document_ = nullptr;  // the document tree, owned
   void* builder_ = nullptr;   // the parser, owned
