@@ -7,8 +7,8 @@
 // order, " />" for an element without text and children, children before
 // the text, no line end after the root's end tag.
 //
-// The document is the wrapper's own tree, read with the Xerces-C 3 parser;
-// it holds UTF-8 std::strings under any locale. The tree holds the real
+// The document is the wrapper's own tree (xml_tree.h), read with the
+// Xerces-C 3 parser; it holds UTF-8 text under any locale. The tree holds the real
 // (decoded) text: the setters store what they are given (control bytes
 // 0x00-0x08, 0x0B, 0x0C, 0x0E-0x1F become blanks), the getters return it,
 // the writer escapes it once. So a literal "&lt;" is written as "&amp;lt;"
@@ -51,12 +51,13 @@ class CXmlNode {
   // Deletes every listed wrapper, then empties the list.
   void ClearNodesContainer();
 
+  // The document wrapper this wrapper belongs to (itself for a document).
   CXmlNode* GetOwner() const { return owner_; }
   // The wrapped tree node, null when none.
   void* GetDomNode() const { return node_; }
 
  protected:
-  // The document tree the node belongs to.
+  // The document tree the node belongs to: its owner's.
   virtual void* GetDocument() const;
 
   void* node_;
@@ -77,9 +78,13 @@ class CXmlNodeIterator {
   // order, registered with owner.
   CXmlNodeIterator(const void* parent, short node_type, CXmlNode* owner);
 
+  // True while the position is not at the end.
   bool HasMore() const { return position_ < nodes_.size(); }
+  // The wrapper at the position; throws at the end.
   CXmlElem* Current() const;
+  // One step on.
   void Next() { ++position_; }
+  // How many wrappers the iterator holds.
   size_t Size() const { return nodes_.size(); }
 
  private:
@@ -101,11 +106,15 @@ class CXmlElem : public CXmlNode {
   // Sets the attribute, replacing one of the same name.
   void SetAttr(const std::string& name, const std::string& value);
 
+  // The element's tag name.
   void GetName(std::string& name) const;
   // The first text child's text, "" when there is none.
   void GetText(std::string& text) const;
+  // Adds every attribute to the map (name to value).
   void GetAllAttr(std::map<std::string, std::string>& attributes) const;
+  // True when the element has a child element.
   bool HasChildren() const;
+  // Sets the iterator to the child elements, in order.
   void GetChildsIter(CXmlNodeIterator& iterator) const;
 
   std::string GetName() const { std::string s; GetName(s); return s; }
@@ -132,6 +141,7 @@ class CXmlDoc : public CXmlElem {
   std::string WriteXmlText() const;
   // Deletes all wrappers and releases the document; the parser stays.
   void DeleteDoc();
+  // True while a document is held.
   bool HasDocument() const { return document_ != nullptr; }
 
  protected:

@@ -8,6 +8,7 @@
 class CXmlDocException {
  public:
   explicit CXmlDocException(std::string message) : message_(std::move(message)) {}
+  // What failed, in which operation.
   const std::string& GetMessage() const { return message_; }
 
  private:

@@ -13,5 +13,7 @@ void EscapeXmlText(std::string& text, bool keep_control = false);
 // In place: &quot; &lt; &gt; &amp; become their characters, in one pass
 // (&amp;lt; gives &lt;).
 void UnescapeXmlText(std::string& text);
+// EscapeXmlText on a copy.
 std::string GetEscapedXmlText(const std::string& text, bool keep_control = false);
+// UnescapeXmlText on a copy.
 std::string GetUnescapedXmlText(const std::string& text);
