@@ -151,7 +151,7 @@ class TreeBuilder : public XMLDocumentHandler {
       EndText(true);
       Append(element);
     }
-    open_.push_back({element, false});
+    open_.push_back({element, false, false});
     if (is_empty) Close();
   }
   void endElement(const XMLElementDecl&, const unsigned int, const bool,
@@ -173,6 +173,7 @@ class TreeBuilder : public XMLDocumentHandler {
   struct Open {
     XmlNode* element;
     bool has_element_child;
+    bool has_space_text;  // a whitespace-only text node was kept
   };
 
   void Append(XmlNode* child) { AppendChild(open_.back().element, child); }
@@ -181,10 +182,12 @@ class TreeBuilder : public XMLDocumentHandler {
   // unless it is layout whitespace (whitespace only, and drop_space set).
   void EndText(bool drop_space) {
     if (pending_.empty()) return;
-    if (!(drop_space && IsXmlSpaceOnly(pending_))) {
+    const bool space_only = IsXmlSpaceOnly(pending_);
+    if (!(drop_space && space_only)) {
       XmlNode* text = document_->NewNode(kTextNode);
       text->value = document_->CopyText(pending_);
       Append(text);
+      if (space_only) open_.back().has_space_text = true;
     }
     pending_.clear();
   }
@@ -193,7 +196,7 @@ class TreeBuilder : public XMLDocumentHandler {
     const Open open = open_.back();
     EndText(open.has_element_child);
     open_.pop_back();
-    if (!open.has_element_child) return;
+    if (!open.has_element_child || !open.has_space_text) return;
     // Whitespace-only texts kept before a processing instruction or a
     // CDATA section go now that the element is known to have elements.
     XmlNode* previous = nullptr;

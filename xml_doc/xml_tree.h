@@ -66,7 +66,9 @@ class XmlArena {
   size_t Reserved() const { return reserved_; }
 
  private:
-  static constexpr size_t kAlign = alignof(std::max_align_t);
+  // Enough for every object of the tree (pointers and sizes; see the
+  // checks below XmlDocument), and no more: each node is padded to it.
+  static constexpr size_t kAlign = alignof(void*);
   static constexpr size_t kFirstBlock = 4096;
   static constexpr size_t kLargestBlock = size_t{1} << 20;
 
@@ -129,6 +131,9 @@ struct XmlDocument {
     return {at, text.size()};
   }
 };
+
+static_assert(alignof(XmlNode) <= alignof(void*) && alignof(XmlAttribute) <= alignof(void*),
+              "the arena aligns to a pointer's alignment");
 
 // Appends child as the last child of parent.
 inline void AppendChild(XmlNode* parent, XmlNode* child) {
