@@ -50,8 +50,10 @@ growth() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.1fx", b / a; el
 #
 #   timed_cpu CMD...   prints "WALL CPU" in seconds (CPU: user + system of
 #                      the command and its children), to the millisecond
-#   peak_kb CMD...     prints the command's largest resident set in KiB
-#                      (GNU time; "-" without /usr/bin/time)
+#   peak_kb PROGRAM ARGS...
+#                      prints the program's largest resident set in KiB
+#                      (GNU time, so a program, not a shell function; "-"
+#                      without /usr/bin/time)
 #   alternate_cpu RUNS prep_a cmd_a prep_b cmd_b
 #                      as alternate, and also sets CPU_A and CPU_B (median
 #                      CPU seconds) and CPU_RATIO (median of the pairwise

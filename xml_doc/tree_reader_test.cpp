@@ -37,6 +37,11 @@ TEST(XmlReader, RefusesDocumentTypesAndWhatIsNoDocument) {
               "declaration is not accepted")
         << text;
   }
+  // Only a declaration is refused as one: the words in a comment do not
+  // hide the real error.
+  EXPECT_EQ(XmlErrorOf([&] { doc.ReadXmlText("<r>&amp</r><!-- <!DOCTYPE r> -->"); }),
+            "Error during CXmlDoc::ReadXml: the text is no XML document: line 1, column 8: "
+            "unterminated entity reference 'amp'");
 
   VrnTempDir dir;
   for (const std::string& path : {dir.File("missing.xml"), dir.Path()}) {

@@ -31,8 +31,8 @@ for n in 10000 100000; do
   "$bin" write "$n" "$list" >/dev/null
   alternate_cpu "$runs" true wrapper true floor
   printf -- "-- %d entries (%d KiB)\n" "$n" $(( $(stat -c %s "$list") / 1024 ))
-  printf "wrapper:        %7.3f s wall %7.3f s cpu %8s KiB peak\n" "$MED_A" "$CPU_A" "$(peak_kb wrapper)"
-  printf "python3 etree:  %7.3f s wall %7.3f s cpu %8s KiB peak\n" "$MED_B" "$CPU_B" "$(peak_kb floor)"
+  printf "wrapper:        %7.3f s wall %7.3f s cpu %8s KiB peak\n" "$MED_A" "$CPU_A" "$(peak_kb "$bin" readwrite "$list" "$work/wrapper.xml")"
+  printf "python3 etree:  %7.3f s wall %7.3f s cpu %8s KiB peak\n" "$MED_B" "$CPU_B" "$(peak_kb "$py" "$here/floor.py" "$list" "$work/floor.xml")"
   printf "wrapper/etree:  %7.2fx wall  %6.2fx cpu\n" "$RATIO" "$CPU_RATIO"
   "$py" "$here/compare.py" "$list" "$work/wrapper.xml" "$work/floor.xml" || true
 done
