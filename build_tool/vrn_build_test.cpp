@@ -107,9 +107,11 @@ TEST_F(BuildTool, HelpListsTheFifteenUsageLinesInOrder) {
   ASSERT_EQ(Build({"-?"}), 0);
   const auto& lines = VRNBuild::UsageLines();
   ASSERT_EQ(lines.size(), 15u);
-  std::string expected = "Usage: ztl-vrn-build\n";
-  for (const auto& line : lines) expected += "\t" + line + "\n";
-  EXPECT_EQ(out_, expected);
+  // The lines after the first are the program's, golden for the end-to-end
+  // test too.
+  ASSERT_EQ(out_.rfind("Usage: ztl-vrn-build\n", 0), 0u) << out_;
+  VrnExpectGolden(std::string(VRN_SOURCE_ROOT) + "/build_tool/e2e/testdata/usage.txt",
+                  out_.substr(out_.find('\n') + 1));
   EXPECT_EQ(lines[0], "-extract=<directory path> - target directory path for extracted ini file");
   EXPECT_EQ(lines[5], "-noauto force not to perform autoupdate. to be used with -update option");
   EXPECT_EQ(lines[7],

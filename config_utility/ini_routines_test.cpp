@@ -8,6 +8,7 @@
 
 #include "platform/osl/log_capture.h"
 #include "platform/osl/vrn_error.h"
+#include "test_support/test_support.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ TEST(IniRoutines, SectionPropertiesTypeOnlyExactTrueAndFalse) {
 
 TEST(IniRoutines, FileListMergesInOrderAndLogsEachFile) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("vrn_ini_list_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  VrnTempDir temp;
+  fs::path dir = temp.Path();
   std::string a = (dir / "a.ini").string(), b = (dir / "b.ini").string();
   std::ofstream(a) << "[root]\nname = first\nschema_type = reports\n";
   std::ofstream(b) << "[root]\nname = second\n[x]\nitemtype = __item__\n";
@@ -136,5 +137,4 @@ TEST(IniRoutines, FileListMergesInOrderAndLogsEachFile) {
   EXPECT_EQ(GetItemType(ini, "root", "x"), "__item__");
   EXPECT_THROW(LoadIniFileList((dir / "missing.ini").string(), ini), VRNError);
   EXPECT_THROW(LoadIniFileList(dir.string(), ini), VRNError);  // a folder is no ini
-  fs::remove_all(dir);
 }

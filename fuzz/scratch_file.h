@@ -1,5 +1,6 @@
 // Scratch files for fuzz targets whose parser reads a path: one private
-// folder per process, and the input's bytes written to a file in it.
+// folder per process, removed at exit, and the input's bytes written to a
+// file in it. Link vrn_temp_dir.
 #pragma once
 
 #include <fcntl.h>
@@ -10,13 +11,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "test_support/temp_dir.h"
+
 namespace vrn_fuzz {
 
-// A new folder under /tmp named after the target; aborts when none can be made.
-inline std::string ScratchDir(const char* target) {
-  std::string name = std::string("/tmp/vrn-") + target + "-fuzz-XXXXXX";
-  if (!mkdtemp(name.data())) std::abort();
-  return name;
+// The process's scratch folder, made on first use; aborts when none can be made.
+inline const std::string& ScratchDir() {
+  static const VrnTempDir* dir = [] {
+    try {
+      // Removed at exit, after the statics whose initialisers asked for it.
+      static VrnTempDir made;
+      return &made;
+    } catch (...) {
+      std::abort();
+    }
+  }();
+  return dir->Path();
 }
 
 // Replaces the file at path by the bytes; aborts on any write failure.

@@ -60,7 +60,7 @@ class SchemaIniTest : public ::testing::Test {
 
 TEST_F(SchemaIniTest, BuildWritesTheWholeTree) {
   Build(Ini(TestData("reports.ini")));
-  EXPECT_EQ(Dump("reports"), VrnReadFile(TestData("reports.dump")));
+  VrnExpectGolden(TestData("reports.dump"), Dump("reports"));
   EXPECT_FALSE(store_.InTransaction());
 }
 
@@ -196,7 +196,7 @@ TEST_F(SchemaIniTest, LdapModeListsTheNamesAndNeedsNoStore) {
   BuildSchema(schema_ini, none);
   std::string text;
   for (const auto& [category, name] : list.Entries()) text += category + "|" + name + "\n";
-  EXPECT_EQ(text, VrnReadFile(TestData("reports.ldap")));
+  VrnExpectGolden(TestData("reports.ldap"), text);
   EXPECT_EQ(Dump(), "[configuration-schemas]\n");
 }
 
@@ -208,11 +208,13 @@ TEST_F(SchemaIniTest, HostileNestingAndRepetitionAreBounded) {
     deep += "[" + section + "]\nname = s\nitemtype = directory-schema\nchildren = s\n";
     section += "/s";
   }
-  // The store's own key-depth limit may refuse the chain before the walk's.
-  std::string deep_error = BuildError(IniFromText(deep));
-  EXPECT_TRUE(deep_error.find("is nested deeper than 256 levels") != std::string::npos ||
-              deep_error.find("keys may be at most 256 levels deep") != std::string::npos)
-      << deep_error;
+  // With a store, the store's own key-depth limit refuses the chain first:
+  // the schema's keys start two levels below the store's root. Nothing of
+  // it is written.
+  const std::string before = Dump();
+  EXPECT_EQ(BuildError(IniFromText(deep)),
+            "refusing to create key \"s\": keys may be at most 256 levels deep");
+  EXPECT_EQ(Dump(), before);
   {
     // Without a store (LDAP mode) only the walk's own bound stops it.
     VrnCfg_LDAPAttributes list(dir_.File("deep.txt"));

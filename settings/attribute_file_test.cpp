@@ -13,36 +13,26 @@
 
 #include "platform/osl/log_capture.h"
 #include "settings/color.h"
+#include "test_support/test_support.h"
 
 namespace {
 
 const std::string kSep = ";------------------------------------------------------------------";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const std::string kGolden = VRN_SOURCE_ROOT "/settings/testdata/printer_example.ini";
 
-std::string Golden() { return ReadFile(VRN_SOURCE_ROOT "/settings/testdata/printer_example.ini"); }
-
+// A temporary folder that counts its entries.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vrn_attrfile_XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return dir_.File(name); }
   size_t EntryCount() const {
     size_t n = 0;
-    for (auto it = std::filesystem::directory_iterator(path_); it != std::filesystem::directory_iterator(); ++it) ++n;
+    for (auto it = std::filesystem::directory_iterator(dir_.Path()); it != std::filesystem::directory_iterator(); ++it) ++n;
     return n;
   }
 
  private:
-  std::string path_;
+  VrnTempDir dir_;
 };
 
 // Adds a record type: MetaData/<type> with its path and attributes.
@@ -112,10 +102,10 @@ TEST(AttributeFile, WorkedExampleRoundTrip) {
   bool ok = false;
   std::string text = Save(*tree, &ok);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(text, Golden());
+  VrnExpectGolden(kGolden, text);
 
   CDirectory read;
-  ASSERT_TRUE(CAttributeFile::LoadFromFile(VRN_SOURCE_ROOT "/settings/testdata/printer_example.ini", read));
+  ASSERT_TRUE(CAttributeFile::LoadFromFile(kGolden, read));
   EXPECT_TRUE(read.Equals(*tree));
   EXPECT_EQ(ChildNames(read), "metadata,user,");
   EXPECT_EQ(ChildNames(*read.FindPath(CNamePath("metadata.printer"))),
@@ -125,7 +115,7 @@ TEST(AttributeFile, WorkedExampleRoundTrip) {
   EXPECT_EQ(Str(read, "metadata.printer.attr3.name"), "BGColor");
   EXPECT_EQ(Num(read, "user.printers.laser1.bgcolor"), 0xC0C0C0);
   // Write, read, write: the same bytes.
-  EXPECT_EQ(Save(read), Golden());
+  VrnExpectGolden(kGolden, Save(read));
 }
 
 TEST(AttributeFile, WriterLayoutCases) {
@@ -399,7 +389,8 @@ TEST(AttributeFile, SaveToPathReplacesOnlyOnSuccess) {
   std::string target = dir.File("qxinit.ini");
   auto tree = PrinterTree();
   ASSERT_TRUE(CAttributeFile::SaveToPath(*tree, target));
-  EXPECT_EQ(ReadFile(target), Golden());
+  VrnExpectGolden(kGolden, VrnReadFile(target));
+  const std::string written = VrnReadFile(target);
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -409,7 +400,7 @@ TEST(AttributeFile, SaveToPathReplacesOnlyOnSuccess) {
   LogCapture log;
   tree->FindPath(CNamePath("user.printers.laser1"))->SetChildString("host", "bad\nhost");
   EXPECT_FALSE(CAttributeFile::SaveToPath(*tree, target));
-  EXPECT_EQ(ReadFile(target), Golden());
+  EXPECT_EQ(VrnReadFile(target), written);
   EXPECT_EQ(dir.EntryCount(), 1u);
   // A folder that does not exist: false, nothing created.
   EXPECT_FALSE(CAttributeFile::SaveToPath(*PrinterTree(), dir.File("missing/qxinit.ini")));

@@ -11,15 +11,9 @@
 #include <sstream>
 
 #include "platform/osl/log_capture.h"
+#include "test_support/test_support.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The dump example: root / user / generalsettings {qxport 7777, language
 // "english"}, and an empty directory extentions.
@@ -49,7 +43,7 @@ TEST(AttributeTree, DumpMatchesGolden) {
   auto root = ExampleTree();
   std::string out;
   root->Dump(out, 0);
-  EXPECT_EQ(out, ReadFile(VRN_SOURCE_ROOT "/settings/testdata/dump_example.txt"));
+  VrnExpectGolden(VRN_SOURCE_ROOT "/settings/testdata/dump_example.txt", out);
 }
 
 TEST(AttributeTree, DumpMasksSecrets) {

@@ -15,6 +15,7 @@
 
 #include "platform/osl/log_capture.h"
 #include "settings/settings_access.h"
+#include "test_support/test_support.h"
 
 namespace {
 
@@ -24,17 +25,10 @@ namespace fs = std::filesystem;
 class CodePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vrn-cpg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
     fs::create_directories(ResDir());
     SetRootDir(root_);
   }
-  void TearDown() override {
-    ResetRootDirForTesting();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { ResetRootDirForTesting(); }
   fs::path ResDir() const { return fs::path(root_) / "transformer" / "res"; }
   std::string CpgPath(const std::string& lower) const { return (ResDir() / (lower + ".cpg")).string(); }
 
@@ -50,7 +44,8 @@ class CodePageTest : public ::testing::Test {
     return CpgPath(lower);
   }
 
-  std::string root_;
+  VrnTempDir temp_;
+  std::string root_ = temp_.Path();
 };
 
 std::string Convert(std::string_view text, int index) {

@@ -10,6 +10,7 @@
 #include "platform/osl/log_capture.h"
 #include "settings/attribute.h"
 #include "settings/sys_configuration.h"
+#include "test_support/test_support.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ TEST_F(SettingsAccessTest, EmptyRootGivesNoPathAndOneRecord) {
 }
 
 TEST(ProductVersion, FifthTokenOfTheLastLine) {
-  char tmpl[] = "/tmp/vrn_ver_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  VrnTempDir temp;
+  const std::string& dir = temp.Path();
   std::filesystem::create_directory(dir + "/bin");
   auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir + "/bin");
@@ -143,5 +144,4 @@ TEST(ProductVersion, FifthTokenOfTheLastLine) {
     EXPECT_EQ(GetProductVersion(), r.want) << (r.content ? r.content : "(none)");
   }
   std::filesystem::current_path(old);
-  std::filesystem::remove_all(dir);
 }

@@ -14,20 +14,6 @@
 
 #include <gtest/gtest.h>
 
-VrnTempDir::VrnTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/vrn-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
-}
-
-VrnTempDir::~VrnTempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 static std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];

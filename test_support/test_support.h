@@ -8,20 +8,7 @@
 #include <thread>
 #include <vector>
 
-// A new folder (mkdtemp under $TMPDIR, else /tmp), removed with everything
-// in it when the object goes.
-class VrnTempDir {
- public:
-  VrnTempDir();
-  ~VrnTempDir();
-  VrnTempDir(const VrnTempDir&) = delete;
-  VrnTempDir& operator=(const VrnTempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "test_support/temp_dir.h"
 
 struct VrnRunResult {
   int exit_code = -1;

@@ -11,6 +11,7 @@
 
 #include "platform/osl/log_capture.h"
 #include "platform/osl/message.h"
+#include "test_support/test_support.h"
 #include "text/string_crypt.h"
 
 namespace {
@@ -29,20 +30,15 @@ std::string ReadFile(const std::string& path) {
 class KeyFile {
  public:
   KeyFile() {
-    char tmpl[] = "/tmp/vrn_qs_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    std::string key = dir_ + "/crypt.key";
+    std::string key = dir_.File("crypt.key");
     std::ofstream(key) << "0011223344556677";
     ::chmod(key.c_str(), 0600);
     ::setenv("VRN_CRYPT_KEY_FILE", key.c_str(), 1);
   }
-  ~KeyFile() {
-    ::unsetenv("VRN_CRYPT_KEY_FILE");
-    std::filesystem::remove_all(dir_);
-  }
+  ~KeyFile() { ::unsetenv("VRN_CRYPT_KEY_FILE"); }
 
  private:
-  std::string dir_;
+  VrnTempDir dir_;
 };
 
 std::string Decrypt(const std::string& b64) {

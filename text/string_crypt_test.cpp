@@ -10,24 +10,20 @@
 
 #include "platform/crypt/crypt.h"
 #include "platform/osl/log_capture.h"
+#include "test_support/test_support.h"
 
 namespace {
 
 class StringCryptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vrn_scrypt_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    std::string key = dir_ + "/crypt.key";
+    std::string key = dir_.File("crypt.key");
     std::ofstream(key) << "1f2e3d4c5b6a7988\n";
     ::chmod(key.c_str(), 0600);
     ::setenv("VRN_CRYPT_KEY_FILE", key.c_str(), 1);
   }
-  void TearDown() override {
-    ::unsetenv("VRN_CRYPT_KEY_FILE");
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  void TearDown() override { ::unsetenv("VRN_CRYPT_KEY_FILE"); }
+  VrnTempDir dir_;
 };
 
 }  // namespace
@@ -57,7 +53,7 @@ TEST_F(StringCryptTest, ErrorsAreResultsNotCrashes) {
   EXPECT_FALSE(DecryptString("QUJD", out, true));  // decodes to 3 bytes: a partial block
   EXPECT_FALSE(DecryptBuffer("abcdefghijk", 11, out, false));
   EXPECT_FALSE(DecryptBuffer(nullptr, 5, out, false));
-  ::setenv("VRN_CRYPT_KEY_FILE", (dir_ + "/none.key").c_str(), 1);
+  ::setenv("VRN_CRYPT_KEY_FILE", dir_.File("none.key").c_str(), 1);
   EXPECT_FALSE(EncryptString("secret", out, true));
   EXPECT_TRUE(out.empty());
 }
@@ -65,10 +61,10 @@ TEST_F(StringCryptTest, ErrorsAreResultsNotCrashes) {
 // No usable key: one record says why, naming the file and never the key,
 // however often the key is asked for.
 TEST_F(StringCryptTest, AnUnusableKeyIsReportedOnce) {
-  std::string refused = dir_ + "/open.key";
+  std::string refused = dir_.File("open.key");
   std::ofstream(refused) << "0123456789abcdef\n";
   ::chmod(refused.c_str(), 0644);
-  for (const std::string& path : {dir_ + "/missing.key", refused}) {
+  for (const std::string& path : {dir_.File("missing.key"), refused}) {
     ::setenv("VRN_CRYPT_KEY_FILE", path.c_str(), 1);
     LogCapture log;
     std::string out;

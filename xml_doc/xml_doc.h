@@ -7,8 +7,8 @@
 // order, " />" for an element without text and children, children before
 // the text, no line end after the root's end tag.
 //
-// The document is the wrapper's own tree, read with the Xerces-C 3 parser;
-// it holds UTF-8 std::strings under any locale. The tree holds the real
+// The document is the wrapper's own tree (xml_tree.h), read with the
+// Xerces-C 3 parser; it holds UTF-8 text under any locale. The tree holds the real
 // (decoded) text: the setters store what they are given (control bytes
 // 0x00-0x08, 0x0B, 0x0C, 0x0E-0x1F become blanks), the getters return it,
 // the writer escapes it once. So a literal "&lt;" is written as "&amp;lt;"
@@ -31,14 +31,8 @@
 #include <string_view>
 #include <vector>
 
-class CXmlDocException {
- public:
-  explicit CXmlDocException(std::string message) : message_(std::move(message)) {}
-  const std::string& GetMessage() const { return message_; }
-
- private:
-  std::string message_;
-};
+#include "xml_doc/xml_doc_exception.h"
+#include "xml_doc/xml_escape.h"
 
 class CXmlDoc;
 class CXmlElem;
@@ -57,12 +51,13 @@ class CXmlNode {
   // Deletes every listed wrapper, then empties the list.
   void ClearNodesContainer();
 
+  // The document wrapper this wrapper belongs to (itself for a document).
   CXmlNode* GetOwner() const { return owner_; }
   // The wrapped tree node, null when none.
   void* GetDomNode() const { return node_; }
 
  protected:
-  // The document tree the node belongs to.
+  // The document tree the node belongs to: its owner's.
   virtual void* GetDocument() const;
 
   void* node_;
@@ -78,14 +73,18 @@ class CXmlNode {
 class CXmlNodeIterator {
  public:
   CXmlNodeIterator() = default;
-  // Wraps every node of a tree node's child list whose node type equals
-  // node_type (1: element, 3: text, as the DOM numbers them), registered
-  // with owner.
-  CXmlNodeIterator(const void* node_list, short node_type, CXmlNode* owner);
+  // Wraps every child of a tree node (parent, opaque here) whose node type
+  // equals node_type (1: element, 3: text, as the DOM numbers them), in
+  // order, registered with owner.
+  CXmlNodeIterator(const void* parent, short node_type, CXmlNode* owner);
 
+  // True while the position is not at the end.
   bool HasMore() const { return position_ < nodes_.size(); }
+  // The wrapper at the position; throws at the end.
   CXmlElem* Current() const;
+  // One step on.
   void Next() { ++position_; }
+  // How many wrappers the iterator holds.
   size_t Size() const { return nodes_.size(); }
 
  private:
@@ -107,11 +106,15 @@ class CXmlElem : public CXmlNode {
   // Sets the attribute, replacing one of the same name.
   void SetAttr(const std::string& name, const std::string& value);
 
+  // The element's tag name.
   void GetName(std::string& name) const;
   // The first text child's text, "" when there is none.
   void GetText(std::string& text) const;
+  // Adds every attribute to the map (name to value).
   void GetAllAttr(std::map<std::string, std::string>& attributes) const;
+  // True when the element has a child element.
   bool HasChildren() const;
+  // Sets the iterator to the child elements, in order.
   void GetChildsIter(CXmlNodeIterator& iterator) const;
 
   std::string GetName() const { std::string s; GetName(s); return s; }
@@ -138,30 +141,20 @@ class CXmlDoc : public CXmlElem {
   std::string WriteXmlText() const;
   // Deletes all wrappers and releases the document; the parser stays.
   void DeleteDoc();
+  // True while a document is held.
   bool HasDocument() const { return document_ != nullptr; }
 
  protected:
   void* GetDocument() const override { return document_; }
 
  private:
-  void ParseBuffer(const char* data, size_t size, const std::string& name);
+  // Holds a document the reader made (the document tree, owned from now on).
+  void Hold(void* document);
 
   void* document_ = nullptr;  // the document tree, owned
   void* builder_ = nullptr;   // the parser, owned
 };
 
-// The characters the writer turns into blanks: 0x00-0x08, 0x0B, 0x0C,
-// 0x0E-0x1F.
-bool IsXmlForbiddenChar(unsigned char c);
-// In place, one pass: '"' -> &quot;, '&' -> &amp;, '<' -> &lt;, '>' -> &gt;;
-// the apostrophe stays; without keep_control the forbidden characters
-// become blanks. Bytes 0x80 and above are unchanged.
-void EscapeXmlText(std::string& text, bool keep_control = false);
-// In place: &quot; &lt; &gt; &amp; become their characters, in one pass
-// (&amp;lt; gives &lt;).
-void UnescapeXmlText(std::string& text);
-std::string GetEscapedXmlText(const std::string& text, bool keep_control = false);
-std::string GetUnescapedXmlText(const std::string& text);
 // CR LF, depth tabs, then the element with its attributes, its child
 // elements (depth + 1) and its text, or " />" when it has neither.
 void WriteXmlElement(std::ostream& out, const CXmlElem& element, int depth);

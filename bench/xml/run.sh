@@ -1,40 +1,38 @@
 #!/usr/bin/env bash
-# Update list read + add + write at 10,000, 30,000 and 100,000 entries
-# (four elements each, as the configuration builder writes them), beside
-# Python's xml.etree reading, walking and writing the same file. Prints the
-# figures and the time per entry, so that the growth with the size shows.
+# XML wrapper benchmark. An update list of 10,000 and of 100,000 entries
+# (four elements and seven attributes each, as the configuration builder
+# writes them; about 1,000,000 values at the larger size) is read, every
+# entry's value read, one entry added and the list written, by the XML
+# wrapper (`xml_bench readwrite`, a whole process, start-up included)
+# beside its floor: Python's xml.etree doing the same (floor.py). The two
+# run in turn after a warm-up pair; printed are the medians of
+# VRN_BENCH_RUNS runs (default 5) of wall and CPU time, the medians of the
+# pairwise ratios, each side's peak memory, and the comparison of the two
+# outputs in full (compare.py). Prints figures; asserts nothing.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build-bench}
 bin="$bdir/bench/xml/xml_bench"
 [ -x "$bin" ] || { echo "missing $bin (build with -DVRN_BENCH=ON)"; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-for n in 10000 30000 100000; do
-  f="$tmp/updatelist_$n.xml"
-  "$bin" write "$n" "$f" >"$tmp/w.txt"
-  echo "-- $n entries ($(( $(stat -c %s "$f") / 1024 )) KiB)"
-  cat "$tmp/w.txt"
-  "$bin" readwrite "$f" "$tmp/out.xml" | tee "$tmp/r.txt"
-  python3 - "$f" "$tmp/out_py.xml" <<'PY'
-import sys, time
-import xml.etree.ElementTree as ET
-t0, p0 = time.perf_counter(), time.process_time()
-tree = ET.parse(sys.argv[1])
-root = tree.getroot()
-t1 = time.perf_counter()
-entries = 0
-size = 0
-for update in root:
-    size += len(update.attrib.get("value", ""))
-    entries += 1
-e = ET.SubElement(root, "update", {"name": "x", "value": "1"})
-t2 = time.perf_counter()
-tree.write(sys.argv[2], encoding="UTF-8", xml_declaration=True)
-t3, p3 = time.perf_counter(), time.process_time()
-print("python3 xml.etree read: %.1f ms, walk+add: %.1f ms, write: %.1f ms, total %.1f ms wall, "
-      "%.1f ms cpu, %d entries" % ((t1 - t0) * 1e3, (t2 - t1) * 1e3, (t3 - t2) * 1e3,
-                                  (t3 - t0) * 1e3, (p3 - p0) * 1e3, entries))
-PY
-  awk -v n="$n" '/total/ { for (i = 1; i <= NF; i++) if ($i == "total") printf "wrapper per entry: %.2f us\n", $(i+1) * 1000 / n }' "$tmp/r.txt"
+# The interpreter itself, not a version manager's launcher in front of it.
+py=$(python3 -c 'import sys; print(sys.executable)')
+runs=${VRN_BENCH_RUNS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+wrapper() { "$bin" readwrite "$list" "$work/wrapper.xml"; }
+floor() { "$py" "$here/floor.py" "$list" "$work/floor.xml"; }
+
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
+for n in 10000 100000; do
+  list="$work/updatelist_$n.xml"
+  "$bin" write "$n" "$list" >/dev/null
+  alternate_cpu "$runs" true wrapper true floor
+  printf -- "-- %d entries (%d KiB)\n" "$n" $(( $(stat -c %s "$list") / 1024 ))
+  printf "wrapper:        %7.3f s wall %7.3f s cpu %8s KiB peak\n" "$MED_A" "$CPU_A" "$(peak_kb "$bin" readwrite "$list" "$work/wrapper.xml")"
+  printf "python3 etree:  %7.3f s wall %7.3f s cpu %8s KiB peak\n" "$MED_B" "$CPU_B" "$(peak_kb "$py" "$here/floor.py" "$list" "$work/floor.xml")"
+  printf "wrapper/etree:  %7.2fx wall  %6.2fx cpu\n" "$RATIO" "$CPU_RATIO"
+  "$py" "$here/compare.py" "$list" "$work/wrapper.xml" "$work/floor.xml" || true
 done

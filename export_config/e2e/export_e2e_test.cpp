@@ -62,7 +62,7 @@ TEST_F(ExportE2E, ExportsTheOneManagedQuillexComponent) {
   EXPECT_EQ(run.out, "Operation succeeded\n");
   ASSERT_EQ(OutFiles(), std::vector<std::string>{"qxinit_qxmain.ini"});
   std::string file = VrnReadFile(dir_.File("out/qxinit_qxmain.ini"));
-  EXPECT_EQ(file, VrnReadFile(Testdata("qxinit_qxmain.golden.ini")));
+  VrnExpectGolden(Testdata("qxinit_qxmain.golden.ini"), file);
   // Held by both: the process configuration's value wins over the private key's.
   EXPECT_NE(file.find("\nqxhost = localhost\n"), std::string::npos);
   EXPECT_EQ(file.find("private-host"), std::string::npos);

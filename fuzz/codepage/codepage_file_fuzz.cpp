@@ -27,7 +27,7 @@ bool ValidUtf8(const char* s, int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = vrn_fuzz::ScratchDir("cpg") + "/page.cpg";
+  static const std::string path = vrn_fuzz::ScratchDir() + "/page.cpg";
   vrn_fuzz::WriteScratchFile(path, data, size);
   PDF* p = PDF_new();
   std::string option = "Encoding={fuzz-own={" + path + "}}";

@@ -13,6 +13,7 @@
 
 #include "build_tool/build_lib/configuration_build.h"
 #include "build_tool/build_lib/configuration_extractor.h"
+#include "fuzz/scratch_file.h"
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/store.h"
@@ -28,8 +29,7 @@ struct Site {
 Site& TheSite() {
   static Site* site = [] {
     auto* s = new Site;
-    char templ[] = "/tmp/vrn_config_build_fuzz_XXXXXX";
-    s->dir = ::mkdtemp(templ);
+    s->dir = vrn_fuzz::ScratchDir();
     std::string store = s->dir + "/store.db";
     VRNRBStore::Create(store);
     s->connection = VRNConnection::OpenStore(store);

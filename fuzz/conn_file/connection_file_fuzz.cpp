@@ -10,7 +10,7 @@
 #include "platform/osl/vrn_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = vrn_fuzz::ScratchDir("connfile") + "/connections.ini";
+  static const std::string path = vrn_fuzz::ScratchDir() + "/connections.ini";
   vrn_fuzz::WriteScratchFile(path, data, size);
   VRNRBConnectionFile file(path);
   for (const char* entry : {"qx", "configserver", ""}) {

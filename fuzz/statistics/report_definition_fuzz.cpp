@@ -13,7 +13,7 @@
 using namespace vrn_stats;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = vrn_fuzz::ScratchDir("report");
+  static const std::string dir = vrn_fuzz::ScratchDir();
   const std::string path = dir + "/report.ini";
   vrn_fuzz::WriteScratchFile(path, data, size);
   try {

@@ -10,15 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/scratch_file.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/store.h"
 #include "platform/rb/vrn_cs/cs_text.h"
 
 namespace {
 std::shared_ptr<VRNRBStore> OpenScratchStore() {
-  char dir[] = "/tmp/vrn-store-fuzz-XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  std::string path = std::string(dir) + "/store.db";
+  std::string path = vrn_fuzz::ScratchDir() + "/store.db";
   VRNRBStore::Create(path);
   return VRNRBStore::Open(path);
 }

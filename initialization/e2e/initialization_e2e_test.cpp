@@ -19,8 +19,8 @@ namespace {
 const std::string kSucceeded = "Operation succeeded\n\n";
 const std::string kUsage = "Usage: \n\tztl-vrn-qx-initialization [csinit | csload] { 1 }\n";
 
-std::string Golden(const std::string& name) {
-  return VrnReadFile(std::string(VRN_SOURCE_ROOT) + "/initialization/e2e/testdata/" + name);
+std::string GoldenPath(const std::string& name) {
+  return std::string(VRN_SOURCE_ROOT) + "/initialization/e2e/testdata/" + name;
 }
 
 // The value line of a store dump: "name = text".
@@ -72,7 +72,7 @@ TEST(InitializationE2E, CsLoadAndDumpAfterAnUploadAreGolden) {
   VrnRunResult load = site.Init({"csload"});
   ASSERT_EQ(load.exit_code, 0) << load.err << site.LogText();
   EXPECT_EQ(load.out, kSucceeded);
-  EXPECT_EQ(VrnReadFile(site.QxInitPath()), Golden("csload.ini"));
+  VrnExpectGolden(GoldenPath("csload.ini"), VrnReadFile(site.QxInitPath()));
   EXPECT_EQ(fs::status(site.QxInitPath()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
@@ -81,7 +81,7 @@ TEST(InitializationE2E, CsLoadAndDumpAfterAnUploadAreGolden) {
   ASSERT_GE(dump.out.size(), kSucceeded.size());
   std::string text = dump.out.substr(0, dump.out.size() - kSucceeded.size());
   EXPECT_EQ(dump.out.substr(text.size()), kSucceeded);
-  EXPECT_EQ(text, Golden("dump.txt"));
+  VrnExpectGolden(GoldenPath("dump.txt"), text);
   EXPECT_EQ(text.find("proxy-pass-123"), std::string::npos);
   EXPECT_NE(text.find("*****"), std::string::npos);
 }

@@ -34,9 +34,12 @@ TEST(StoreReadsE2E, ReadingAProcessNeverWrittenCreatesNothing) {
   EXPECT_EQ(dump.exit_code, 0) << site.LogText();
   fs::create_directories(site.File("out"));
   // Without a private tree there is no record metadata to write: the export
-  // fails, but only after reading.
+  // fails, but only after reading, and writes no file.
   VrnRunResult exported = Export(site.File("out"));
-  EXPECT_TRUE(exported.exit_code == 0 || exported.exit_code == 255) << exported.out;
+  EXPECT_EQ(exported.exit_code, 255) << exported.out;
+  EXPECT_EQ(exported.out, "vrn_qx_export_configuration failed\n");
+  EXPECT_EQ(site.LogCount("ZTLQXS1228E"), 1) << site.LogText();
+  EXPECT_TRUE(fs::is_empty(site.File("out")));
   // csinit without its file fails after the load.
   VrnRunResult upload = site.Init({"csinit"});
   EXPECT_EQ(upload.exit_code, 255);

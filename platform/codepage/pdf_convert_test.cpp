@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "test_support/test_support.h"
+
 namespace {
 
 std::string Convert(PDF* p, const std::string& cp, const std::string& text) {
@@ -16,15 +18,6 @@ std::string Convert(PDF* p, const std::string& cp, const std::string& text) {
   if (!r) return "<null>";
   return std::string(r, static_cast<size_t>(n));
 }
-
-struct TempDir {
-  TempDir() {
-    char t[] = "/tmp/vrn_cp_XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 
 }  // namespace
 
@@ -54,8 +47,8 @@ TEST(CodePage, BuiltinNames) {
 }
 
 TEST(CodePage, OwnFileWithCommentsAndUndefinedBytes) {
-  TempDir dir;
-  std::string path = dir.path + "/mine.cpg";
+  VrnTempDir dir;
+  std::string path = dir.Path() + "/mine.cpg";
   std::ofstream(path) << "% my code page\n"
                          "0x0041 0x41  % A\n"
                          "uni20AC 128\n"
@@ -69,16 +62,16 @@ TEST(CodePage, OwnFileWithCommentsAndUndefinedBytes) {
 }
 
 TEST(CodePage, BadOptionsAndFilesAreRefused) {
-  TempDir dir;
-  std::string bad = dir.path + "/bad.cpg";
+  VrnTempDir dir;
+  std::string bad = dir.Path() + "/bad.cpg";
   std::ofstream(bad) << "0x0041\n";
-  std::string big = dir.path + "/big.cpg";
+  std::string big = dir.Path() + "/big.cpg";
   std::ofstream(big) << "0x0041 256\n";
   PDF* p = PDF_new();
   EXPECT_FALSE(PDF_set_option(p, ("Encoding={bad={" + bad + "}}").c_str()));
   EXPECT_NE(std::string(PDF_get_errmsg(p)).find(":1:"), std::string::npos);
   EXPECT_FALSE(PDF_set_option(p, ("Encoding={big={" + big + "}}").c_str()));
-  EXPECT_FALSE(PDF_set_option(p, ("Encoding={x={" + dir.path + "/missing.cpg}}").c_str()));
+  EXPECT_FALSE(PDF_set_option(p, ("Encoding={x={" + dir.Path() + "/missing.cpg}}").c_str()));
   EXPECT_FALSE(PDF_set_option(p, "Encoding=broken"));
   EXPECT_FALSE(PDF_set_option(p, "other=1"));
   PDF_delete(p);

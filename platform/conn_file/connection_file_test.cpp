@@ -9,15 +9,13 @@
 #include <string>
 
 #include "platform/osl/vrn_error.h"
+#include "test_support/test_support.h"
 
 namespace {
 
 class ConnectionFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vrn-connfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     path_ = dir_ + "/connections.ini";
     std::ofstream(path_) << "[qx]\n"
                             "application-root = approot\n"
@@ -33,11 +31,9 @@ class ConnectionFileTest : public ::testing::Test {
                             "[broken]\n"
                             "connection-type = two\n";
   }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_, path_;
+  VrnTempDir temp_;
+  std::string dir_ = temp_.Path();
+  std::string path_;
 };
 
 }  // namespace

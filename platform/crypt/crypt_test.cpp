@@ -8,27 +8,25 @@
 #include <filesystem>
 #include <fstream>
 
+#include "test_support/test_support.h"
+
 namespace {
 
 class CryptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vrn_crypt_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    key_path_ = dir_ + "/crypt.key";
+    key_path_ = dir_.File("crypt.key");
     WriteKey("0123456789abcdef\n", 0600);
     ::setenv("VRN_CRYPT_KEY_FILE", key_path_.c_str(), 1);
   }
-  void TearDown() override {
-    ::unsetenv("VRN_CRYPT_KEY_FILE");
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { ::unsetenv("VRN_CRYPT_KEY_FILE"); }
   void WriteKey(const std::string& text, mode_t mode) {
     std::filesystem::remove(key_path_);
     std::ofstream(key_path_) << text;
     ::chmod(key_path_.c_str(), mode);
   }
-  std::string dir_, key_path_;
+  VrnTempDir dir_;
+  std::string key_path_;
 };
 
 std::string Take(CryptBuffer& b) {
@@ -105,7 +103,7 @@ TEST_F(CryptTest, KeyFileRules) {
   WriteKey("0123", 0600);
   EXPECT_FALSE(init_fixed_des_key(&key));
   EXPECT_EQ(crypt_last_key_error().find("0123"), std::string::npos);  // never the key text
-  ::setenv("VRN_CRYPT_KEY_FILE", (dir_ + "/missing").c_str(), 1);
+  ::setenv("VRN_CRYPT_KEY_FILE", dir_.File("missing").c_str(), 1);
   EXPECT_FALSE(init_fixed_des_key(&key));
   WriteKey("FEDCBA9876543210", 0400);
   ::setenv("VRN_CRYPT_KEY_FILE", key_path_.c_str(), 1);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/osl/vrn_error.h"
+#include "test_support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -16,12 +17,6 @@ namespace {
 
 class LdapAttributesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vrn_ldap_attr_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,7 +24,8 @@ class LdapAttributesTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  VrnTempDir temp_;
+  fs::path dir_{temp_.Path()};
 };
 
 TEST_F(LdapAttributesTest, SavesEntriesInInsertionOrderWithRepeats) {

@@ -10,17 +10,12 @@
 #include "platform/osl/file_search.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/fstream.h"
+#include "test_support/test_support.h"
 
 namespace {
 
 class FileSearch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vrn_osl_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
   std::vector<std::string> Search(const std::string& pattern) {
     std::vector<std::string> names;
@@ -37,7 +32,8 @@ class FileSearch : public ::testing::Test {
     EXPECT_TRUE(h.empty());
     return names;
   }
-  std::string dir_;
+  VrnTempDir temp_;
+  std::string dir_ = temp_.Path();
 };
 
 using Strings = std::vector<std::string>;

@@ -1,4 +1,5 @@
 #include "platform/osl/file_system.h"
+#include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,15 +16,8 @@ namespace {
 
 class SaveFileReplacingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vrn_save_file_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
-  }
+  // A test may leave the folder without write permission.
+  void TearDown() override { fs::permissions(dir_, fs::perms::owner_all); }
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +33,8 @@ class SaveFileReplacingTest : public ::testing::Test {
   size_t Entries() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
-  fs::path dir_;
+  VrnTempDir temp_;
+  fs::path dir_{temp_.Path()};
 };
 
 TEST_F(SaveFileReplacingTest, ModesOfNewAndReplacedFiles) {

@@ -9,22 +9,16 @@
 #include "platform/osl/hpn_ini.h"
 #include "platform/osl/ini.h"
 #include "platform/osl/vrn_error.h"
+#include "test_support/test_support.h"
 
 namespace {
 
 class HpnIni : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vrn_hpn_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ::setenv("VRN_HPN_INI_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("VRN_HPN_INI_DIR");
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  void SetUp() override { ::setenv("VRN_HPN_INI_DIR", dir_.c_str(), 1); }
+  void TearDown() override { ::unsetenv("VRN_HPN_INI_DIR"); }
+  VrnTempDir temp_;
+  std::string dir_ = temp_.Path();
 };
 
 TEST_F(HpnIni, FlushWritesAndKeepsKeysNotSet) {

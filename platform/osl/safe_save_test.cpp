@@ -11,19 +11,15 @@
 #include <sstream>
 #include <vector>
 
+#include "test_support/test_support.h"
+
 namespace {
 
 class SafeSaveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vrn_safe_save_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
   void TearDown() override {
     SetSafeSaveNamedTemporaryOnly(false);
     SetSafeSaveBeforeLinkHook(nullptr);
-    std::filesystem::remove_all(dir_);
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -41,7 +37,8 @@ class SafeSaveTest : public ::testing::Test {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
   }
-  std::string dir_;
+  VrnTempDir temp_;
+  std::string dir_ = temp_.Path();
 };
 
 // Both ways, the unnamed temporary and the named fallback: new and

@@ -11,35 +11,31 @@
 
 #include "platform/stats_engine/report_model.h"
 #include "platform/stats_engine/statistics_generator.h"
+#include "test_support/test_support.h"
 
 using namespace vrn_stats;
 
 namespace {
 
+// A temporary folder with the files a test writes into it.
 class TempDir {
  public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "stats_engine_XXXXXX").string();
-    if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
-    path_ = t;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
   std::string File(const std::string& name, const std::string& content) const {
-    std::string p = path_ + "/" + name;
+    std::string p = dir_.File(name);
     std::ofstream(p, std::ios::binary) << content;
     return p;
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_.Path(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_))
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
  private:
-  std::string path_;
+  VrnTempDir dir_;
 };
 
 std::string Slurp(const std::string& path) {

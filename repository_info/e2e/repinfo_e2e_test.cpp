@@ -39,8 +39,8 @@ class RepInfoE2E : public ::testing::Test {
   static std::string Example(const std::string& name) {
     return std::string(VRN_SOURCE_ROOT) + "/examples/repository/" + name;
   }
-  static std::string Golden(const std::string& name) {
-    return VrnReadFile(std::string(VRN_E2E_TESTDATA) + "/" + name);
+  static std::string GoldenPath(const std::string& name) {
+    return std::string(VRN_E2E_TESTDATA) + "/" + name;
   }
   std::string Store() const { return dir_.File("store.db"); }
   std::string Log() const { return dir_.File("repinfo.log"); }
@@ -66,12 +66,12 @@ TEST_F(RepInfoE2E, LoadsTheExampleFile) {
   VrnRunResult run = Tool({"-rep=" + Example("repositories.ini")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, Golden("load_console.txt"));
+  VrnExpectGolden(GoldenPath("load_console.txt"), run.out);
   // The old repositories replaced, the commons kept, names converted,
   // "item-position" counted, the v_rep repositories completed from their
   // template; the passwords are in the store in full.
   std::string dump = Repositories();
-  EXPECT_EQ(dump, Golden("after_load.cs"));
+  VrnExpectGolden(GoldenPath("after_load.cs"), dump);
   std::string log = LogText();
   EXPECT_NE(log.find("VRNBuildRepositoryInfo::Run Build repository info"), std::string::npos) << log;
   EXPECT_NE(log.find("Reading attribute 1_level_sort_orders"), std::string::npos);
@@ -89,7 +89,7 @@ TEST_F(RepInfoE2E, AnExtractLoadsBackToTheSameRepositories) {
   VrnRunResult extract = Tool({"-extract=" + file});
   ASSERT_EQ(extract.exit_code, 0) << extract.err;
   EXPECT_EQ(extract.out, "");
-  EXPECT_EQ(VrnReadFile(file), Golden("extracted.ini"));
+  VrnExpectGolden(GoldenPath("extracted.ini"), VrnReadFile(file));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds passwords";
@@ -109,18 +109,18 @@ TEST_F(RepInfoE2E, TheAttributeListNeedsNoStore) {
   std::string list = dir_.File("attributes.txt");
   VrnRunResult run = Tool({"-attr=" + list, "-rep=" + Example("repositories.ini")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(VrnReadFile(list), Golden("attributes.txt"));
+  VrnExpectGolden(GoldenPath("attributes.txt"), VrnReadFile(list));
   EXPECT_EQ(Repositories(), before);
 }
 
 TEST_F(RepInfoE2E, UsageAndAnIncompleteCommandLine) {
   VrnRunResult help = Tool({"-?"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(UsageLines(help.out), Golden("usage.txt"));
+  VrnExpectGolden(GoldenPath("usage.txt"), UsageLines(help.out));
   VrnRunResult incomplete = Tool({"-n=main"});
   EXPECT_EQ(incomplete.exit_code, 2);
   EXPECT_EQ(incomplete.out, "");
-  EXPECT_EQ(UsageLines(incomplete.err), Golden("usage.txt"));
+  VrnExpectGolden(GoldenPath("usage.txt"), UsageLines(incomplete.err));
   VrnRunResult nothing = Tool({"-n=main", "-profile"});
   EXPECT_EQ(nothing.exit_code, 0) << nothing.err;
   EXPECT_EQ(nothing.out, "");

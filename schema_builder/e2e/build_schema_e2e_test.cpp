@@ -18,8 +18,8 @@ namespace {
 const std::string kProgram = "ztl-vrn-build_schema";
 
 std::string Example(const std::string& path) { return std::string(VRN_SOURCE_ROOT) + "/examples/" + path; }
-std::string Golden(const std::string& name) {
-  return VrnReadFile(std::string(VRN_SOURCE_ROOT) + "/schema_builder/e2e/testdata/" + name);
+std::string GoldenPath(const std::string& name) {
+  return std::string(VRN_SOURCE_ROOT) + "/schema_builder/e2e/testdata/" + name;
 }
 
 class SchemaSite {
@@ -115,7 +115,7 @@ TEST(BuildSchemaE2E, TheExampleSchemaReplacesTheSeededOne) {
   ASSERT_EQ(run.exit_code, 0) << run.err << site.LogText();
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(site.Dump("configuration-schemas/qx"), Golden("qx_schema.dump"));
+  VrnExpectGolden(GoldenPath("qx_schema.dump"), site.Dump("configuration-schemas/qx"));
   EXPECT_EQ(site.Dump("configurations"), others);
   const std::string log = site.LogText();
   EXPECT_TRUE(Contains(log, "VRNBuild::BuildConfig Loading ini: " + Example("schema/qx_schema.ini")))
@@ -216,7 +216,7 @@ TEST(BuildSchemaE2E, AttrWritesTheListWithoutAnyStore) {
   const std::string list = site.File("qx_attributes.txt");
   VrnRunResult run = site.Run({"-s=" + Example("schema/qx_schema.ini"), "-attr=" + list}, nowhere);
   ASSERT_EQ(run.exit_code, 0) << run.err << site.LogText();
-  EXPECT_EQ(VrnReadFile(list), Golden("qx_attributes.txt"));
+  VrnExpectGolden(GoldenPath("qx_attributes.txt"), VrnReadFile(list));
   EXPECT_TRUE(Contains(site.LogText(), "Building Attributes for qx"));
   EXPECT_FALSE(VrnFileExists(site.File("missing.db")));
   EXPECT_EQ(site.Dump(), before);
@@ -353,7 +353,7 @@ TEST(BuildSchemaE2E, ASchemaWrittenHereDrivesTheBuildToolsAutomaticUpdateAndChec
                                        "-updatelist=" + site.File("list.xml"),
                                        "SchemaType=reports", "InstallName=main"});
   ASSERT_EQ(check.exit_code, 0) << check.err << VrnReadFile(site.File("build.log"));
-  EXPECT_EQ(VrnReadFile(site.File("list.xml")), Golden("reports_updatelist.xml"));
+  VrnExpectGolden(GoldenPath("reports_updatelist.xml"), VrnReadFile(site.File("list.xml")));
   EXPECT_EQ(site.Dump(), before);
 }
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,8 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "test_support/test_support.h"
+
 extern char** environ;
 
 namespace {
@@ -34,15 +37,6 @@ using namespace std::string_literals;
 
 const std::string kNs = std::string(VRN_SOAP_REQUEST_NAMESPACE_PREFIX) + "3.5.00";
 const std::string kEnv = "http://schemas.xmlsoap.org/soap/envelope/";
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/soapgw-e2e-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -254,10 +248,10 @@ TEST(GatewayProgram, RefusedRequestsGetTheirFaultQuicklyAndInLittleMemory) {
        LoginRequest(), "Veron SOAP GW: Request body incomplete: "},
       {"10,000 levels", {}, Nested(10000), "SOAP GW: Request nested too deeply: "},
   };
-  TempDir dir;
+  VrnTempDir dir;
   for (const Case& c : cases) {
     Vars vars = c.vars.empty() ? PostVars(c.body.size()) : c.vars;
-    RunResult r = RunGateway(vars, c.body, dir.path);
+    RunResult r = RunGateway(vars, c.body, dir.Path());
     ASSERT_TRUE(WIFEXITED(r.status)) << c.what;
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << c.what;
     std::string body = CheckAnswer(r.out);
@@ -271,8 +265,8 @@ TEST(GatewayProgram, RefusedRequestsGetTheirFaultQuicklyAndInLittleMemory) {
 }
 
 TEST(GatewayProgram, ForwardsTheWorkedExampleFrameAndAnswersWithTheReply) {
-  TempDir dir;
-  StandIn server(dir.path, "normal");
+  VrnTempDir dir;
+  StandIn server(dir.Path(), "normal");
   std::string body = LoginRequest();
   Vars vars = PostVars(body.size());
   vars["SCRIPT_NAME"] = "/cgi-bin/soap/ztl-vrn-qx-soapgw";
@@ -283,7 +277,7 @@ TEST(GatewayProgram, ForwardsTheWorkedExampleFrameAndAnswersWithTheReply) {
   vars["HTTP_USER_AGENT"] = "e2e";
   vars["SERVER_SOFTWARE"] = "none";
   vars["ZTL_VRN_QX_SPECIAL_VARIABLE"] = "special";
-  RunResult r = RunGateway(vars, body, dir.path);
+  RunResult r = RunGateway(vars, body, dir.Path());
   ASSERT_TRUE(WIFEXITED(r.status));
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
 
@@ -311,13 +305,13 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
            {"error", "Request Error: Session &lt;expired&gt; &amp; gone", "42"},
            {"empty", "Request Error: Veron Quillex not available", "-1"},
        }) {
-    TempDir dir;
-    StandIn server(dir.path, c.mode);
+    VrnTempDir dir;
+    StandIn server(dir.Path(), c.mode);
     std::string body = LoginRequest();
     Vars vars = PostVars(body.size());
     vars["ZTL_VRN_QX_HOST"] = "127.0.0.1";
     vars["ZTL_VRN_QX_PORT"] = server.Port();
-    RunResult r = RunGateway(vars, body, dir.path);
+    RunResult r = RunGateway(vars, body, dir.Path());
     ASSERT_TRUE(WIFEXITED(r.status)) << c.mode;
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
     std::string answer = CheckAnswer(r.out);
@@ -328,23 +322,24 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
 
   // A server that drops the connection before reading: the request is
   // large, so the gateway is still sending when the reset comes.
-  TempDir dir;
-  StandIn server(dir.path, "close");
+  VrnTempDir dir;
+  StandIn server(dir.Path(), "close");
   std::string big(4 * 1024 * 1024, 'v');
   std::string body = Envelope("<q:params_x xmlns:q='" + kNs + "'><a>" + big + "</a></q:params_x>");
   Vars vars = PostVars(body.size());
   vars["ZTL_VRN_QX_HOST"] = "127.0.0.1";
   vars["ZTL_VRN_QX_PORT"] = server.Port();
   for (int i = 0; i < 3; ++i) {
-    RunResult r = RunGateway(vars, body, dir.path);
+    RunResult r = RunGateway(vars, body, dir.Path());
     ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
     std::string answer = CheckAnswer(r.out);
     EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
-    std::string faultstring = Between(answer, "<faultstring>", "</faultstring>");
-    EXPECT_TRUE(faultstring.rfind("SOAP GW:socket error ", 0) == 0 ||
-                faultstring == "Request Error: Veron Quillex not available")
-        << faultstring;
+    // The stand-in resets the connection (linger 0) without reading: the
+    // reset meets the gateway while it sends, or at the latest when it
+    // reads the reply, and either way as ECONNRESET, never as an orderly end.
+    EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
+              "SOAP GW:socket error " + std::to_string(ECONNRESET) + ": ");
   }
 }
 
@@ -379,9 +374,9 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
       {"2 million small leaves", "", leaf, 2000000, "", elements},
       {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", "Request Error: Veron Quillex not available"},
   };
-  TempDir dir;
-  StandIn server(dir.path, "empty");
-  const std::string inPath = dir.path + "/hostile";
+  VrnTempDir dir;
+  StandIn server(dir.Path(), "empty");
+  const std::string inPath = dir.Path() + "/hostile";
   for (const Case& c : cases) {
     {
       std::ofstream out(inPath, std::ios::binary);
@@ -396,7 +391,7 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
     Vars vars = PostVars(static_cast<size_t>(info.st_size));
     vars["ZTL_VRN_QX_HOST"] = "127.0.0.1";
     vars["ZTL_VRN_QX_PORT"] = server.Port();
-    RunResult r = RunGatewayOnFile(vars, inPath, dir.path);
+    RunResult r = RunGatewayOnFile(vars, inPath, dir.Path());
     ASSERT_TRUE(WIFEXITED(r.status)) << c.what;
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << c.what;
     std::string body = CheckAnswer(r.out);
@@ -425,19 +420,19 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
 // fault that says so (no other name is tried elsewhere: a lookup would
 // leave this machine).
 TEST(GatewayProgram, ResolvesHostsFileNames) {
-  TempDir dir;
-  StandIn server(dir.path, "normal");
+  VrnTempDir dir;
+  StandIn server(dir.Path(), "normal");
   std::string body = LoginRequest();
   Vars vars = PostVars(body.size());
   vars["ZTL_VRN_QX_HOST"] = "localhost";
   vars["ZTL_VRN_QX_PORT"] = server.Port();
-  RunResult r = RunGateway(vars, body, dir.path);
+  RunResult r = RunGateway(vars, body, dir.Path());
   ASSERT_TRUE(WIFEXITED(r.status));
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
   EXPECT_EQ(Between(CheckAnswer(r.out), "<requesttype>", "</requesttype>"), "login");
 #if VRN_SOAP_FULLY_STATIC
   vars["ZTL_VRN_QX_HOST"] = "qx-nowhere.invalid";
-  r = RunGateway(vars, body, dir.path);
+  r = RunGateway(vars, body, dir.Path());
   ASSERT_TRUE(WIFEXITED(r.status));
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
   std::string answer = CheckAnswer(r.out);

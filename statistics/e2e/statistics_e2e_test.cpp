@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_support/test_support.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -30,17 +32,6 @@ const char kUsage[] =
     "\n";
 const char kFailure[] = "Failed to generate the Statistics report. ";
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 struct Result {
   int exit_code = -1;
   std::string out;
@@ -50,9 +41,6 @@ struct Result {
 class StatisticsCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "statistics_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    dir_ = t;
     io_ = dir_ + "/.io";
     fs::create_directory(io_);
     work_ = dir_ + "/work";
@@ -60,7 +48,6 @@ class StatisticsCli : public ::testing::Test {
     for (const char* f : {"report.ini", "users-hourly.ini", "requests.csv"})
       fs::copy_file(kExample + "/" + f, work_ + "/" + f);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   Result Run(const std::vector<std::string>& args) {
     std::vector<std::string> argv_text = {VRN_STATISTICS_CLI};
@@ -82,8 +69,8 @@ class StatisticsCli : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
+    r.out = VrnReadFile(out);
+    r.err = VrnReadFile(err);
     return r;
   }
 
@@ -101,8 +88,8 @@ class StatisticsCli : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
+    r.out = VrnReadFile(out);
+    r.err = VrnReadFile(err);
     return r;
   }
 
@@ -113,7 +100,9 @@ class StatisticsCli : public ::testing::Test {
     return names;
   }
 
-  std::string dir_, io_, work_;
+  VrnTempDir temp_;
+  std::string dir_ = temp_.Path();
+  std::string io_, work_;
 };
 
 TEST_F(StatisticsCli, ExampleGivesTheStepsAndTheGoldenReports) {
@@ -125,7 +114,7 @@ TEST_F(StatisticsCli, ExampleGivesTheStepsAndTheGoldenReports) {
             "Reading statistics data: requests.csv\n"
             "Aggregating 18 records into 9 groups per day and request type\n"
             "Writing html report: report.html\n");
-  EXPECT_EQ(Slurp(work_ + "/report.html"), Slurp(kTestdata + "/report.html"));
+  VrnExpectGolden(kTestdata + "/report.html", VrnReadFile(work_ + "/report.html"));
 
   r = Run({work_ + "/users-hourly.ini"});
   EXPECT_EQ(r.exit_code, 0);
@@ -135,7 +124,7 @@ TEST_F(StatisticsCli, ExampleGivesTheStepsAndTheGoldenReports) {
             "Reading statistics data: requests.csv\n"
             "Aggregating 18 records into 6 groups per hour and user\n"
             "Writing csv report: users-hourly.csv\n");
-  EXPECT_EQ(Slurp(work_ + "/users-hourly.csv"), Slurp(kTestdata + "/users-hourly.csv"));
+  VrnExpectGolden(kTestdata + "/users-hourly.csv", VrnReadFile(work_ + "/users-hourly.csv"));
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"report.html", "report.ini", "requests.csv",
                                                    "users-hourly.csv", "users-hourly.ini"}));
 }
@@ -160,7 +149,7 @@ TEST_F(StatisticsCli, WrongArgumentCountAndHelpPrintTheUsage) {
 }
 
 TEST_F(StatisticsCli, FailuresGoToStandardErrorExitOneAndLeaveNoReport) {
-  std::string csv = Slurp(work_ + "/requests.csv");
+  std::string csv = VrnReadFile(work_ + "/requests.csv");
   struct Case {
     const char* name;
     std::string definition;  // written to work/case.ini
@@ -183,8 +172,8 @@ TEST_F(StatisticsCli, FailuresGoToStandardErrorExitOneAndLeaveNoReport) {
     SCOPED_TRACE(c.name);
     fs::remove(work_ + "/case.ini");
     fs::remove(work_ + "/case.csv");
-    if (!c.definition.empty()) Spit(work_ + "/case.ini", c.definition);
-    if (!c.data.empty()) Spit(work_ + "/case.csv", c.data);
+    if (!c.definition.empty()) VrnWriteFile(work_ + "/case.ini", c.definition);
+    if (!c.data.empty()) VrnWriteFile(work_ + "/case.csv", c.data);
     auto before = WorkFiles();
     Result r = Run({work_ + "/case.ini"});
     EXPECT_EQ(r.exit_code, 1);
@@ -205,8 +194,8 @@ constexpr bool kSanitized = false;
 // the command fails and writes no report from the records before it.
 TEST_F(StatisticsCli, ALineThatCannotBeAllocatedIsAFailure) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
-  Spit(work_ + "/case.ini", "[report]\ndata=case.csv\noutput=case.html\n");
-  Spit(work_ + "/case.csv", Slurp(work_ + "/requests.csv"));
+  VrnWriteFile(work_ + "/case.ini", "[report]\ndata=case.csv\noutput=case.html\n");
+  VrnWriteFile(work_ + "/case.csv", VrnReadFile(work_ + "/requests.csv"));
   fs::resize_file(work_ + "/case.csv", 2ull << 30);  // sparse: one endless line of NUL bytes
   auto before = WorkFiles();
   Result r = RunLimited("ulimit -v 400000", work_ + "/case.ini");

@@ -36,7 +36,7 @@ class VrnCsTest : public ::testing::Test {
 
 TEST_F(VrnCsTest, ADumpOfTheSeedIsGoldenAndReloadsByteForByte) {
   std::string first = Dump(store_);
-  EXPECT_EQ(first, VrnReadFile(kGolden)) << "regenerate testdata/seed.dump after a seed change";
+  VrnExpectGolden(kGolden, first);
 
   std::string dump_file = dir_.File("dump.cs");
   VrnWriteFile(dump_file, first);
