@@ -283,7 +283,7 @@ TEST_F(RepInfoE2E, ExtractRunsWhileAnotherProcessHoldsAWriteTransaction) {
   VrnRunResult extract = Tool({"-extract=" + file});
   ASSERT_EQ(extract.exit_code, 0) << extract.err;
   // The file shows the committed state only.
-  EXPECT_EQ(VrnReadFile(file), Golden("extracted.ini"));
+  VrnExpectGolden(GoldenPath("extracted.ini"), VrnReadFile(file));
 }
 
 TEST_F(RepInfoE2E, ALoadWhoseConsoleCannotBeWrittenFailsAndChangesNothing) {
