@@ -73,7 +73,9 @@ TEST(CgiEnvironment, InstanceNameAndInstanceSettings) {
     EXPECT_EQ(GetGatewayInstanceName(), c.instance) << c.script;
   }
   Vars vars = {{"V_inst", "own"}, {"V", "plain"}, {"W_inst", ""}, {"W", "plain"}, {"X_", "trailing"},
-               {"Z_INST", "upper"}, {"Z_inst2", "exact"}, {"Z_INST2", "upper"}};
+               {"Z_INST", "upper"}, {"Z_inst2", "exact"}, {"Z_INST2", "upper"},
+               {"P_CGI_BIN_SOAP", "as lighttpd passes it"}, {"P", "plain"}, {"Q_A_B", "folded"},
+               {"R_CGIBIN_SOAP", "other instance"}, {"R", "plain"}};
   CCgiEnvironment::CScopedSource source(vars);
   std::string value;
   EXPECT_TRUE(GetInstanceSetting("V", "inst", value));
@@ -88,6 +90,13 @@ TEST(CgiEnvironment, InstanceNameAndInstanceSettings) {
   EXPECT_EQ(value, "upper");
   EXPECT_TRUE(GetInstanceSetting("Z", "inst2", value));
   EXPECT_EQ(value, "exact");
+  // ... and with every byte that is no letter or digit as "_".
+  EXPECT_TRUE(GetInstanceSetting("P", "cgi-bin_soap", value));
+  EXPECT_EQ(value, "as lighttpd passes it");
+  EXPECT_TRUE(GetInstanceSetting("Q", "a.b", value));
+  EXPECT_EQ(value, "folded");
+  EXPECT_TRUE(GetInstanceSetting("R", "cgi-bin_soap", value));
+  EXPECT_EQ(value, "plain");  // a dropped byte is no match
 }
 
 TEST(ReadCgiRequest, RefusedRequests) {

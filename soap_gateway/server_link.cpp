@@ -76,8 +76,8 @@ uint16_t ResolveServerPort(const std::string& instance) {
 
 bool IsStickyRoutingEnabled(const char* instance) {
   std::string ignored;
-  if (CCgiEnvironment::GetVariableNoCase(std::string("ZTL_VRN_NO_STICKY_IAM_") + instance, ignored)) return false;
-  if (CCgiEnvironment::GetVariableNoCase("ZTL_VRN_NO_STICKY_IAM", ignored)) return false;
+  if (CCgiEnvironment::GetSettingVariable(std::string("ZTL_VRN_NO_STICKY_IAM_") + instance, ignored)) return false;
+  if (CCgiEnvironment::GetSettingVariable("ZTL_VRN_NO_STICKY_IAM", ignored)) return false;
   return true;
 }
 
