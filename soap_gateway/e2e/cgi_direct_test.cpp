@@ -3,14 +3,18 @@
 // output. The Quillex server, where one is needed, is the stand-in.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -183,6 +187,19 @@ class StandIn {
   std::string m_port;
 };
 
+// A loopback port that nobody listens on (bound once, then closed).
+std::string UnusedLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof local;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  close(fd);
+  return std::to_string(ntohs(local.sin_port));
+}
+
 std::string Nested(int levels) {
   std::string open, close;
   for (int i = 0; i < levels; ++i) {
@@ -345,7 +362,26 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
     EXPECT_TRUE(faultstring.rfind("SOAP GW:socket error ", 0) == 0 ||
                 faultstring == "Request Error: Veron Quillex not available")
         << faultstring;
+    if (faultstring.rfind("SOAP GW:socket error ", 0) == 0) {
+      EXPECT_NE(faultstring.find(" QX host 127.0.0.1 port " + server.Port() + ": "), std::string::npos) << faultstring;
+    }
   }
+
+  // Nobody listens: the fault names the server that could not be reached,
+  // in its faultstring and in its detail.
+  const std::string port = UnusedLoopbackPort();
+  vars["ZTL_VRN_QX_PORT"] = port;
+  body = LoginRequest();
+  vars["CONTENT_LENGTH"] = std::to_string(body.size());
+  RunResult refused = RunGateway(vars, body, dir.path);
+  ASSERT_TRUE(WIFEXITED(refused.status));
+  std::string answer = CheckAnswer(refused.out);
+  const std::string detail = "cannot connect to QX host 127.0.0.1 port " + port + ": Connection refused";
+  EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
+  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
+            "SOAP GW:socket error " + std::to_string(ECONNREFUSED) + ": " + detail);
+  EXPECT_EQ(Between(answer, "<errorno>", "</errorno>"), "0");
+  EXPECT_EQ(Between(answer, "<errorstring>", "</errorstring>"), detail);
 }
 
 // Hostile but well-formed requests inside the default size limit: each is
@@ -443,6 +479,7 @@ TEST(GatewayProgram, ResolvesHostsFileNames) {
   std::string answer = CheckAnswer(r.out);
   EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
   EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
-            "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved): ");
+            "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved): QX host "
+            "qx-nowhere.invalid port " + server.Port());
 #endif
 }
