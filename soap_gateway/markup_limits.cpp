@@ -92,10 +92,41 @@ enum class State {
   kPiQuestion,
 };
 
-}  // namespace
+// The state after code unit c inside markup that can hold no attribute: a
+// declaration, a comment, a CDATA section or a processing instruction, or
+// the first units after "<!" that tell which of them it is. Only the end
+// of the construct matters.
+State AfterSkippedUnit(State state, uint32_t c) {
+  switch (state) {
+    case State::kBang:
+      return c == '-' ? State::kBangDash : c == '[' ? State::kCdata : State::kDeclaration;
+    case State::kBangDash:
+      return c == '-' ? State::kComment : State::kDeclaration;
+    case State::kDeclaration:
+      return c == '>' ? State::kText : state;
+    case State::kComment:
+      return c == '-' ? State::kCommentDash : state;
+    case State::kCommentDash:
+      return c == '-' ? State::kCommentDashDash : State::kComment;
+    case State::kCommentDashDash:
+      return c == '>' ? State::kText : c == '-' ? state : State::kComment;
+    case State::kCdata:
+      return c == ']' ? State::kCdataBracket : state;
+    case State::kCdataBracket:
+      return c == ']' ? State::kCdataBracketBracket : State::kCdata;
+    case State::kCdataBracketBracket:
+      return c == '>' ? State::kText : c == ']' ? state : State::kCdata;
+    case State::kPi:
+      return c == '?' ? State::kPiQuestion : state;
+    case State::kPiQuestion:
+      return c == '>' ? State::kText : c == '?' ? state : State::kPi;
+    default:
+      return state;
+  }
+}
 
-namespace {
-
+// The walk over the code units from start: text, tags and attribute values
+// here, everything else through AfterSkippedUnit.
 template <class Read>
 bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttributes, Read&& read) {
   State state = State::kText;
@@ -137,41 +168,8 @@ bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttribute
       case State::kEndTag:
         if (c == '>') state = State::kText;
         break;
-      case State::kBang:
-        state = c == '-' ? State::kBangDash : c == '[' ? State::kCdata : State::kDeclaration;
-        break;
-      case State::kBangDash:
-        state = c == '-' ? State::kComment : State::kDeclaration;
-        break;
-      case State::kDeclaration:
-        if (c == '>') state = State::kText;
-        break;
-      case State::kComment:
-        if (c == '-') state = State::kCommentDash;
-        break;
-      case State::kCommentDash:
-        state = c == '-' ? State::kCommentDashDash : State::kComment;
-        break;
-      case State::kCommentDashDash:
-        if (c == '>') state = State::kText;
-        else if (c != '-') state = State::kComment;
-        break;
-      case State::kCdata:
-        if (c == ']') state = State::kCdataBracket;
-        break;
-      case State::kCdataBracket:
-        state = c == ']' ? State::kCdataBracketBracket : State::kCdata;
-        break;
-      case State::kCdataBracketBracket:
-        if (c == '>') state = State::kText;
-        else if (c != ']') state = State::kCdata;
-        break;
-      case State::kPi:
-        if (c == '?') state = State::kPiQuestion;
-        break;
-      case State::kPiQuestion:
-        if (c == '>') state = State::kText;
-        else if (c != '?') state = State::kPi;
+      default:
+        state = AfterSkippedUnit(state, c);
         break;
     }
   }

@@ -519,6 +519,77 @@ void AddElementParameter(DOMNode* node, CParameterList& list, int depth) { list.
 
 namespace {
 
+// Turns the parser's settings to the gateway's: no validation, namespaces,
+// entity-reference nodes, nothing loaded from outside, entity expansion
+// bounded, every report to reporter.
+void ConfigureParser(XercesDOMParser& parser, SecurityManager& security, DOMTreeErrorReporter& reporter) {
+  security.setEntityExpansionLimit(64);
+  parser.setValidationScheme(XercesDOMParser::Val_Never);
+  parser.setDoNamespaces(true);
+  parser.setCreateEntityReferenceNodes(true);
+  parser.setLoadExternalDTD(false);
+  parser.setDisableDefaultEntityResolution(true);
+  parser.setSecurityManager(&security);
+  parser.setErrorHandler(&reporter);
+}
+
+// The request element of a parsed document, after the envelope, body and
+// request-namespace checks; their client faults are thrown in that order.
+DOMElement* FindRequestElement(DOMDocument* document, const DOMTreeErrorReporter& reporter) {
+  DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
+  if (root == nullptr) throw ClientFault("SOAP GW:An error occurred during parsing", reporter.GetErrorText());
+
+  if (TranscodeToString(root->getNamespaceURI()) != kSoapEnvelopeNamespace)
+    throw ClientFault("SOAP GW: Envelop namespace invalid");
+  if (TranscodeToString(root->getLocalName()) != "Envelope") throw ClientFault("SOAP GW: Envelop tag not found");
+
+  DOMElement* soapBody = FindElement(root, "Body");
+  if (soapBody == nullptr) throw ClientFault("SOAP GW: Body tag not found");
+  if (TranscodeToString(soapBody->getNamespaceURI()) != kSoapEnvelopeNamespace)
+    throw ClientFault("SOAP GW: Body namespace invalid");
+
+  DOMElement* request = FindElement(soapBody, "*");
+  if (request == nullptr) throw ClientFault("SOAP GW: Request Tag not found");
+  if (TranscodeToString(request->getNamespaceURI()).rfind(RequestNamespacePrefix(), 0) != 0)
+    throw ClientFault("SOAP GW: Request namespace invalid");
+  return request;
+}
+
+// The request element's local name without "params_"; it names the
+// response element, so it has to be an element name.
+std::string RequestTag(const DOMElement* request) {
+  const XMLCh* local = request->getLocalName();
+  std::string localName = TranscodeToString(local);
+  if (localName.rfind(kRequestPrefix, 0) != 0) throw ClientFault("SOAP GW: Request TAG should start with params_");
+  const XMLCh* tagStart = local + 7;
+  if (!XMLChar1_0::isValidNCName(tagStart, XMLString::stringLen(tagStart)))
+    throw ClientFault("SOAP GW: Request TAG is not a valid element name");
+  return localName.substr(7);
+}
+
+// The request text of the request element: measured first, then written
+// once into its final size; a text past maxBytes is a client fault.
+std::string BuildRequestText(const DOMElement* request, const std::string& tag, size_t maxBytes) {
+  const size_t tailSize = std::char_traits<char>::length(kTail);
+  size_t size = std::char_traits<char>::length("RequestType=&doclang=xml&") + CodedSize(tag, 1) + tailSize;
+  for (const DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    size += MeasureParameter(child, 0, 1);
+    if (size > maxBytes) throw ClientFault("SOAP GW: Request text too long");
+  }
+  if (size > maxBytes) throw ClientFault("SOAP GW: Request text too long");
+  CParameterList list(maxBytes);
+  list.Reserve(size);
+  list.Add("RequestType", tag);
+  list.Add("doclang", "xml");
+  std::string text = list.TakeText();
+  CCodedWriter writer(text);
+  for (const DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling())
+    WriteParameter(writer, child, 0);
+  writer.Flush();
+  text.append(kTail, tailSize);
+  return text;
+}
+
 // releaseBody, when given, is the body's owner: the body is freed once the
 // document is built, before the request text is.
 void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::string& tag,
@@ -532,15 +603,8 @@ void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::
   // Declared before the parser, which refers to them until it is gone.
   std::unique_ptr<DOMTreeErrorReporter> reporter(new DOMTreeErrorReporter);
   SecurityManager security;
-  security.setEntityExpansionLimit(64);
   CSoapDomParser parser(maxElements, body.size());
-  parser.setValidationScheme(XercesDOMParser::Val_Never);
-  parser.setDoNamespaces(true);
-  parser.setCreateEntityReferenceNodes(true);
-  parser.setLoadExternalDTD(false);
-  parser.setDisableDefaultEntityResolution(true);
-  parser.setSecurityManager(&security);
-  parser.setErrorHandler(reporter.get());
+  ConfigureParser(parser, security, *reporter);
 
   try {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()), body.size(), kBufferId, false);
@@ -551,53 +615,11 @@ void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::
     if (!reporter->GetErrorText().empty()) throw ClientFault("SOAP GW:An error occurred during parsing", reporter->GetErrorText());
     DOMDocument* document = parser.getDocument();
     if (!reporter->GetErrorText().empty()) throw ClientFault("SOAP GW:An error occurred during parsing", reporter->GetErrorText());
-    DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
-    if (root == nullptr) throw ClientFault("SOAP GW:An error occurred during parsing", reporter->GetErrorText());
 
-    if (TranscodeToString(root->getNamespaceURI()) != kSoapEnvelopeNamespace)
-      throw ClientFault("SOAP GW: Envelop namespace invalid");
-    if (TranscodeToString(root->getLocalName()) != "Envelope") throw ClientFault("SOAP GW: Envelop tag not found");
-
-    DOMElement* soapBody = FindElement(root, "Body");
-    if (soapBody == nullptr) throw ClientFault("SOAP GW: Body tag not found");
-    if (TranscodeToString(soapBody->getNamespaceURI()) != kSoapEnvelopeNamespace)
-      throw ClientFault("SOAP GW: Body namespace invalid");
-
-    DOMElement* request = FindElement(soapBody, "*");
-    if (request == nullptr) throw ClientFault("SOAP GW: Request Tag not found");
-    if (TranscodeToString(request->getNamespaceURI()).rfind(RequestNamespacePrefix(), 0) != 0)
-      throw ClientFault("SOAP GW: Request namespace invalid");
-
-    const XMLCh* local = request->getLocalName();
-    std::string localName = TranscodeToString(local);
-    if (localName.rfind(kRequestPrefix, 0) != 0) throw ClientFault("SOAP GW: Request TAG should start with params_");
-    // The tag names the response element: it has to be an element name.
-    const XMLCh* tagStart = local + 7;
-    if (!XMLChar1_0::isValidNCName(tagStart, XMLString::stringLen(tagStart)))
-      throw ClientFault("SOAP GW: Request TAG is not a valid element name");
-    std::string requestTag = localName.substr(7);
-
-    // Measured first, then written once into its final size.
-    const size_t tailSize = std::char_traits<char>::length(kTail);
-    size_t size = std::char_traits<char>::length("RequestType=&doclang=xml&") + CodedSize(requestTag, 1) + tailSize;
-    for (DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-      size += MeasureParameter(child, 0, 1);
-      if (size > maxRequestTextBytes) throw ClientFault("SOAP GW: Request text too long");
-    }
-    if (size > maxRequestTextBytes) throw ClientFault("SOAP GW: Request text too long");
-    CParameterList list(maxRequestTextBytes);
-    list.Reserve(size);
-    list.Add("RequestType", requestTag);
-    list.Add("doclang", "xml");
-    std::string text = list.TakeText();
-    CCodedWriter writer(text);
-    for (DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling())
-      WriteParameter(writer, child, 0);
-    writer.Flush();
-    text.append(kTail, tailSize);
-
+    DOMElement* request = FindRequestElement(document, *reporter);
+    std::string requestTag = RequestTag(request);
+    requestText = BuildRequestText(request, requestTag, maxRequestTextBytes);
     tag = std::move(requestTag);
-    requestText = std::move(text);
   } catch (const CQxSoapFault&) {
     throw;
   } catch (const XMLException& e) {
