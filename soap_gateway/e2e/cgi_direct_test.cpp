@@ -403,8 +403,14 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
     size_t count;
     const char* close;
     std::string faultstring;
+    size_t peakKb = 160 * 1024;  // bound of the peak memory
   };
   const Piece percent = [](std::ostream& out, size_t) { out << std::string(100000, '%'); };
+  // The leaf is held twice at most: in the body and, coded, in the
+  // request text; beside them only the program's own few megabytes (a
+  // third copy, in the parser's UTF-16 or in a document tree, would take
+  // 15 or 31 MB more).
+  const size_t leafPeakKb = (percents + 3 * percents) / 1024 + 12 * 1024;
   std::vector<Case> cases = {
       {"40,000 attributes", "<a", attribute, 40000, "/>", attributes},
       {"80,000 attributes", "<a", attribute, 80000, "/>", attributes},
@@ -413,7 +419,8 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
       {"200,000 distinct elements", "", element, 200000, "", elements},
       {"400,000 distinct elements", "", element, 400000, "", elements},
       {"2 million small leaves", "", leaf, 2000000, "", elements},
-      {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", "Request Error: Veron Quillex not available"},
+      {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", "Request Error: Veron Quillex not available",
+       leafPeakKb},
   };
   TempDir dir;
   StandIn server(dir.path, "empty");
@@ -441,7 +448,7 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
     // parser's quadratic costs took.
     EXPECT_LT(r.seconds, 20.0) << c.what;
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(r.maxRssKb, 160 * 1024) << c.what;
+    EXPECT_LT(static_cast<size_t>(r.maxRssKb), c.peakKb) << c.what;
 #endif
   }
   // The leaf reached the server whole: every "%" coded once.
