@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/toolkit/large_buffer.h"
 #include "soap_gateway/cgi_environment.h"
 #include "soap_gateway/soap_fault.h"
 
@@ -75,6 +76,7 @@ void ReadCgiRequest(std::string& body, std::istream& in) {
 void ReadRequestBody(int32_t length, std::string& body, std::istream& in) {
   if (length < 0) throw CQxSoapFault(CQxSoapFault::kClient, "Veron SOAP GW: Content Length invalid", 0, "");
   try {
+    os_reserve_large(body, static_cast<size_t>(length));
     body.resize(static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     throw CQxSoapFault(CQxSoapFault::kServer, "Veron SOAP GW: Out Of Memory", 0, "");

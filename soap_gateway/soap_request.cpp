@@ -17,6 +17,7 @@
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "platform/toolkit/large_buffer.h"
 #include "platform/toolkit/tokenizer.h"
 #include "soap_gateway/markup_limits.h"
 #include "soap_gateway/request_text.h"
@@ -209,7 +210,7 @@ class CSoapDomParser : public XercesDOMParser {
     list.Add("RequestType", name.substr(std::char_traits<char>::length(kRequestPrefix)));
     list.Add("doclang", "xml");
     m_text = list.TakeText();
-    m_text.reserve(std::min(m_maxRequestTextBytes, kMaxTextBytesPerBodyByte * m_bodyBytes + kRequestTextFrame));
+    os_reserve_large(m_text, std::min(m_maxRequestTextBytes, kMaxTextBytesPerBodyByte * m_bodyBytes + kRequestTextFrame));
     m_builder = std::make_unique<CRequestTextBuilder>(m_text, m_maxRequestTextBytes,
                                                       std::char_traits<char>::length(kTail));
   }
