@@ -1,6 +1,7 @@
 #include "soap_gateway/markup_limits.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -126,13 +127,20 @@ State AfterSkippedUnit(State state, uint32_t c) {
 }
 
 // The walk over the code units from start: text, tags and attribute values
-// here, everything else through AfterSkippedUnit.
-template <class Read>
-bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttributes, Read&& read) {
+// here, everything else through AfterSkippedUnit. read(i) gives the unit
+// at byte offset i; skip(i, c) the offset of the next unit c from i on
+// (or the end), or just i where it cannot look ahead faster than the walk.
+template <class Read, class Skip>
+bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttributes, Read&& read, Skip&& skip) {
   State state = State::kText;
   uint32_t quote = 0;
   size_t attributes = 0;
   for (size_t i = start; i + width <= body.size(); i += width) {
+    // Text and attribute values end only at one character each.
+    if (state == State::kText || state == State::kQuoted) {
+      i = skip(i, state == State::kText ? '<' : quote);
+      if (i + width > body.size()) break;
+    }
     const uint32_t c = read(i);
     switch (state) {
       case State::kText:
@@ -182,10 +190,17 @@ bool StartTagAttributesWithin(std::string_view body, size_t maxAttributes) {
   const CUnitReader reader = DetectReader(body);
   if (reader.width == 1 && !reader.ebcdic) {
     // The common case, kept free of the general reader's branches.
-    return Scan(body, reader.start, 1, maxAttributes, [&](size_t i) {
+    auto read = [&](size_t i) {
       uint32_t b = static_cast<unsigned char>(body[i]);
       return b < 0x80 ? b : 0x80u;
-    });
+    };
+    auto skip = [&](size_t i, uint32_t c) {
+      const void* found = std::memchr(body.data() + i, static_cast<int>(c), body.size() - i);
+      return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - body.data()) : body.size();
+    };
+    return Scan(body, reader.start, 1, maxAttributes, read, skip);
   }
-  return Scan(body, reader.start, reader.width, maxAttributes, [&](size_t i) { return reader.At(body, i); });
+  return Scan(
+      body, reader.start, reader.width, maxAttributes, [&](size_t i) { return reader.At(body, i); },
+      [](size_t i, uint32_t) { return i; });
 }
