@@ -84,6 +84,8 @@ constexpr int kMaxDocumentNesting = kMaxRequestNesting + 8;
 
 // Room for "RequestType=", "&doclang=xml&" and the tail.
 constexpr size_t kRequestTextFrame = 64;
+// Request texts that may grow this long get all their room at once.
+constexpr size_t kLargeRequestText = 1 << 20;
 
 // A DOM parser that refuses any document type declaration (SOAP forbids
 // one, and without it no entity can be declared, expanded or fetched), and
@@ -102,7 +104,8 @@ constexpr size_t kRequestTextFrame = 64;
 class CSoapDomParser : public XercesDOMParser {
  public:
   // bodyBytes bounds how much request text the body can give, so the
-  // text's room is reserved at once: untouched room costs no memory.
+  // room of a long text is reserved at once: untouched room costs no
+  // memory.
   CSoapDomParser(size_t maxElements, size_t maxRequestTextBytes, size_t bodyBytes)
       : m_maxElements(maxElements), m_maxRequestTextBytes(maxRequestTextBytes), m_bodyBytes(bodyBytes) {
     getScanner()->setDisallowDTD(true);
@@ -210,7 +213,11 @@ class CSoapDomParser : public XercesDOMParser {
     list.Add("RequestType", name.substr(std::char_traits<char>::length(kRequestPrefix)));
     list.Add("doclang", "xml");
     m_text = list.TakeText();
-    os_reserve_large(m_text, std::min(m_maxRequestTextBytes, kMaxTextBytesPerBodyByte * m_bodyBytes + kRequestTextFrame));
+    // Room for the most text the body can give, so that a long text is
+    // never copied to grow; a small body gets room for a text coded once.
+    const size_t most = std::min(m_maxRequestTextBytes, kMaxTextBytesPerBodyByte * m_bodyBytes + kRequestTextFrame);
+    if (most >= kLargeRequestText) os_reserve_large(m_text, most);
+    else m_text.reserve(std::min(most, 3 * m_bodyBytes + kRequestTextFrame));
     m_builder = std::make_unique<CRequestTextBuilder>(m_text, m_maxRequestTextBytes,
                                                       std::char_traits<char>::length(kTail));
   }
