@@ -1,7 +1,6 @@
 #include "soap_gateway/soap_request.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,7 +21,6 @@
 #include "soap_gateway/markup_limits.h"
 #include "soap_gateway/request_text.h"
 #include "soap_gateway/soap_fault.h"
-#include "soap_gateway/xml_text.h"
 
 #ifndef VRN_SOAP_REQUEST_NAMESPACE_PREFIX
 #define VRN_SOAP_REQUEST_NAMESPACE_PREFIX "http://quillex.veron.example/soap/"
