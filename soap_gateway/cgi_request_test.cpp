@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,12 @@ struct Intake {
   bool ok = false;
   std::string body;
   CQxSoapFault fault{-1, "", 0, ""};
-  std::streampos consumed = 0;
+  size_t consumed = 0;
 };
 
 Intake Read(const Vars& vars, const std::string& input) {
   CCgiEnvironment::CScopedSource source(vars);
-  std::istringstream in(input);
+  CStringInput in(input);
   Intake r;
   try {
     ReadCgiRequest(r.body, in);
@@ -30,8 +29,7 @@ Intake Read(const Vars& vars, const std::string& input) {
   } catch (const CQxSoapFault& f) {
     r.fault = f;
   }
-  in.clear();
-  r.consumed = in.tellg();
+  r.consumed = in.Consumed();
   return r;
 }
 
@@ -135,7 +133,7 @@ TEST(ReadCgiRequest, RefusedRequests) {
     EXPECT_EQ(r.fault.m_errorText, "") << c.what;
     EXPECT_TRUE(r.body.empty()) << c.what;
     if (c.message != "Veron SOAP GW: Request body incomplete") {
-      EXPECT_EQ(r.consumed, 0) << c.what;
+      EXPECT_EQ(r.consumed, 0u) << c.what;
     }
   }
 }

@@ -183,9 +183,10 @@ CServerRequestFrameFields BuildServerRequestFrameFields(const std::string& scrip
   digits = std::to_string(requestTextSize);
   digits.resize(12, '\0');
   fields.head += digits;
-  char envLength[16];
-  std::snprintf(envLength, sizeof envLength, "%08lu", static_cast<unsigned long>(envBlock.size()));
-  fields.tail = envLength;
+  // Eight digits with leading zeros.
+  digits = std::to_string(envBlock.size());
+  fields.tail.assign(8 - digits.size(), '0');
+  fields.tail += digits;
   fields.tail += envBlock;
   return fields;
 }

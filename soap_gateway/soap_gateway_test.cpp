@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -54,10 +53,10 @@ class OneShotServer {
 
 std::string RunGateway(const Vars& vars, const std::string& input) {
   CCgiEnvironment::CScopedSource source(vars);
-  std::istringstream in(input);
-  std::ostringstream out;
+  CStringInput in(input);
+  CStringOutput out;
   RunSoapGateway(in, out);
-  return out.str();
+  return out.Text();
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 // (the gateway writes the text while it reads the body, without the tree).
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 
+#include "soap_gateway/cgi_io.h"
 #include "soap_gateway/soap_fault.h"
 #include "soap_gateway/soap_request.h"
 #include "soap_gateway/soap_writer.h"
@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseSoapRequest(input, tag, text, 1024 * 1024);
     if (TreeRequestText(input, tag) != text) __builtin_trap();
   } catch (const CQxSoapFault& fault) {
-    std::ostringstream out;
+    CStringOutput out;
     WriteSoapFault(fault, out);
   }
-  std::ostringstream out;
+  CStringOutput out;
   try {
     WriteSoapResponse(tag, input, out);
   } catch (const CQxSoapFault& fault) {
