@@ -169,3 +169,52 @@ alternate_cpu() {
   CPU_B=$(printf "%s" "$cbs" | median)
   CPU_RATIO=$(printf "%s" "$crs" | median)
 }
+
+# Timing of shell command lines with their CPU time and peak memory.
+#
+#   measure 'CMD LINE'
+#
+# runs the command line with bash under /usr/bin/time and sets M_WALL
+# (seconds), M_CPU (user + system seconds of the command and what it
+# waited for) and M_PEAK (the largest resident size among them, KB). A
+# failing command stops the benchmark.
+#
+#   alternate_measured RUNS prep_a 'CMD A' check_a prep_b 'CMD B' check_b
+#
+# as alternate, each command line run by measure and followed by its check
+# (a function that compares what the command wrote, in full, with what it
+# should have written; "true" for none; a failing check stops the
+# benchmark). Sets MED_A, MED_B (median wall seconds), CPU_A, CPU_B (median
+# CPU seconds), PEAK_A, PEAK_B (median peak KB), RATIO and CPU_RATIO (the
+# medians of the pairwise ratios A/B of wall and of CPU time).
+
+measure() {
+  local times a b u s
+  times=$(mktemp)
+  a=$(now)
+  /usr/bin/time -f "%U %S %M" -o "$times" bash -c "$1" || { echo "benchmark command failed: $1" >&2; rm -f "$times"; return 1; }
+  b=$(now)
+  read -r u s M_PEAK <"$times"
+  rm -f "$times"
+  M_WALL=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", b - a }')
+  M_CPU=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
+}
+
+alternate_measured() {
+  local runs=$1 prep_a=$2 cmd_a=$3 check_a=$4 prep_b=$5 cmd_b=$6 check_b=$7 i
+  local wa wc wp wall_a="" wall_b="" cpu_a="" cpu_b="" peak_a="" peak_b="" rw="" rc=""
+  for ((i = 0; i <= runs; i++)); do
+    "$prep_a"; measure "$cmd_a" || return 1; "$check_a" || return 1
+    wa=$M_WALL wc=$M_CPU wp=$M_PEAK
+    "$prep_b"; measure "$cmd_b" || return 1; "$check_b" || return 1
+    [ "$i" -eq 0 ] && continue  # the warm-up pair
+    wall_a+="$wa"$'\n'; cpu_a+="$wc"$'\n'; peak_a+="$wp"$'\n'
+    wall_b+="$M_WALL"$'\n'; cpu_b+="$M_CPU"$'\n'; peak_b+="$M_PEAK"$'\n'
+    rw+=$(awk -v a="$wa" -v b="$M_WALL" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
+    rc+=$(awk -v a="$wc" -v b="$M_CPU" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
+  done
+  MED_A=$(printf "%s" "$wall_a" | median); MED_B=$(printf "%s" "$wall_b" | median)
+  CPU_A=$(printf "%s" "$cpu_a" | median); CPU_B=$(printf "%s" "$cpu_b" | median)
+  PEAK_A=$(printf "%s" "$peak_a" | median); PEAK_B=$(printf "%s" "$peak_b" | median)
+  RATIO=$(printf "%s" "$rw" | median); CPU_RATIO=$(printf "%s" "$rc" | median)
+}

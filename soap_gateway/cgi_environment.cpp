@@ -1,6 +1,5 @@
 #include "soap_gateway/cgi_environment.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -53,22 +52,29 @@ bool CCgiEnvironment::GetVariable(const std::string& name, std::string& value) {
 }
 
 namespace {
-bool SameNoCase(const std::string& a, const char* b, size_t bLength) {
+
+// A setting name's byte as web servers pass it: ASCII letters upper-cased,
+// digits kept, every other byte "_".
+char FoldSettingByte(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  return '_';
+}
+
+bool SameSettingName(const std::string& a, const char* b, size_t bLength) {
   if (a.size() != bLength) return false;
-  for (size_t i = 0; i < bLength; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
+  for (size_t i = 0; i < bLength; ++i)
+    if (FoldSettingByte(a[i]) != FoldSettingByte(b[i])) return false;
   return true;
 }
+
 }  // namespace
 
-bool CCgiEnvironment::GetVariableNoCase(const std::string& name, std::string& value) {
+bool CCgiEnvironment::GetSettingVariable(const std::string& name, std::string& value) {
   if (GetVariable(name, value)) return true;
   if (g_source != nullptr) {
     for (const auto& [key, v] : *g_source) {
-      if (SameNoCase(name, key.data(), key.size())) {
+      if (SameSettingName(name, key.data(), key.size())) {
         value = v;
         return true;
       }
@@ -77,7 +83,7 @@ bool CCgiEnvironment::GetVariableNoCase(const std::string& name, std::string& va
   }
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* eq = std::strchr(*entry, '=');
-    if (eq != nullptr && SameNoCase(name, *entry, static_cast<size_t>(eq - *entry))) {
+    if (eq != nullptr && SameSettingName(name, *entry, static_cast<size_t>(eq - *entry))) {
       value = eq + 1;
       return true;
     }
@@ -128,11 +134,11 @@ std::string GetGatewayInstanceName() {
 
 bool GetInstanceSetting(const std::string& name, const std::string& instance, std::string& value) {
   std::string found;
-  if (CCgiEnvironment::GetVariableNoCase(name + "_" + instance, found) && !found.empty()) {
+  if (CCgiEnvironment::GetSettingVariable(name + "_" + instance, found) && !found.empty()) {
     value = found;
     return true;
   }
-  if (CCgiEnvironment::GetVariableNoCase(name, found) && !found.empty()) {
+  if (CCgiEnvironment::GetSettingVariable(name, found) && !found.empty()) {
     value = found;
     return true;
   }

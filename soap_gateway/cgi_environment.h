@@ -31,9 +31,13 @@ class CCgiEnvironment {
 
   static bool GetVariable(const std::string& name, std::string& value);
   // GetVariable; when the exact name is not set, a variable whose name
-  // differs only in letter case. The gateway's settings are read this way:
-  // some web servers pass configured variables with upper-cased names.
-  static bool GetVariableNoCase(const std::string& name, std::string& value);
+  // matches it with every byte that is neither an ASCII letter nor a digit
+  // taken as "_" and letters compared without regard to case (the first
+  // such variable in the environment). The gateway's settings are read
+  // this way: web servers pass configured variables upper-cased and with
+  // other bytes made "_" (lighttpd passes ZTL_VRN_QX_PORT_cgi-bin_soap as
+  // ZTL_VRN_QX_PORT_CGI_BIN_SOAP).
+  static bool GetSettingVariable(const std::string& name, std::string& value);
   // GetVariable, then the text read as a decimal number the way atol reads
   // it (leading blanks, a sign, digits; no digits give 0), held to the
   // 32-bit range.
@@ -88,6 +92,6 @@ std::string GetGatewayInstanceName();
 
 // A gateway setting: "<name>_<instance>" first (also for an empty instance,
 // the name then ends in "_"), then the plain name; an empty value counts as
-// not set. Names match without regard to letter case when no exact match
-// is set. False when neither is set.
+// not set. Names match as GetSettingVariable matches them when no exact
+// match is set. False when neither is set.
 bool GetInstanceSetting(const std::string& name, const std::string& instance, std::string& value);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/toolkit/large_buffer.h"
 #include "soap_gateway/cgi_environment.h"
 #include "soap_gateway/soap_fault.h"
 
@@ -50,7 +51,7 @@ int64_t GetMaxElements(const std::string& instance) {
   return GetCountSetting("ZTL_VRN_QX_MAX_ELEMENTS", instance, kDefaultMaxRequestElements);
 }
 
-void ReadCgiRequest(std::string& body, std::istream& in) {
+void ReadCgiRequest(std::string& body, CCgiInput& in) {
   std::string method;
   if (!CCgiEnvironment::GetRequestMethod(method) || method != "POST")
     throw CQxSoapFault(CQxSoapFault::kClient, "Veron SOAP GW:RequestMethod is not POST", 0, "");
@@ -72,19 +73,22 @@ void ReadCgiRequest(std::string& body, std::istream& in) {
   ReadRequestBody(static_cast<int32_t>(length), body, in);
 }
 
-void ReadRequestBody(int32_t length, std::string& body, std::istream& in) {
+void ReadRequestBody(int32_t length, std::string& body, CCgiInput& in) {
   if (length < 0) throw CQxSoapFault(CQxSoapFault::kClient, "Veron SOAP GW: Content Length invalid", 0, "");
   try {
+    os_reserve_large(body, static_cast<size_t>(length));
     body.resize(static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     throw CQxSoapFault(CQxSoapFault::kServer, "Veron SOAP GW: Out Of Memory", 0, "");
   }
-  std::streamsize got = 0;
-  if (length > 0) {
-    in.read(body.data(), length);
-    got = in.gcount();
+  size_t got = 0;
+  const auto want = static_cast<size_t>(length);
+  while (got < want) {
+    size_t n = in.Read(body.data() + got, want - got);
+    if (n == 0) break;
+    got += n;
   }
-  if (got < length) {
+  if (got < want) {
     // The client or the web server broke off: never parse a partial request.
     body.clear();
     throw CQxSoapFault(CQxSoapFault::kClient, "Veron SOAP GW: Request body incomplete", 0, "");

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <string>
+
+#include "soap_gateway/cgi_io.h"
 
 // Default of ZTL_VRN_QX_MAX_REQUEST_BYTES: 16 MiB.
 constexpr int64_t kDefaultMaxRequestBytes = 16 * 1024 * 1024;
@@ -26,8 +27,8 @@ int64_t GetMaxElements(const std::string& instance);
 // from in; throws CQxSoapFault. The content length is checked against the
 // limit before any memory is reserved or any byte is read, and a body that
 // ends before its announced length is refused.
-void ReadCgiRequest(std::string& body, std::istream& in);
+void ReadCgiRequest(std::string& body, CCgiInput& in);
 
 // Reads exactly length bytes into body; throws CQxSoapFault when memory is
 // short or the input ends first.
-void ReadRequestBody(int32_t length, std::string& body, std::istream& in);
+void ReadRequestBody(int32_t length, std::string& body, CCgiInput& in);

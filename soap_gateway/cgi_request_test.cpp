@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,12 @@ struct Intake {
   bool ok = false;
   std::string body;
   CQxSoapFault fault{-1, "", 0, ""};
-  std::streampos consumed = 0;
+  size_t consumed = 0;
 };
 
 Intake Read(const Vars& vars, const std::string& input) {
   CCgiEnvironment::CScopedSource source(vars);
-  std::istringstream in(input);
+  CStringInput in(input);
   Intake r;
   try {
     ReadCgiRequest(r.body, in);
@@ -30,8 +29,7 @@ Intake Read(const Vars& vars, const std::string& input) {
   } catch (const CQxSoapFault& f) {
     r.fault = f;
   }
-  in.clear();
-  r.consumed = in.tellg();
+  r.consumed = in.Consumed();
   return r;
 }
 
@@ -73,7 +71,9 @@ TEST(CgiEnvironment, InstanceNameAndInstanceSettings) {
     EXPECT_EQ(GetGatewayInstanceName(), c.instance) << c.script;
   }
   Vars vars = {{"V_inst", "own"}, {"V", "plain"}, {"W_inst", ""}, {"W", "plain"}, {"X_", "trailing"},
-               {"Z_INST", "upper"}, {"Z_inst2", "exact"}, {"Z_INST2", "upper"}};
+               {"Z_INST", "upper"}, {"Z_inst2", "exact"}, {"Z_INST2", "upper"},
+               {"P_CGI_BIN_SOAP", "as lighttpd passes it"}, {"P", "plain"}, {"Q_A_B", "folded"},
+               {"R_CGIBIN_SOAP", "other instance"}, {"R", "plain"}};
   CCgiEnvironment::CScopedSource source(vars);
   std::string value;
   EXPECT_TRUE(GetInstanceSetting("V", "inst", value));
@@ -88,6 +88,13 @@ TEST(CgiEnvironment, InstanceNameAndInstanceSettings) {
   EXPECT_EQ(value, "upper");
   EXPECT_TRUE(GetInstanceSetting("Z", "inst2", value));
   EXPECT_EQ(value, "exact");
+  // ... and with every byte that is no letter or digit as "_".
+  EXPECT_TRUE(GetInstanceSetting("P", "cgi-bin_soap", value));
+  EXPECT_EQ(value, "as lighttpd passes it");
+  EXPECT_TRUE(GetInstanceSetting("Q", "a.b", value));
+  EXPECT_EQ(value, "folded");
+  EXPECT_TRUE(GetInstanceSetting("R", "cgi-bin_soap", value));
+  EXPECT_EQ(value, "plain");  // a dropped byte is no match
 }
 
 TEST(ReadCgiRequest, RefusedRequests) {
@@ -126,7 +133,7 @@ TEST(ReadCgiRequest, RefusedRequests) {
     EXPECT_EQ(r.fault.m_errorText, "") << c.what;
     EXPECT_TRUE(r.body.empty()) << c.what;
     if (c.message != "Veron SOAP GW: Request body incomplete") {
-      EXPECT_EQ(r.consumed, 0) << c.what;
+      EXPECT_EQ(r.consumed, 0u) << c.what;
     }
   }
 }

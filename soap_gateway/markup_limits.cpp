@@ -1,6 +1,7 @@
 #include "soap_gateway/markup_limits.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -92,16 +93,54 @@ enum class State {
   kPiQuestion,
 };
 
-}  // namespace
+// The state after code unit c inside markup that can hold no attribute: a
+// declaration, a comment, a CDATA section or a processing instruction, or
+// the first units after "<!" that tell which of them it is. Only the end
+// of the construct matters.
+State AfterSkippedUnit(State state, uint32_t c) {
+  switch (state) {
+    case State::kBang:
+      return c == '-' ? State::kBangDash : c == '[' ? State::kCdata : State::kDeclaration;
+    case State::kBangDash:
+      return c == '-' ? State::kComment : State::kDeclaration;
+    case State::kDeclaration:
+      return c == '>' ? State::kText : state;
+    case State::kComment:
+      return c == '-' ? State::kCommentDash : state;
+    case State::kCommentDash:
+      return c == '-' ? State::kCommentDashDash : State::kComment;
+    case State::kCommentDashDash:
+      return c == '>' ? State::kText : c == '-' ? state : State::kComment;
+    case State::kCdata:
+      return c == ']' ? State::kCdataBracket : state;
+    case State::kCdataBracket:
+      return c == ']' ? State::kCdataBracketBracket : State::kCdata;
+    case State::kCdataBracketBracket:
+      return c == '>' ? State::kText : c == ']' ? state : State::kCdata;
+    case State::kPi:
+      return c == '?' ? State::kPiQuestion : state;
+    case State::kPiQuestion:
+      return c == '>' ? State::kText : c == '?' ? state : State::kPi;
+    default:
+      return state;
+  }
+}
 
-namespace {
-
-template <class Read>
-bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttributes, Read&& read) {
+// The walk over the code units from start: text, tags and attribute values
+// here, everything else through AfterSkippedUnit. read(i) gives the unit
+// at byte offset i; skip(i, c) the offset of the next unit c from i on
+// (or the end), or just i where it cannot look ahead faster than the walk.
+template <class Read, class Skip>
+bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttributes, Read&& read, Skip&& skip) {
   State state = State::kText;
   uint32_t quote = 0;
   size_t attributes = 0;
   for (size_t i = start; i + width <= body.size(); i += width) {
+    // Text and attribute values end only at one character each.
+    if (state == State::kText || state == State::kQuoted) {
+      i = skip(i, state == State::kText ? '<' : quote);
+      if (i + width > body.size()) break;
+    }
     const uint32_t c = read(i);
     switch (state) {
       case State::kText:
@@ -137,41 +176,8 @@ bool Scan(std::string_view body, size_t start, size_t width, size_t maxAttribute
       case State::kEndTag:
         if (c == '>') state = State::kText;
         break;
-      case State::kBang:
-        state = c == '-' ? State::kBangDash : c == '[' ? State::kCdata : State::kDeclaration;
-        break;
-      case State::kBangDash:
-        state = c == '-' ? State::kComment : State::kDeclaration;
-        break;
-      case State::kDeclaration:
-        if (c == '>') state = State::kText;
-        break;
-      case State::kComment:
-        if (c == '-') state = State::kCommentDash;
-        break;
-      case State::kCommentDash:
-        state = c == '-' ? State::kCommentDashDash : State::kComment;
-        break;
-      case State::kCommentDashDash:
-        if (c == '>') state = State::kText;
-        else if (c != '-') state = State::kComment;
-        break;
-      case State::kCdata:
-        if (c == ']') state = State::kCdataBracket;
-        break;
-      case State::kCdataBracket:
-        state = c == ']' ? State::kCdataBracketBracket : State::kCdata;
-        break;
-      case State::kCdataBracketBracket:
-        if (c == '>') state = State::kText;
-        else if (c != ']') state = State::kCdata;
-        break;
-      case State::kPi:
-        if (c == '?') state = State::kPiQuestion;
-        break;
-      case State::kPiQuestion:
-        if (c == '>') state = State::kText;
-        else if (c != '?') state = State::kPi;
+      default:
+        state = AfterSkippedUnit(state, c);
         break;
     }
   }
@@ -184,10 +190,17 @@ bool StartTagAttributesWithin(std::string_view body, size_t maxAttributes) {
   const CUnitReader reader = DetectReader(body);
   if (reader.width == 1 && !reader.ebcdic) {
     // The common case, kept free of the general reader's branches.
-    return Scan(body, reader.start, 1, maxAttributes, [&](size_t i) {
+    auto read = [&](size_t i) {
       uint32_t b = static_cast<unsigned char>(body[i]);
       return b < 0x80 ? b : 0x80u;
-    });
+    };
+    auto skip = [&](size_t i, uint32_t c) {
+      const void* found = std::memchr(body.data() + i, static_cast<int>(c), body.size() - i);
+      return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - body.data()) : body.size();
+    };
+    return Scan(body, reader.start, 1, maxAttributes, read, skip);
   }
-  return Scan(body, reader.start, reader.width, maxAttributes, [&](size_t i) { return reader.At(body, i); });
+  return Scan(
+      body, reader.start, reader.width, maxAttributes, [&](size_t i) { return reader.At(body, i); },
+      [](size_t i, uint32_t) { return i; });
 }

@@ -76,8 +76,8 @@ uint16_t ResolveServerPort(const std::string& instance) {
 
 bool IsStickyRoutingEnabled(const char* instance) {
   std::string ignored;
-  if (CCgiEnvironment::GetVariableNoCase(std::string("ZTL_VRN_NO_STICKY_IAM_") + instance, ignored)) return false;
-  if (CCgiEnvironment::GetVariableNoCase("ZTL_VRN_NO_STICKY_IAM", ignored)) return false;
+  if (CCgiEnvironment::GetSettingVariable(std::string("ZTL_VRN_NO_STICKY_IAM_") + instance, ignored)) return false;
+  if (CCgiEnvironment::GetSettingVariable("ZTL_VRN_NO_STICKY_IAM", ignored)) return false;
   return true;
 }
 
@@ -183,9 +183,10 @@ CServerRequestFrameFields BuildServerRequestFrameFields(const std::string& scrip
   digits = std::to_string(requestTextSize);
   digits.resize(12, '\0');
   fields.head += digits;
-  char envLength[16];
-  std::snprintf(envLength, sizeof envLength, "%08lu", static_cast<unsigned long>(envBlock.size()));
-  fields.tail = envLength;
+  // Eight digits with leading zeros.
+  digits = std::to_string(envBlock.size());
+  fields.tail.assign(8 - digits.size(), '0');
+  fields.tail += digits;
   fields.tail += envBlock;
   return fields;
 }
@@ -202,24 +203,42 @@ std::string GetSocketErrorText(int error) {
   return text;
 }
 
-void CServerLink::Fail() {
-  std::string text = GetSocketErrorText(m_socket.last_error());
+std::string GetLinkErrorDetail(CLinkStep step, const std::string& host, uint16_t port, int error) {
+  const char* what = "";
+  switch (step) {
+    case CLinkStep::kConnect:
+      what = os_is_lookup_error(error) ? "cannot resolve QX host " : "cannot connect to QX host ";
+      break;
+    case CLinkStep::kSetUp: what = "cannot set up the connection to QX host "; break;
+    case CLinkStep::kSend: what = "cannot send the request to QX host "; break;
+    case CLinkStep::kReceive: what = "cannot read the reply from QX host "; break;
+  }
+  return what + host + " port " + std::to_string(port) + ": " + os_socket_error_text(error);
+}
+
+void CServerLink::Fail(CLinkStep step) {
+  int error = m_socket.last_error();
   Close();
-  throw ServerFault(text);
+  throw CQxSoapFault(CQxSoapFault::kServer, GetSocketErrorText(error), 0,
+                     GetLinkErrorDetail(step, m_host, m_port, error));
 }
 
 void CServerLink::Connect(const std::string& host, uint16_t port) {
   if (IsConnected()) return;
   if (host.empty()) throw ServerFault("SOAP GW: Failed to get QX Host");
+  m_host = host;
+  m_port = port;
   if (!m_socket.connect(host, port)) {
     if (os_get_host_lookup() == os_host_lookup::files_only && os_is_host_not_found(m_socket.last_error())) {
       Close();
-      throw ServerFault("SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)");
+      throw CQxSoapFault(CQxSoapFault::kServer,
+                         "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)", 0,
+                         "QX host " + host + " port " + std::to_string(port));
     }
-    Fail();
+    Fail(CLinkStep::kConnect);
   }
   // Closing drops the connection at once instead of lingering.
-  if (!m_socket.set_linger(true, 0)) Fail();
+  if (!m_socket.set_linger(true, 0)) Fail(CLinkStep::kSetUp);
 }
 
 void CServerLink::SendRequest(const std::string& requestText) {
@@ -229,7 +248,7 @@ void CServerLink::SendRequest(const std::string& requestText) {
   GetGatewayProgramName(scriptName);
   // The request text goes out from where it is, not copied into a frame.
   CServerRequestFrameFields fields = BuildServerRequestFrameFields(scriptName, requestText.size(), envBlock);
-  if (!m_socket.send_all({fields.head, requestText, fields.tail})) Fail();
+  if (!m_socket.send_all({fields.head, requestText, fields.tail})) Fail(CLinkStep::kSend);
 }
 
 void CServerLink::ReceiveReply(std::string& reply) {
@@ -237,7 +256,7 @@ void CServerLink::ReceiveReply(std::string& reply) {
   while (true) {
     std::ptrdiff_t n = m_socket.receive(chunk, sizeof chunk);
     if (n == 0) break;
-    if (n < 0) Fail();
+    if (n < 0) Fail(CLinkStep::kReceive);
     reply.append(chunk, static_cast<size_t>(n));
   }
   Close();

@@ -59,6 +59,15 @@ CServerRequestFrameFields BuildServerRequestFrameFields(const std::string& scrip
 // "SOAP GW:socket error <n>".
 std::string GetSocketErrorText(int error);
 
+// The steps of the exchange with the server that can fail.
+enum class CLinkStep { kConnect, kSetUp, kSend, kReceive };
+
+// The detail of a link fault: what failed, the host and the port, and the
+// socket layer's text for error, e.g. "cannot connect to QX host 10.0.0.5
+// port 7777: Connection refused" (a failed name lookup reads "cannot
+// resolve QX host ...").
+std::string GetLinkErrorDetail(CLinkStep step, const std::string& host, uint16_t port, int error);
+
 class CServerLink {
  public:
   CServerLink() = default;
@@ -67,7 +76,8 @@ class CServerLink {
   CServerLink& operator=(const CServerLink&) = delete;
 
   bool IsConnected() const { return m_socket.is_open(); }
-  // Connects unless connected already; throws server faults.
+  // Connects unless connected already; throws server faults, whose error
+  // text names the host and the port (GetLinkErrorDetail).
   void Connect(const std::string& host, uint16_t port);
   // Sends the frame for requestText with the gateway's program name and
   // environment block.
@@ -77,6 +87,10 @@ class CServerLink {
   void Close();
 
  private:
-  [[noreturn]] void Fail();
+  // Closes the link and throws the fault of the socket's last error.
+  [[noreturn]] void Fail(CLinkStep step);
   os_tcp_socket m_socket;
+  // The peer of the last Connect, for fault texts.
+  std::string m_host;
+  uint16_t m_port = 0;
 };

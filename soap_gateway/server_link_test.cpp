@@ -215,12 +215,25 @@ TEST(ServerLink, LinkFailuresAreServerFaults) {
   CQxSoapFault refused = FaultOf([&] { link.Connect("127.0.0.1", port); });
   EXPECT_EQ(refused.m_kind, 1);
   EXPECT_EQ(refused.m_message, "SOAP GW:socket error " + std::to_string(ECONNREFUSED));
+  // The detail says which server could not be reached.
+  EXPECT_EQ(refused.m_errorText,
+            "cannot connect to QX host 127.0.0.1 port " + std::to_string(port) + ": Connection refused");
   EXPECT_FALSE(link.IsConnected());
+
+  CQxSoapFault unknown = FaultOf([&] { link.Connect("qx-nowhere.invalid", 7001); });
+  EXPECT_EQ(unknown.m_kind, 1);
+  EXPECT_EQ(unknown.m_message.rfind("SOAP GW:socket error -", 0), 0u) << unknown.m_message;
+  EXPECT_EQ(unknown.m_errorText.rfind("cannot resolve QX host qx-nowhere.invalid port 7001: ", 0), 0u)
+      << unknown.m_errorText;
 
   CQxSoapFault noHost = FaultOf([&] { link.Connect("", port); });
   EXPECT_EQ(noHost.m_kind, 1);
   EXPECT_EQ(noHost.m_message, "SOAP GW: Failed to get QX Host");
   EXPECT_EQ(GetSocketErrorText(10061), "SOAP GW:socket error 10061");
+  EXPECT_EQ(GetLinkErrorDetail(CLinkStep::kSend, "qx1", 7777, EPIPE),
+            "cannot send the request to QX host qx1 port 7777: Broken pipe");
+  EXPECT_EQ(GetLinkErrorDetail(CLinkStep::kReceive, "qx1", 7777, ECONNRESET),
+            "cannot read the reply from QX host qx1 port 7777: Connection reset by peer");
 }
 
 // As the fully static gateway resolves: dotted addresses and /etc/hosts
@@ -247,5 +260,6 @@ TEST(ServerLink, HostsFileOnlyLookupConnectsOrSaysWhy) {
   peer.join();
   EXPECT_EQ(unknown.m_kind, 1);
   EXPECT_EQ(unknown.m_message, "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)");
+  EXPECT_EQ(unknown.m_errorText, "QX host qx-nowhere.invalid port " + std::to_string(port));
   EXPECT_FALSE(link.IsConnected());
 }

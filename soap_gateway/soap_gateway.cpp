@@ -10,7 +10,7 @@
 #include "soap_gateway/soap_request.h"
 #include "soap_gateway/soap_writer.h"
 
-void RunSoapGateway(std::istream& in, std::ostream& out) {
+void RunSoapGateway(CCgiInput& in, CCgiOutput& out) {
   std::string body;
   std::string tag;
   std::string requestText;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -54,10 +53,10 @@ class OneShotServer {
 
 std::string RunGateway(const Vars& vars, const std::string& input) {
   CCgiEnvironment::CScopedSource source(vars);
-  std::istringstream in(input);
-  std::ostringstream out;
+  CStringInput in(input);
+  CStringOutput out;
   RunSoapGateway(in, out);
-  return out.str();
+  return out.Text();
 }
 
 }  // namespace
@@ -92,7 +91,8 @@ TEST(RunSoapGateway, EveryFailureEndsInOneFault) {
                {"ZTL_VRN_QX_HOST", "127.0.0.1"},
                {"ZTL_VRN_QX_PORT", port}};
   std::string answer = RunGateway(vars, body);
-  EXPECT_NE(answer.find("<faultcode>SOAP-ENV:Server</faultcode>\r\n   <faultstring>SOAP GW:socket error 111: </faultstring>"),
+  EXPECT_NE(answer.find("<faultcode>SOAP-ENV:Server</faultcode>\r\n   <faultstring>SOAP GW:socket error 111: cannot "
+                        "connect to QX host 127.0.0.1 port " + port + ": Connection refused</faultstring>"),
             std::string::npos)
       << answer;
   EXPECT_EQ(answer.rfind("Content-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: ", 0), 0u);

@@ -1,7 +1,6 @@
 #include "soap_gateway/soap_request.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,10 +16,11 @@
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "platform/toolkit/large_buffer.h"
 #include "platform/toolkit/tokenizer.h"
 #include "soap_gateway/markup_limits.h"
+#include "soap_gateway/request_text.h"
 #include "soap_gateway/soap_fault.h"
-#include "soap_gateway/xml_text.h"
 
 #ifndef VRN_SOAP_REQUEST_NAMESPACE_PREFIX
 #define VRN_SOAP_REQUEST_NAMESPACE_PREFIX "http://quillex.veron.example/soap/"
@@ -80,17 +80,32 @@ void InitializeXml() {
 // envelope and body levels above the request element's own bound.
 constexpr int kMaxDocumentNesting = kMaxRequestNesting + 8;
 
+// Room for "RequestType=", "&doclang=xml&" and the tail.
+constexpr size_t kRequestTextFrame = 64;
+// Request texts that may grow this long get all their room at once.
+constexpr size_t kLargeRequestText = 1 << 20;
+
 // A DOM parser that refuses any document type declaration (SOAP forbids
 // one, and without it no entity can be declared, expanded or fetched), and
 // that checks every element as the scanner reports it: too deep, too many
 // attributes, or one element too many ends the parse there, before the
 // DOM's per-attribute and per-name work (which grows with the square of
 // their number) adds up.
+//
+// The DOM it builds holds the elements only. The request text is written
+// while the document is read, straight from the scanner's text into its
+// final coded form: the request element is found in the stream the way
+// FindRequestElement finds it in the tree (the first "Body" below the
+// root, then the first element inside it), and its content goes to a
+// CRequestTextBuilder. No text, comment or processing instruction is kept
+// in the tree, so a long value is never copied into it.
 class CSoapDomParser : public XercesDOMParser {
  public:
-  // inputBytes bounds the length of any run of text, so the text buffer
-  // can be reserved at once: untouched room costs no memory.
-  CSoapDomParser(size_t maxElements, size_t inputBytes) : m_maxElements(maxElements), m_inputBytes(inputBytes) {
+  // bodyBytes bounds how much request text the body can give, so the
+  // room of a long text is reserved at once: untouched room costs no
+  // memory.
+  CSoapDomParser(size_t maxElements, size_t maxRequestTextBytes, size_t bodyBytes)
+      : m_maxElements(maxElements), m_maxRequestTextBytes(maxRequestTextBytes), m_bodyBytes(bodyBytes) {
     getScanner()->setDisallowDTD(true);
   }
 
@@ -100,273 +115,153 @@ class CSoapDomParser : public XercesDOMParser {
     if (++m_elements > m_maxElements) throw ClientFault("SOAP GW: Request has too many elements");
     if (attrCount > kMaxAttributesPerElement) throw ClientFault("SOAP GW: Element has too many attributes");
     if (m_depth + 1 > kMaxDocumentNesting) throw ClientFault("SOAP GW: Request nested too deeply");
-    FlushText();
-    XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
-    if (!isEmpty) ++m_depth;
+    // An empty element ends here, after the stream has seen its start (the
+    // base would end it inside its own start).
+    XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, false, isRoot);
+    ++m_depth;
+    StreamStart(elemDecl.getBaseName());
+    if (isEmpty) endElement(elemDecl, urlId, isRoot, elemPrefix);
   }
 
   void endElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
                   const XMLCh* const elemPrefix) override {
-    FlushText();
     XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
-    --m_depth;
+    EndOf();
   }
 
-  // The scanner hands over long character data in pieces, and the DOM
-  // grows its text node by a quarter for each piece, copying it every
-  // time. Pieces of one run of text are gathered here and handed over
-  // once, which gives the same text node. CDATA sections pass unchanged:
-  // each is a node of its own.
   void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
-    if (cdataSection) {
-      FlushText();
-      XercesDOMParser::docCharacters(chars, length, true);
-    } else {
-      // A run that grows long gets room for the longest it can be at once,
-      // instead of being copied on every doubling; short runs grow as usual.
-      const size_t need = m_text.size() + length;
-      if (need > kShortText && need > m_text.capacity()) m_text.reserve(std::max(m_inputBytes, need));
-      m_text.append(chars, length);
-    }
+    if (m_stream != CStream::kInRequest) return;
+    // A CDATA section is a node of its own; the scanner hands over other
+    // character data in pieces of one run.
+    if (cdataSection) m_builder->ValueNode(chars, length);
+    else m_builder->Characters(chars, length);
   }
 
   void docComment(const XMLCh* const comment) override {
-    FlushText();
-    XercesDOMParser::docComment(comment);
+    if (m_stream == CStream::kInRequest) m_builder->ValueNode(comment, XMLString::stringLen(comment));
   }
-  void docPI(const XMLCh* const target, const XMLCh* const data) override {
-    FlushText();
-    XercesDOMParser::docPI(target, data);
+
+  void docPI(const XMLCh* const, const XMLCh* const data) override {
+    if (m_stream == CStream::kInRequest) m_builder->ValueNode(data, XMLString::stringLen(data));
   }
-  void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
-    FlushText();
-    XercesDOMParser::ignorableWhitespace(chars, length, cdataSection);
-  }
-  void startEntityReference(const XMLEntityDecl& entity) override {
-    FlushText();
-    XercesDOMParser::startEntityReference(entity);
-  }
-  void endEntityReference(const XMLEntityDecl& entity) override {
-    FlushText();
-    XercesDOMParser::endEntityReference(entity);
-  }
-  void endDocument() override {
-    FlushText();
-    XercesDOMParser::endDocument();
-  }
-  void resetDocument() override {
-    m_text.clear();
-    XercesDOMParser::resetDocument();
+
+  // The request text of request, the element the tree gives: the text the
+  // stream wrote for that element, with the tail. Throws the builder's
+  // faults.
+  std::string TakeRequestText(const DOMElement* request) {
+    if (m_builder == nullptr || request != m_requestNode)
+      throw ClientFault("SOAP GW:An error occurred during parsing", "request element not found in the stream");
+    m_builder->Finish();
+    m_text.append(kTail);
+    return std::move(m_text);
   }
 
  private:
-  static constexpr size_t kShortText = 64 * 1024;
+  // Where the stream stands: looking for the root, for the first "Body"
+  // below it, for the first element inside that, inside that element, or
+  // past it.
+  enum class CStream { kRoot, kBody, kRequest, kInRequest, kDone };
 
-  void FlushText() {
-    if (m_text.empty()) return;
-    XercesDOMParser::docCharacters(m_text.data(), m_text.size(), false);
-    m_text.clear();
-    // A long run's buffer goes at once rather than living on beside the DOM.
-    if (m_text.capacity() > kShortText) XString().swap(m_text);
+  void StreamStart(const XMLCh* localName) {
+    static const XString kBody = Widen("Body");
+    switch (m_stream) {
+      case CStream::kRoot:
+        m_stream = CStream::kBody;
+        break;
+      case CStream::kBody:
+        if (kBody == localName) {
+          m_bodyDepth = m_depth;
+          m_stream = CStream::kRequest;
+        }
+        break;
+      case CStream::kRequest:
+        m_requestNode = getCurrentNode();
+        m_requestDepth = m_depth;
+        m_stream = CStream::kInRequest;
+        BeginRequestText(localName);
+        break;
+      case CStream::kInRequest:
+        m_builder->StartElement(localName);
+        break;
+      case CStream::kDone:
+        break;
+    }
+  }
+
+  void EndOf() {
+    if (m_stream == CStream::kRequest && m_depth == m_bodyDepth) {
+      m_stream = CStream::kDone;  // a body without a request element
+    } else if (m_stream == CStream::kInRequest) {
+      if (m_depth == m_requestDepth) m_stream = CStream::kDone;
+      else m_builder->EndElement();
+    }
+    --m_depth;
+  }
+
+  // "RequestType=<tag>&doclang=xml&", the start of every request text. An
+  // element whose name does not begin with "params_" gets no text: the
+  // checks after the parse refuse it.
+  void BeginRequestText(const XMLCh* localName) {
+    std::string name = TranscodeToString(localName);
+    if (name.rfind(kRequestPrefix, 0) != 0) {
+      m_stream = CStream::kDone;
+      return;
+    }
+    CParameterList list;
+    list.Add("RequestType", name.substr(std::char_traits<char>::length(kRequestPrefix)));
+    list.Add("doclang", "xml");
+    m_text = list.TakeText();
+    // Room for the most text the body can give, so that a long text is
+    // never copied to grow; a small body gets room for a text coded once.
+    const size_t most = std::min(m_maxRequestTextBytes, kMaxTextBytesPerBodyByte * m_bodyBytes + kRequestTextFrame);
+    if (most >= kLargeRequestText) os_reserve_large(m_text, most);
+    else m_text.reserve(std::min(most, 3 * m_bodyBytes + kRequestTextFrame));
+    m_builder = std::make_unique<CRequestTextBuilder>(m_text, m_maxRequestTextBytes,
+                                                      std::char_traits<char>::length(kTail));
   }
 
   size_t m_maxElements;
-  size_t m_inputBytes;
+  size_t m_maxRequestTextBytes;
+  size_t m_bodyBytes;
   size_t m_elements = 0;
   int m_depth = 0;
-  XString m_text;
+  CStream m_stream = CStream::kRoot;
+  int m_bodyDepth = 0;
+  int m_requestDepth = 0;
+  const DOMNode* m_requestNode = nullptr;
+  std::string m_text;
+  std::unique_ptr<CRequestTextBuilder> m_builder;
 };
-
-// ---------------------------------------------------------------------------
-// Request text coding
-//
-// A value is coded once where it is added; a nested list's text is the
-// value of its parent and is coded again there, at every level up to the
-// request element. Coding a byte n times has a closed form, so the whole
-// request text is measured first and then written once, each byte straight
-// into its final form:
-//   plain byte       itself
-//   escaped byte b   "%", "25" n-1 times, the two hex digits of b
-//   blank            "+" once; coded n > 1 times, the "+" coded n-1 times
-
-enum : unsigned char { kPlain = 0, kBlank = 1, kEscaped = 2 };
-
-constexpr std::array<unsigned char, 256> MakeByteClasses() {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = (b < 0x20 || b >= 0x80) ? kEscaped : kPlain;
-  for (const char* p = "!#$%&'()*+./:<=?\\^{|}~\""; *p; ++p) table[static_cast<unsigned char>(*p)] = kEscaped;
-  table[' '] = kBlank;
-  return table;
-}
-constexpr std::array<unsigned char, 256> kByteClass = MakeByteClasses();
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// Size of byte b coded times times.
-inline size_t CodedSize(unsigned char b, int times) {
-  if (times == 0) return 1;
-  switch (kByteClass[b]) {
-    case kPlain: return 1;
-    case kBlank: return times == 1 ? 1 : static_cast<size_t>(2 * times - 1);
-    default: return static_cast<size_t>(2 * times + 1);
-  }
-}
-
-inline void WriteEscaped(char*& out, unsigned char b, int times) {
-  *out++ = '%';
-  for (int i = 1; i < times; ++i) {
-    *out++ = '2';
-    *out++ = '5';
-  }
-  *out++ = kHexDigits[b >> 4];
-  *out++ = kHexDigits[b & 0x0F];
-}
-
-// Writes byte b coded times times at out, which has room for it.
-inline void WriteCoded(char*& out, unsigned char b, int times) {
-  if (times == 0 || kByteClass[b] == kPlain) {
-    *out++ = static_cast<char>(b);
-  } else if (kByteClass[b] == kBlank) {
-    if (times == 1) *out++ = '+';
-    else WriteEscaped(out, '+', times - 1);
-  } else {
-    WriteEscaped(out, b, times);
-  }
-}
-
-// Calls f with every UTF-8 byte of a parser text, the way TranscodeToString
-// converts it.
-template <class F>
-void ForEachUtf8Byte(const XMLCh* text, F&& f) {
-  if (text == nullptr) return;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    char32_t c = static_cast<uint16_t>(text[i]);
-    if (c < 0x80) {
-      f(static_cast<unsigned char>(c));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      char32_t low = static_cast<uint16_t>(text[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      } else {
-        c = 0xFFFD;
-      }
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    char bytes[4];
-    size_t n = EncodeUtf8(c, bytes);
-    for (size_t k = 0; k < n; ++k) f(static_cast<unsigned char>(bytes[k]));
-  }
-}
-
-size_t CodedSize(std::string_view text, int times) {
-  size_t n = 0;
-  for (unsigned char c : text) n += CodedSize(c, times);
-  return n;
-}
-
-size_t CodedSize(const XMLCh* text, int times) {
-  size_t n = 0;
-  ForEachUtf8Byte(text, [&](unsigned char c) { n += CodedSize(c, times); });
-  return n;
-}
-
-// Appends coded bytes to a string whose room is reserved, through a small
-// staging buffer: the string's memory is written once, not zero-filled by
-// a resize first and then overwritten.
-class CCodedWriter {
- public:
-  explicit CCodedWriter(std::string& out) : m_out(out) {}
-  CCodedWriter(const CCodedWriter&) = delete;
-  CCodedWriter& operator=(const CCodedWriter&) = delete;
-
-  void Put(unsigned char b, int times) {
-    // One byte coded times times takes at most 2 * times + 1 bytes.
-    if (static_cast<size_t>(m_end - m_next) < static_cast<size_t>(2 * times + 1)) Flush();
-    WriteCoded(m_next, b, times);
-  }
-  void Put(std::string_view text, int times) {
-    for (unsigned char c : text) Put(c, times);
-  }
-  void Put(const XMLCh* text, int times) {
-    ForEachUtf8Byte(text, [&](unsigned char c) { Put(c, times); });
-  }
-  // Must be called at the end; what is staged is not in the string before.
-  void Flush() {
-    m_out.append(m_buffer, static_cast<size_t>(m_next - m_buffer));
-    m_next = m_buffer;
-  }
-
- private:
-  static_assert(2 * (kMaxDocumentNesting + 1) + 1 < 16384, "one coded byte fits the staging buffer");
-  std::string& m_out;
-  char m_buffer[16384];
-  char* m_next = m_buffer;
-  char* const m_end = m_buffer + sizeof m_buffer;
-};
-
-// Appends text coded times times to out, grown once to its new size.
-void AppendCoded(std::string& out, std::string_view text, int times) {
-  out.reserve(out.size() + CodedSize(text, times));
-  CCodedWriter writer(out);
-  writer.Put(text, times);
-  writer.Flush();
-}
 
 const XMLCh* ParameterName(const DOMNode* node) {
   const XMLCh* local = node->getLocalName();
   return local != nullptr ? local : node->getNodeName();
 }
 
-bool HasElementChild(const DOMNode* node) {
-  for (const DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
-    if (child->getNodeType() == DOMNode::ELEMENT_NODE) return true;
-  return false;
-}
-
-// The leaf's value: its first child's node value, null for none.
-const XMLCh* LeafValue(const DOMNode* node) {
-  const DOMNode* first = node->getFirstChild();
-  return first != nullptr ? first->getNodeValue() : nullptr;
-}
-
-// Size of the parameter of node (nothing for a node that is not an
-// element) in a list whose text is coded times more times above it; depth
-// is the node's level below the request element.
-size_t MeasureParameter(const DOMNode* node, int times, int depth) {
-  if (node == nullptr || node->getNodeType() != DOMNode::ELEMENT_NODE) return 0;
-  if (depth > kMaxRequestNesting) throw ClientFault("SOAP GW: Request nested too deeply");
-  size_t size = CodedSize(ParameterName(node), times) + CodedSize('=', times) + CodedSize('&', times);
-  if (HasElementChild(node)) {
-    for (const DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
-      size += MeasureParameter(child, times + 1, depth + 1);
-  } else {
-    size += CodedSize(LeafValue(node), times + 1);
+// Gives builder the events of node and what is below it, as the parser
+// would have given them.
+void ReplayNode(CRequestTextBuilder& builder, const DOMNode* node) {
+  if (node->getNodeType() != DOMNode::ELEMENT_NODE) {
+    const XMLCh* value = node->getNodeValue();
+    builder.ValueNode(value, value != nullptr ? XMLString::stringLen(value) : 0);
+    return;
   }
-  return size;
-}
-
-// Writes what MeasureParameter measured.
-void WriteParameter(CCodedWriter& out, const DOMNode* node, int times) {
-  if (node == nullptr || node->getNodeType() != DOMNode::ELEMENT_NODE) return;
-  out.Put(ParameterName(node), times);
-  out.Put('=', times);
-  if (HasElementChild(node)) {
-    for (const DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
-      WriteParameter(out, child, times + 1);
-  } else {
-    out.Put(LeafValue(node), times + 1);
-  }
-  out.Put('&', times);
+  builder.StartElement(ParameterName(node));
+  for (const DOMNode* child = node->getFirstChild(); child != nullptr && !builder.Failed();
+       child = child->getNextSibling())
+    ReplayNode(builder, child);
+  builder.EndElement();
 }
 
 }  // namespace
 
 std::string TranscodeToString(const XMLCh* text) {
   std::string out;
-  ForEachUtf8Byte(text, [&](unsigned char c) { out += static_cast<char>(c); });
+  if (text == nullptr) return out;
+  CUtf8Bytes utf8;
+  auto append = [&](unsigned char c) { out += static_cast<char>(c); };
+  utf8.Put(text, XMLString::stringLen(text), append);
+  utf8.End(append);
   return out;
 }
 
@@ -398,12 +293,10 @@ void CParameterList::Add(const std::string& name, const std::string& value) {
 }
 
 void CParameterList::AddElement(const DOMNode* node, int depth) {
-  size_t grow = MeasureParameter(node, 0, depth);
-  CheckRoom(grow);
-  m_text.reserve(m_text.size() + grow);
-  CCodedWriter writer(m_text);
-  WriteParameter(writer, node, 0);
-  writer.Flush();
+  if (node == nullptr || node->getNodeType() != DOMNode::ELEMENT_NODE) return;
+  CRequestTextBuilder builder(m_text, m_maxBytes, 0, depth);
+  ReplayNode(builder, node);
+  builder.Finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -519,6 +412,54 @@ void AddElementParameter(DOMNode* node, CParameterList& list, int depth) { list.
 
 namespace {
 
+// Turns the parser's settings to the gateway's: no validation, namespaces,
+// entity-reference nodes, nothing loaded from outside, entity expansion
+// bounded, every report to reporter.
+void ConfigureParser(XercesDOMParser& parser, SecurityManager& security, DOMTreeErrorReporter& reporter) {
+  security.setEntityExpansionLimit(64);
+  parser.setValidationScheme(XercesDOMParser::Val_Never);
+  parser.setDoNamespaces(true);
+  parser.setCreateEntityReferenceNodes(true);
+  parser.setLoadExternalDTD(false);
+  parser.setDisableDefaultEntityResolution(true);
+  parser.setSecurityManager(&security);
+  parser.setErrorHandler(&reporter);
+}
+
+// The request element of a parsed document, after the envelope, body and
+// request-namespace checks; their client faults are thrown in that order.
+DOMElement* FindRequestElement(DOMDocument* document, const DOMTreeErrorReporter& reporter) {
+  DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
+  if (root == nullptr) throw ClientFault("SOAP GW:An error occurred during parsing", reporter.GetErrorText());
+
+  if (TranscodeToString(root->getNamespaceURI()) != kSoapEnvelopeNamespace)
+    throw ClientFault("SOAP GW: Envelop namespace invalid");
+  if (TranscodeToString(root->getLocalName()) != "Envelope") throw ClientFault("SOAP GW: Envelop tag not found");
+
+  DOMElement* soapBody = FindElement(root, "Body");
+  if (soapBody == nullptr) throw ClientFault("SOAP GW: Body tag not found");
+  if (TranscodeToString(soapBody->getNamespaceURI()) != kSoapEnvelopeNamespace)
+    throw ClientFault("SOAP GW: Body namespace invalid");
+
+  DOMElement* request = FindElement(soapBody, "*");
+  if (request == nullptr) throw ClientFault("SOAP GW: Request Tag not found");
+  if (TranscodeToString(request->getNamespaceURI()).rfind(RequestNamespacePrefix(), 0) != 0)
+    throw ClientFault("SOAP GW: Request namespace invalid");
+  return request;
+}
+
+// The request element's local name without "params_"; it names the
+// response element, so it has to be an element name.
+std::string RequestTag(const DOMElement* request) {
+  const XMLCh* local = request->getLocalName();
+  std::string localName = TranscodeToString(local);
+  if (localName.rfind(kRequestPrefix, 0) != 0) throw ClientFault("SOAP GW: Request TAG should start with params_");
+  const XMLCh* tagStart = local + 7;
+  if (!XMLChar1_0::isValidNCName(tagStart, XMLString::stringLen(tagStart)))
+    throw ClientFault("SOAP GW: Request TAG is not a valid element name");
+  return localName.substr(7);
+}
+
 // releaseBody, when given, is the body's owner: the body is freed once the
 // document is built, before the request text is.
 void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::string& tag,
@@ -532,15 +473,8 @@ void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::
   // Declared before the parser, which refers to them until it is gone.
   std::unique_ptr<DOMTreeErrorReporter> reporter(new DOMTreeErrorReporter);
   SecurityManager security;
-  security.setEntityExpansionLimit(64);
-  CSoapDomParser parser(maxElements, body.size());
-  parser.setValidationScheme(XercesDOMParser::Val_Never);
-  parser.setDoNamespaces(true);
-  parser.setCreateEntityReferenceNodes(true);
-  parser.setLoadExternalDTD(false);
-  parser.setDisableDefaultEntityResolution(true);
-  parser.setSecurityManager(&security);
-  parser.setErrorHandler(reporter.get());
+  CSoapDomParser parser(maxElements, maxRequestTextBytes, body.size());
+  ConfigureParser(parser, security, *reporter);
 
   try {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()), body.size(), kBufferId, false);
@@ -551,53 +485,11 @@ void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::
     if (!reporter->GetErrorText().empty()) throw ClientFault("SOAP GW:An error occurred during parsing", reporter->GetErrorText());
     DOMDocument* document = parser.getDocument();
     if (!reporter->GetErrorText().empty()) throw ClientFault("SOAP GW:An error occurred during parsing", reporter->GetErrorText());
-    DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
-    if (root == nullptr) throw ClientFault("SOAP GW:An error occurred during parsing", reporter->GetErrorText());
 
-    if (TranscodeToString(root->getNamespaceURI()) != kSoapEnvelopeNamespace)
-      throw ClientFault("SOAP GW: Envelop namespace invalid");
-    if (TranscodeToString(root->getLocalName()) != "Envelope") throw ClientFault("SOAP GW: Envelop tag not found");
-
-    DOMElement* soapBody = FindElement(root, "Body");
-    if (soapBody == nullptr) throw ClientFault("SOAP GW: Body tag not found");
-    if (TranscodeToString(soapBody->getNamespaceURI()) != kSoapEnvelopeNamespace)
-      throw ClientFault("SOAP GW: Body namespace invalid");
-
-    DOMElement* request = FindElement(soapBody, "*");
-    if (request == nullptr) throw ClientFault("SOAP GW: Request Tag not found");
-    if (TranscodeToString(request->getNamespaceURI()).rfind(RequestNamespacePrefix(), 0) != 0)
-      throw ClientFault("SOAP GW: Request namespace invalid");
-
-    const XMLCh* local = request->getLocalName();
-    std::string localName = TranscodeToString(local);
-    if (localName.rfind(kRequestPrefix, 0) != 0) throw ClientFault("SOAP GW: Request TAG should start with params_");
-    // The tag names the response element: it has to be an element name.
-    const XMLCh* tagStart = local + 7;
-    if (!XMLChar1_0::isValidNCName(tagStart, XMLString::stringLen(tagStart)))
-      throw ClientFault("SOAP GW: Request TAG is not a valid element name");
-    std::string requestTag = localName.substr(7);
-
-    // Measured first, then written once into its final size.
-    const size_t tailSize = std::char_traits<char>::length(kTail);
-    size_t size = std::char_traits<char>::length("RequestType=&doclang=xml&") + CodedSize(requestTag, 1) + tailSize;
-    for (DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-      size += MeasureParameter(child, 0, 1);
-      if (size > maxRequestTextBytes) throw ClientFault("SOAP GW: Request text too long");
-    }
-    if (size > maxRequestTextBytes) throw ClientFault("SOAP GW: Request text too long");
-    CParameterList list(maxRequestTextBytes);
-    list.Reserve(size);
-    list.Add("RequestType", requestTag);
-    list.Add("doclang", "xml");
-    std::string text = list.TakeText();
-    CCodedWriter writer(text);
-    for (DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling())
-      WriteParameter(writer, child, 0);
-    writer.Flush();
-    text.append(kTail, tailSize);
-
+    DOMElement* request = FindRequestElement(document, *reporter);
+    std::string requestTag = RequestTag(request);
+    requestText = parser.TakeRequestText(request);
     tag = std::move(requestTag);
-    requestText = std::move(text);
   } catch (const CQxSoapFault&) {
     throw;
   } catch (const XMLException& e) {

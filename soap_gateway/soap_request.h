@@ -6,6 +6,7 @@
 #include <string>
 
 #include "soap_gateway/cgi_request.h"
+#include "soap_gateway/request_text.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -21,8 +22,6 @@ const std::string& RequestNamespacePrefix();
 // The response and fault-detail namespace: the prefix and "3.5.00".
 const std::string& ResponseNamespace();
 
-// Request elements deeper than this below the request element are refused.
-constexpr int kMaxRequestNesting = 64;
 // Default bound of the request text (nested values are encoded again at
 // every level, so the text can grow well beyond the body).
 constexpr size_t kDefaultMaxRequestTextBytes = 64 * 1024 * 1024;
@@ -40,7 +39,9 @@ constexpr size_t kDefaultMaxElements = static_cast<size_t>(kDefaultMaxRequestEle
 // request text. Throws CQxSoapFault (client faults). A document type
 // declaration is refused; nothing outside the body is ever loaded. The
 // parse stops at the first element past maxElements and at the first
-// element with more than kMaxAttributesPerElement attributes.
+// element with more than kMaxAttributesPerElement attributes. The request
+// text is written as the body is read (CRequestTextBuilder), so a value
+// is held once, in its coded form.
 void ParseSoapRequest(const std::string& body, std::string& tag, std::string& requestText,
                       size_t maxRequestTextBytes = kDefaultMaxRequestTextBytes,
                       size_t maxElements = kDefaultMaxElements);
@@ -60,9 +61,9 @@ class CParameterList {
   // Appends name, "=", the coded value and "&"; a text that would grow past
   // the bound is a client fault.
   void Add(const std::string& name, const std::string& value);
-  // Appends the parameter of one element (AddElementParameter), measured
-  // first, so that a parameter past the bound is refused before it is
-  // built and the text grows once.
+  // Appends the parameter of one element (AddElementParameter); a
+  // parameter past the bound, or nested too deeply, is a client fault and
+  // leaves the text as it was.
   void AddElement(const xercesc::DOMNode* node, int depth);
   std::string GetText() const { return m_text; }
   // The collected text, moved out; the list is empty afterwards.

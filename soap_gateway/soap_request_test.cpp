@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
 
 #include "soap_gateway/soap_fault.h"
 
@@ -38,6 +43,40 @@ Parsed Parse(const std::string& body, size_t limit = kDefaultMaxRequestTextBytes
     p.fault = f;
   }
   return p;
+}
+
+// The parameter of node as the request text defines it over the document
+// tree, spelled out with the one-level coder: a leaf element's value is
+// its first child's node value; an element with element children has the
+// parameters of its children, coded again, as its value.
+std::string TreeParameter(xercesc::DOMNode* node) {
+  if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) return "";
+  std::string value;
+  if (HasElementChildren(node, "")) {
+    for (xercesc::DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
+      value += TreeParameter(child);
+  } else {
+    value = GetElementText(node, "", "");
+  }
+  return TranscodeToString(node->getLocalName()) + "=" + CParameterList::EncodeValue(value) + "&";
+}
+
+// The request text of body built from the whole document tree of a plain
+// parse.
+std::string TreeRequestText(const std::string& body) {
+  xercesc::XercesDOMParser parser;
+  xercesc::HandlerBase handler;  // throws on every report
+  parser.setErrorHandler(&handler);
+  parser.setDoNamespaces(true);
+  parser.setCreateEntityReferenceNodes(true);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()), body.size(), "tree", false);
+  parser.parse(source);
+  xercesc::DOMElement* request = FindElement(FindElement(parser.getDocument()->getDocumentElement(), "Body"), "*");
+  std::string text = "RequestType=" + CParameterList::EncodeValue(TranscodeToString(request->getLocalName()).substr(7)) +
+                     "&doclang=xml&";
+  for (xercesc::DOMNode* child = request->getFirstChild(); child != nullptr; child = child->getNextSibling())
+    text += TreeParameter(child);
+  return text + "&elemtemplate=empty.txt&doclang=xml&";
 }
 
 }  // namespace
@@ -337,4 +376,42 @@ TEST(ParseSoapRequest, NestedValuesComeOutCodedOncePerLevel) {
   Parsed p = Parse(Request("params_x", "<o><n.m><a>a b%+=&amp;.-\xC3\xA4~</a></n.m><e/></o><b> </b>"));
   ASSERT_TRUE(p.ok) << p.fault.m_message;
   EXPECT_EQ(p.text, "RequestType=x&doclang=xml&" + level1 + "&elemtemplate=empty.txt&doclang=xml&");
+}
+
+// The request text is written while the body is read; it has to be the
+// text the document tree gives, whatever stands around and between the
+// values (the scanner hands over long runs of text in pieces of about a
+// million code units, so the long cases cross piece boundaries).
+TEST(ParseSoapRequest, TextWrittenWhileReadingIsTheTextOfTheDocumentTree) {
+  std::string pairs;  // U+1F600 600,000 times: the first piece ends inside a pair after "v"
+  for (int i = 0; i < 600000; ++i) pairs += "\xF0\x9F\x98\x80";
+  const std::string run(1500000, 'v');
+  const std::vector<std::string> contents = {
+      "<a>x<b>1</b>y</a><c>2</c>",
+      "<a><!--c-->t<b/></a>",
+      "<a><![CDATA[c]]>text<b>2</b></a>",
+      "<a>1<!--c-->2</a><b><?pi data?>x</b><c><?pi?></c>",
+      "<a><![CDATA[]]>x</a><b><![CDATA[x]]>y</b>",
+      "<a>&amp;&lt;x&#x1F600;y&#65;</a>",
+      "<a> <b/> </a><c>\n  <d>1</d>\n</c>",
+      "<a/><b></b><c> </c>",
+      "lead<a>1</a><!--x-->mid<?p d?><b>2</b>tail",
+      "<o><n><a>a b%</a><e/></n>t<m>&#xE4;</m></o><z:q xmlns:z='urn:z' k='v'>1</z:q>",
+      "<\xC3\xA4>\xC3\xA4</\xC3\xA4>",
+      "<a>v" + pairs + "</a><b>vv" + pairs + "</b>",
+      "<a>" + run + "<b>short</b>" + run + "</a><c>" + run + "</c>",
+      "<a><!--" + run + "--></a><b><![CDATA[" + run + "]]></b>",
+  };
+  for (const std::string& content : contents) {
+    const std::string body = Request("params_x", content);
+    Parsed p = Parse(body);
+    ASSERT_TRUE(p.ok) << content.substr(0, 80) << ": " << p.fault.m_message << " " << p.fault.m_errorText;
+    std::string tree = TreeRequestText(body);
+    EXPECT_TRUE(p.text == tree) << content.substr(0, 80) << "\n" << p.text.substr(0, 300) << "\n" << tree.substr(0, 300);
+  }
+  // A request element with nothing inside, in the empty-element form.
+  const std::string empty = Envelope("<q:params_x xmlns:q='" + kNs + "'/>");
+  Parsed p = Parse(empty);
+  ASSERT_TRUE(p.ok) << p.fault.m_message;
+  EXPECT_EQ(p.text, TreeRequestText(empty));
 }

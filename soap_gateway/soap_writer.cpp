@@ -11,13 +11,12 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-void WriteAnswer(const std::string& body, std::ostream& out) {
+void WriteAnswer(const std::string& body, CCgiOutput& out) {
   std::string headers = "Content-Type: text/xml; charset=\"utf-8\"\r\n";
   headers += "Content-Length: " + std::to_string(body.size()) + kCrLf;
   headers += kCrLf;
-  out.write(headers.data(), static_cast<std::streamsize>(headers.size()));
-  out.write(body.data(), static_cast<std::streamsize>(body.size()));
-  out.flush();
+  // Nothing is left to tell anyone when the web server has gone.
+  (void)out.Write({headers, body});
 }
 
 // atol's reading, held to the 32-bit range.
@@ -41,7 +40,7 @@ std::string ExtractReplyElement(const std::string& reply, const std::string& nam
   return reply.substr(start, end - start);
 }
 
-void WriteSoapResponse(const std::string& tag, const std::string& reply, std::ostream& out) {
+void WriteSoapResponse(const std::string& tag, const std::string& reply, CCgiOutput& out) {
   size_t root = reply.find("<qx_root>");
   size_t params = root == std::string::npos ? root : reply.find("<params>", root + 9);
   size_t type = params == std::string::npos ? params : reply.find("<requesttype>", params + 8);
@@ -76,7 +75,7 @@ void WriteSoapResponse(const std::string& tag, const std::string& reply, std::os
   WriteAnswer(body, out);
 }
 
-void WriteSoapFault(const CQxSoapFault& fault, std::ostream& out) {
+void WriteSoapFault(const CQxSoapFault& fault, CCgiOutput& out) {
   std::string code = fault.m_kind == CQxSoapFault::kServer ? "SOAP-ENV:Server" : "SOAP-ENV:Client";
   std::string message = XmlEscape(fault.m_message);
   std::string text = XmlEscape(fault.m_errorText);

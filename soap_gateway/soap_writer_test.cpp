@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,16 +35,16 @@ std::string FaultBody(const std::string& code, const std::string& faultstring, i
 }
 
 std::string WriteFault(const CQxSoapFault& fault) {
-  std::ostringstream out;
+  CStringOutput out;
   WriteSoapFault(fault, out);
-  return out.str();
+  return out.Text();
 }
 
 }  // namespace
 
 TEST(SoapWriter, ResponseCarriesTheTagAndTheReplyContent) {
   std::string reply = "junk<qx_root><params>p</params><requesttype>Error</requesttype><x a=\"1\">&amp;</x></qx_root>tail";
-  std::ostringstream out;
+  CStringOutput out;
   WriteSoapResponse("login", reply, out);
   std::string body =
       "<?xml version='1.0' encoding='UTF-8'?>\r\n"
@@ -58,11 +57,11 @@ TEST(SoapWriter, ResponseCarriesTheTagAndTheReplyContent) {
       "\t</login>\r\n"
       "</SOAP-ENV:Body>\r\n"
       "</SOAP-ENV:Envelope>\r\n";
-  EXPECT_EQ(out.str(), Answer(body));
+  EXPECT_EQ(out.Text(), Answer(body));
 
-  std::ostringstream open;
+  CStringOutput open;
   WriteSoapResponse("x", "<qx_root><params/><params><requesttype>t</requesttype>", open);
-  EXPECT_NE(open.str().find("\">\r\n\r\n\t</x>"), std::string::npos);  // no </qx_root>: empty content
+  EXPECT_NE(open.Text().find("\">\r\n\r\n\t</x>"), std::string::npos);  // no </qx_root>: empty content
 }
 
 TEST(SoapWriter, RepliesWithoutTheirElementsOrWithAnErrorAreServerFaults) {
@@ -85,7 +84,7 @@ TEST(SoapWriter, RepliesWithoutTheirElementsOrWithAnErrorAreServerFaults) {
        "<qx_root><params></params><requesttype>error</requesttype><errorno>abc</errorno></qx_root>", 0, ""},
   };
   for (const Case& c : cases) {
-    std::ostringstream out;
+    CStringOutput out;
     try {
       WriteSoapResponse("x", c.reply, out);
       ADD_FAILURE() << c.what;
@@ -95,7 +94,7 @@ TEST(SoapWriter, RepliesWithoutTheirElementsOrWithAnErrorAreServerFaults) {
       EXPECT_EQ(f.m_errorNumber, c.number) << c.what;
       EXPECT_EQ(f.m_errorText, c.text) << c.what;
     }
-    EXPECT_EQ(out.str(), "") << c.what;
+    EXPECT_EQ(out.Text(), "") << c.what;
   }
 }
 

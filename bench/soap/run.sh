@@ -4,16 +4,20 @@
 # bare CGI (reads the body, writes a fixed answer) and the XML floor (the
 # same after starting the XML library and parsing the request: the least
 # any gateway on this parser can cost). 8 concurrent clients on 127.0.0.1;
-# every response is checked (status, length, expected text) by the load
-# client, and the CPU time per request of each CGI program is the user and
-# system time lighttpd's finished children used, divided by the requests.
-# BENCH_REQUESTS (default 3000) requests per program, sent in BENCH_ROUNDS
-# (default 6) rounds in which the programs take turns in a rotating order,
-# so a change in the machine's load weighs on all alike; each ratio is the
-# median of the rounds' ratios. Then the hostile request shapes
-# (shapes.sh). Prints figures only.
+# every response is compared in full by the load client (status, length,
+# the whole body as the answer formats give it, bench/soap/answers.py),
+# and the CPU time per request of each CGI program is the user and system
+# time lighttpd's finished children used, divided by the requests.
+# After a warm-up round, BENCH_REQUESTS (default 3000) requests per program
+# are sent in BENCH_ROUNDS (default 6, at least 5) rounds in which the
+# programs take turns in a rotating order, so a change in the machine's
+# load weighs on all alike; each figure is the median of the rounds, each
+# ratio the median of the rounds' ratios. Then one request run directly,
+# gateway and XML floor in turn (CPU time and peak memory), and the hostile
+# request shapes (shapes.sh). Prints figures only.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+. "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build-bench}
 gateway=$bdir/soap_gateway/ztl-vrn-qx-soapgw
 standin=$bdir/soap_gateway/qx_standin
@@ -25,6 +29,7 @@ concurrency=8
 for f in "$gateway" "$standin" "$floor" "$xfloor" "$load"; do
   [ -x "$f" ] || { echo "missing $f (build with -DVRN_BENCH=ON)"; exit 1; }
 done
+[ -x /usr/bin/time ] || { echo "/usr/bin/time (package time) is not installed"; exit 1; }
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 
 work=$(mktemp -d)
@@ -36,7 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$standin" --mode normal --port-file "$work/qx.port" --max-seconds 600 >/dev/null &
+"$standin" --mode normal --port-file "$work/qx.port" --max-seconds 7200 >/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/qx.port" ] && break; sleep 0.05; done
 qxport=$(cat "$work/qx.port")
@@ -64,31 +69,38 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-ns="http://quillex.veron.example/soap/3.5.00"
+ns=${VRN_SOAP_NAMESPACE:-http://quillex.veron.example/soap/}3.5.00
 printf "<?xml version='1.0' encoding='UTF-8'?><s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Body><q:params_login xmlns:q='%s'><q:user>ann smith</q:user><q:lang>en</q:lang></q:params_login></s:Body></s:Envelope>" "$ns" > "$work/body.xml"
+text="RequestType=login&doclang=xml&user=ann+smith&lang=en&&elemtemplate=empty.txt&doclang=xml&"
+python3 "$top/bench/soap/answers.py" --body floor >"$work/expected-floor.xml"
+python3 "$top/bench/soap/answers.py" --body login "$ns" /gw/soap/ztl-vrn-qx-soapgw "$text" >"$work/expected-gateway.xml"
 
 # Children's CPU time of lighttpd in clock ticks (utime+stime of waited-for children).
 child_ticks() { awk '{print $16 + $17}' "/proc/$lpid/stat"; }
 hz=$(getconf CLK_TCK)
 
 rounds=${BENCH_ROUNDS:-6}
+[ "$rounds" -lt 5 ] && rounds=5
 per_round=$(( (requests + rounds - 1) / rounds ))
 
-# One run of the load client: prints "<req/s> <failed> <child ticks used>".
-measure() {
-  local path=$1 expect=$2 before after out
+# One run of the load client: prints "<req/s> <failed> <child ticks used>";
+# a response that is not the expected one in full stops the benchmark.
+measure_load() {
+  local path=$1 expected=$2 count=$3 before after out
   before=$(child_ticks)
-  out=$("$load" "$port" "$path" "$work/body.xml" "$expect" "$per_round" $concurrency)
+  out=$("$load" "$port" "$path" "$work/body.xml" "$expected" "$count" $concurrency)
   after=$(child_ticks)
+  [ "${out#* }" = 0 ] || { echo "$path: ${out#* } responses differ from the expected one" >&2; return 1; }
   echo "$out $((after - before))"
 }
 
 paths=(/floor/soap/soap_floor_cgi /xfloor/soap/soap_xerces_floor_cgi /gw/soap/ztl-vrn-qx-soapgw)
-expects=("<ok/>" "<ok/>" "<requesttype>login</requesttype>")
-for i in 0 1 2; do "$load" "$port" "${paths[$i]}" "$work/body.xml" "${expects[$i]}" 200 $concurrency >/dev/null; done
+expected=("$work/expected-floor.xml" "$work/expected-floor.xml" "$work/expected-gateway.xml")
+# The warm-up round.
+for i in 0 1 2; do measure_load "${paths[$i]}" "${expected[$i]}" 200 >/dev/null; done
 
 linked=$(file -b "$gateway" | grep -o 'statically linked\|dynamically linked' || echo "linked")
-echo "lighttpd + CGI on 127.0.0.1, $((per_round * rounds)) POSTs per program in $rounds rotating rounds, $concurrency concurrent clients, $(nproc) cores; gateway $linked"
+echo "lighttpd + CGI on 127.0.0.1, $((per_round * rounds)) POSTs per program in $rounds rotating rounds after a warm-up, $concurrency concurrent clients, $(nproc) cores; gateway $linked"
 results=$work/rounds.txt
 : >"$results"
 for ((r = 0; r < rounds; r++)); do
@@ -96,7 +108,7 @@ for ((r = 0; r < rounds; r++)); do
   declare -A got=()
   for k in 0 1 2; do
     i=$(( (r + k) % 3 ))
-    got[$i]=$(measure "${paths[$i]}" "${expects[$i]}")
+    got[$i]=$(measure_load "${paths[$i]}" "${expected[$i]}" "$per_round")
   done
   echo "${got[0]} ${got[1]} ${got[2]}" >>"$results"
   unset got
@@ -106,16 +118,34 @@ awk -v hz="$hz" -v n="$per_round" '
     for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
     return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
   }
-  { for (k = 0; k < 3; k++) { rate[k] += $(3 * k + 1); fail[k] += $(3 * k + 2); ticks[k] += $(3 * k + 3) }
+  { for (k = 0; k < 3; k++) { rate[k, NR] = $(3 * k + 1); cpu[k, NR] = $(3 * k + 3) * 1000 / hz / n }
     vsBare[NR] = $7 / $1; vsXml[NR] = $7 / $4
+    cpuBare[NR] = ($3 > 0 ? $9 / $3 : 0); cpuXml[NR] = ($6 > 0 ? $9 / $6 : 0)
     printf "  round %d: bare %8.2f   xml floor %8.2f   gateway %8.2f req/s   %3.0f%% of bare, %3.0f%% of xml floor\n", NR, $1, $4, $7, 100 * $7 / $1, 100 * $7 / $4 }
   END {
     split("bare CGI|xml floor|gateway", name, "|")
-    for (k = 0; k < 3; k++)
-      printf "%-10s %9.2f req/s   %6.3f ms CPU/request   failed %d\n", name[k + 1], rate[k] / NR, ticks[k] * 1000 / hz / (n * NR), fail[k]
-    printf "gateway/bare CGI throughput:  %.0f%% (median of the rounds; goal: at least 70%%)\n", 100 * median(vsBare, NR)
-    printf "gateway/xml floor throughput: %.0f%% (median of the rounds; goal: at least 90%%)\n", 100 * median(vsXml, NR)
+    for (k = 0; k < 3; k++) {
+      for (r = 1; r <= NR; r++) { a[r] = rate[k, r]; c[r] = cpu[k, r] }
+      printf "%-10s %9.2f req/s   %6.3f ms CPU/request (medians of the rounds)\n", name[k + 1], median(a, NR), median(c, NR)
+    }
+    printf "gateway/bare CGI:  throughput %.0f%%, CPU per request %.2fx (medians of the rounds ratios)\n", 100 * median(vsBare, NR), median(cpuBare, NR)
+    printf "gateway/xml floor: throughput %.0f%%, CPU per request %.2fx (medians of the rounds ratios)\n", 100 * median(vsXml, NR), median(cpuXml, NR)
   }' "$results"
+
+echo "== one request, run directly: gateway and xml floor in turn"
+direct() {
+  echo "env -i REQUEST_METHOD=POST CONTENT_TYPE=text/xml CONTENT_LENGTH=$(stat -c %s "$work/body.xml")" \
+    "ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT=$qxport SCRIPT_NAME=/gw/soap/ztl-vrn-qx-soapgw '$1' <'$work/body.xml' >'$2'"
+}
+python3 "$top/bench/soap/answers.py" floor >"$work/expected-floor.txt"
+python3 "$top/bench/soap/answers.py" login "$ns" /gw/soap/ztl-vrn-qx-soapgw "$text" >"$work/expected-gateway.txt"
+check_direct_gateway() { cmp -s "$work/direct-gateway.txt" "$work/expected-gateway.txt" || { echo "gateway answer differs" >&2; return 1; }; }
+check_direct_floor() { cmp -s "$work/direct-floor.txt" "$work/expected-floor.txt" || { echo "floor answer differs" >&2; return 1; }; }
+alternate_measured "${BENCH_RUNS:-9}" true "$(direct "$gateway" "$work/direct-gateway.txt")" check_direct_gateway \
+  true "$(direct "$xfloor" "$work/direct-floor.txt")" check_direct_floor
+printf "gateway    wall %.4f s  cpu %.2f s  peak %.1f MB\n" "$MED_A" "$CPU_A" "$(awk -v k="$PEAK_A" 'BEGIN { print k / 1024 }')"
+printf "xml floor  wall %.4f s  cpu %.2f s  peak %.1f MB\n" "$MED_B" "$CPU_B" "$(awk -v k="$PEAK_B" 'BEGIN { print k / 1024 }')"
+printf "gateway/xml floor: wall %.2fx, cpu %.2fx (medians of the pairwise ratios)\n" "$RATIO" "$CPU_RATIO"
 
 echo "== hostile request shapes"
 VRN_BUILD_DIR=$bdir bash "$top/bench/soap/shapes.sh"

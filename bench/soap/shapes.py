@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes one hostile but well-formed SOAP request of a given shape and
-size (in bytes, the whole envelope) to standard output.
+size (in bytes, the whole envelope) to standard output; with --answer MODE
+first, the gateway's answer to it instead, in full, when the stand-in
+Quillex server runs in MODE (empty or normal).
 
 Shapes:
   attributes   one element with as many attributes as fit
@@ -9,7 +11,11 @@ Shapes:
   leaf         one leaf holding "%" characters
   leaves       as many small leaves as fit
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import answers  # noqa: E402
 
 ENV = "http://schemas.xmlsoap.org/soap/envelope/"
 
@@ -53,10 +59,28 @@ def make(shape, size, ns):
     return envelope(ns, inner)
 
 
+def answer(mode, shape, size, ns):
+    """What the gateway answers, with its default bounds (256 attributes
+    per element, 10,000 elements)."""
+    if shape in ("attributes", "namespaces"):
+        return answers.fault("Client", "SOAP GW: Element has too many attributes", 0, "", ns)
+    if shape in ("elements", "leaves"):
+        return answers.fault("Client", "SOAP GW: Request has too many elements", 0, "", ns)
+    if mode == "empty":
+        return answers.fault("Server", "Request Error", -1, "Veron Quillex not available", ns)
+    percents = max(0, size - len(envelope(ns, "")) - 7)
+    text = "RequestType=x&doclang=xml&a=" + "%25" * percents + "&&elemtemplate=empty.txt&doclang=xml&"
+    return answers.response("x", answers.echoed("x", text, "ztl-vrn-soapgw.exe"), ns)
+
+
 def main():
-    if len(sys.argv) != 4:
-        raise SystemExit("usage: shapes.py SHAPE BYTES NAMESPACE")
-    sys.stdout.write(make(sys.argv[1], int(sys.argv[2]), sys.argv[3]))
+    args = sys.argv[1:]
+    if len(args) == 5 and args[0] == "--answer":
+        sys.stdout.write(answers.cgi(answer(args[1], args[2], int(args[3]), args[4])))
+    elif len(args) == 3:
+        sys.stdout.write(make(args[0], int(args[1]), args[2]))
+    else:
+        raise SystemExit("usage: shapes.py [--answer MODE] SHAPE BYTES NAMESPACE")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,10 @@
 // A small HTTP load client for the gateway benchmark: sends the same POST
 // to one URL on 127.0.0.1 from several connections at once, one request
-// per connection (HTTP/1.0), and checks every response: status 200, a
-// Content-Length that matches the body, and the expected text in the
-// body. Prints "<requests per second> <failed>".
+// per connection (HTTP/1.0), and checks every response in full: status
+// 200, a Content-Length that matches the body, and the body byte for byte
+// the expected one. Prints "<requests per second> <failed>".
 //
-//   soap_load PORT PATH BODY_FILE EXPECT REQUESTS CONCURRENCY
+//   soap_load PORT PATH BODY_FILE EXPECTED_BODY_FILE REQUESTS CONCURRENCY
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,23 +29,27 @@ bool CheckResponse(const std::string& response, const std::string& expect) {
   size_t at = head.find("\r\nContent-Length: ");
   if (at == std::string::npos) return false;
   if (std::strtoul(head.c_str() + at + 18, nullptr, 10) != body.size()) return false;
-  return body.find(expect) != std::string::npos;
+  return body == expect;
+}
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::cerr << "usage: soap_load PORT PATH BODY_FILE EXPECT REQUESTS CONCURRENCY\n";
+    std::cerr << "usage: soap_load PORT PATH BODY_FILE EXPECTED_BODY_FILE REQUESTS CONCURRENCY\n";
     return 2;
   }
   const auto port = static_cast<uint16_t>(std::atoi(argv[1]));
   const std::string path = argv[2];
-  std::ifstream in(argv[3], std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string body = content.str();
-  const std::string expect = argv[4];
+  const std::string body = ReadFile(argv[3]);
+  const std::string expect = ReadFile(argv[4]);
   const long requests = std::atol(argv[5]);
   const int concurrency = std::atoi(argv[6]);
   if (requests < 1 || requests > 1000000 || concurrency < 1 || concurrency > 64) {

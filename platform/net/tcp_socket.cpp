@@ -87,6 +87,15 @@ os_host_lookup os_get_host_lookup() { return g_hostLookup; }
 
 bool os_is_host_not_found(int error) { return error == EAI_NONAME; }
 
+bool os_is_lookup_error(int error) { return error < 0; }
+
+std::string os_socket_error_text(int error) {
+  if (os_is_lookup_error(error)) return ::gai_strerror(error);
+  char buffer[256];
+  // The GNU strerror_r returns its text, which need not be in buffer.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
 bool os_find_host_in_hosts_text(std::string_view text, std::string_view name, uint32_t& address) {
   if (name.empty()) return false;
   while (!text.empty()) {

@@ -86,3 +86,8 @@ bool os_find_host_in_hosts_text(std::string_view hostsText, std::string_view nam
 
 // True for the last_error() of a connect() whose host name was not found.
 bool os_is_host_not_found(int error);
+// True for a last_error() of connect() that comes from the name lookup.
+bool os_is_lookup_error(int error);
+// A readable text for a last_error() value: the resolver's text for a
+// name-lookup code, the system's for an errno value.
+std::string os_socket_error_text(int error);

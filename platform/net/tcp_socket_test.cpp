@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,11 @@ TEST(TcpSocket, ConnectFailuresCarryTheirErrorNumber) {
   os_tcp_socket other;
   EXPECT_FALSE(other.connect("no-such-host.invalid", 1));
   EXPECT_LT(other.last_error(), 0);  // a name-lookup code
+  // Each kind of error reads as its own layer's text.
+  EXPECT_FALSE(os_is_lookup_error(client.last_error()));
+  EXPECT_EQ(os_socket_error_text(client.last_error()), "Connection refused");
+  EXPECT_TRUE(os_is_lookup_error(other.last_error()));
+  EXPECT_EQ(os_socket_error_text(other.last_error()), gai_strerror(other.last_error()));
 }
 
 TEST(TcpSocket, HostNameIsKnown) {

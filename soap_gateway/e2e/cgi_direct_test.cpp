@@ -3,10 +3,13 @@
 // output. The Quillex server, where one is needed, is the stand-in.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +180,19 @@ class StandIn {
   std::string m_port;
 };
 
+// A loopback port that nobody listens on (bound once, then closed).
+std::string UnusedLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof local;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  close(fd);
+  return std::to_string(ntohs(local.sin_port));
+}
+
 std::string Nested(int levels) {
   std::string open, close;
   for (int i = 0; i < levels; ++i) {
@@ -337,10 +353,30 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
     EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
     // The stand-in resets the connection (linger 0) without reading: the
     // reset meets the gateway while it sends, or at the latest when it
-    // reads the reply, and either way as ECONNRESET, never as an orderly end.
-    EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
-              "SOAP GW:socket error " + std::to_string(ECONNRESET) + ": ");
+    // reads the reply, and either way as ECONNRESET, never as an orderly
+    // end; the text names the server it was talking to.
+    const std::string faultstring = Between(answer, "<faultstring>", "</faultstring>");
+    EXPECT_EQ(faultstring.rfind("SOAP GW:socket error " + std::to_string(ECONNRESET) + ": ", 0), 0u)
+        << faultstring;
+    EXPECT_NE(faultstring.find(" QX host 127.0.0.1 port " + server.Port() + ": "), std::string::npos)
+        << faultstring;
   }
+
+  // Nobody listens: the fault names the server that could not be reached,
+  // in its faultstring and in its detail.
+  const std::string port = UnusedLoopbackPort();
+  vars["ZTL_VRN_QX_PORT"] = port;
+  body = LoginRequest();
+  vars["CONTENT_LENGTH"] = std::to_string(body.size());
+  RunResult refused = RunGateway(vars, body, dir.path);
+  ASSERT_TRUE(WIFEXITED(refused.status));
+  std::string answer = CheckAnswer(refused.out);
+  const std::string detail = "cannot connect to QX host 127.0.0.1 port " + port + ": Connection refused";
+  EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
+  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
+            "SOAP GW:socket error " + std::to_string(ECONNREFUSED) + ": " + detail);
+  EXPECT_EQ(Between(answer, "<errorno>", "</errorno>"), "0");
+  EXPECT_EQ(Between(answer, "<errorstring>", "</errorstring>"), detail);
 }
 
 // Hostile but well-formed requests inside the default size limit: each is
@@ -362,8 +398,14 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
     size_t count;
     const char* close;
     std::string faultstring;
+    size_t peakKb = 160 * 1024;  // bound of the peak memory
   };
   const Piece percent = [](std::ostream& out, size_t) { out << std::string(100000, '%'); };
+  // The leaf is held twice at most: in the body and, coded, in the
+  // request text; beside them only the program's own few megabytes (a
+  // third copy, in the parser's UTF-16 or in a document tree, would take
+  // 15 or 31 MB more).
+  const size_t leafPeakKb = (percents + 3 * percents) / 1024 + 12 * 1024;
   std::vector<Case> cases = {
       {"40,000 attributes", "<a", attribute, 40000, "/>", attributes},
       {"80,000 attributes", "<a", attribute, 80000, "/>", attributes},
@@ -372,7 +414,8 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
       {"200,000 distinct elements", "", element, 200000, "", elements},
       {"400,000 distinct elements", "", element, 400000, "", elements},
       {"2 million small leaves", "", leaf, 2000000, "", elements},
-      {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", "Request Error: Veron Quillex not available"},
+      {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", "Request Error: Veron Quillex not available",
+       leafPeakKb},
   };
   VrnTempDir dir;
   StandIn server(dir.Path(), "empty");
@@ -400,7 +443,7 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
     // parser's quadratic costs took.
     EXPECT_LT(r.seconds, 20.0) << c.what;
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(r.maxRssKb, 160 * 1024) << c.what;
+    EXPECT_LT(static_cast<size_t>(r.maxRssKb), c.peakKb) << c.what;
 #endif
   }
   // The leaf reached the server whole: every "%" coded once.
@@ -438,6 +481,7 @@ TEST(GatewayProgram, ResolvesHostsFileNames) {
   std::string answer = CheckAnswer(r.out);
   EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
   EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
-            "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved): ");
+            "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved): QX host "
+            "qx-nowhere.invalid port " + server.Port());
 #endif
 }

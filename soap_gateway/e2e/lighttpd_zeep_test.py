@@ -3,8 +3,9 @@
 
 Starts its own stand-in Quillex servers and its own lighttpd on a free port
 with a configuration in a temporary folder, runs the cases, and stops
-everything again. Five script paths are five gateway instances, each routed
-to its own stand-in server by its instance variables.
+everything again. Six script paths are six gateway instances, each routed
+to its own stand-in server by its instance variables; one of them holds a
+"-", which lighttpd passes as "_" in the variables' names.
 """
 import argparse
 import http.client
@@ -25,7 +26,7 @@ ARGS = None
 ENVELOPE_NS = "http://schemas.xmlsoap.org/soap/envelope/"
 SCRIPT = "ztl-vrn-qx-soapgw"
 # instance folder -> stand-in mode
-INSTANCES = {"a": "normal", "b": "normal", "err": "error", "empty": "empty", "big": "big"}
+INSTANCES = {"a": "normal", "b": "normal", "cgi-bin": "normal", "err": "error", "empty": "empty", "big": "big"}
 BIG_BYTES = 1024 * 1024 + 17
 
 
@@ -87,7 +88,8 @@ class Stack:
             env_lines.append('"ZTL_VRN_QX_HOST_%s" => "127.0.0.1"' % instance)
             env_lines.append('"ZTL_VRN_QX_PORT_%s" => "%d"' % (instance, port))
         # A plain port that must never be used: every instance has its own.
-        # (lighttpd passes these names upper-cased; the gateway finds them.)
+        # (lighttpd passes these names upper-cased and with "-" as "_"; the
+        # gateway finds them.)
         env_lines.append('"ZTL_VRN_QX_PORT" => "1"')
 
         for attempt in range(5):
@@ -225,6 +227,13 @@ class GatewayBehindLighttpd(unittest.TestCase):
         last_b = self.stack.record("b", counts["b"] + 2)
         self.assertIn("script=/b/soap/%s\n" % SCRIPT, last_b)
         self.assertIn("user=bea&", last_b)
+
+    def test_instance_with_a_dash_in_its_path_uses_its_own_settings(self):
+        before = len(self.stack.records("cgi-bin"))
+        result = self.service("cgi-bin").login(user="cat")
+        self.assertEqual(result.script, "/cgi-bin/soap/" + SCRIPT)
+        self.assertEqual(len(self.stack.records("cgi-bin")), before + 1)
+        self.assertIn("user=cat&", self.stack.record("cgi-bin", before + 1))
 
     def test_get_is_a_client_fault(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.stack.port, timeout=30)
