@@ -368,7 +368,7 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
   vars["ZTL_VRN_QX_PORT"] = port;
   body = LoginRequest();
   vars["CONTENT_LENGTH"] = std::to_string(body.size());
-  RunResult refused = RunGateway(vars, body, dir.path);
+  RunResult refused = RunGateway(vars, body, dir.Path());
   ASSERT_TRUE(WIFEXITED(refused.status));
   std::string answer = CheckAnswer(refused.out);
   const std::string detail = "cannot connect to QX host 127.0.0.1 port " + port + ": Connection refused";
