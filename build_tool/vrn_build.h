@@ -26,6 +26,9 @@
 #include "platform/osl/ini.h"
 #include "platform/rb/key.h"
 
+class CXmlDoc;
+class VRNConfigurationBuild;
+
 class VRNBuild : public VRNConfigurationUtility {
  public:
   // Variable name to value, ordered by plain byte comparison of the names.
@@ -94,6 +97,32 @@ class VRNBuild : public VRNConfigurationUtility {
   std::string GetVariable(const std::string& name) const;
 
  private:
+  // What -config or -update and their companions ask of one build.
+  struct BuildInputs {
+    std::string file_list;         // the comma list of templates
+    bool check = false;            // -check in update mode
+    std::string update_list_path;  // -updatelist with -check
+  };
+  // Reads the build's options; in update mode runs the desktop step first.
+  BuildInputs ReadBuildInputs(bool create);
+  // The merged template with the defines and variables applied; with no
+  // template, or a single update template, "root" names the configuration
+  // of SchemaType and InstallName.
+  Ini LoadBuildTemplate(bool create, const std::string& file_list);
+  // Sets "schema_type" and "name" of "root" from the variables; a missing
+  // SchemaType throws with the check's line.
+  void SetRootFromVariables(Ini& templ, int missing_line);
+  // Update mode: the update (or, with -check, the update list) of one
+  // configuration.
+  void UpdateConfiguration(VRNConfigurationBuild& builder, const std::string& schema_type,
+                           const std::string& name, const BuildInputs& inputs);
+  // The configuration components the component list names (the query of
+  // the connection type); none throws.
+  std::list<VRNComponentInfo> InstalledComponents();
+  // The "component" element of one listed component (none for a component
+  // the list leaves out).
+  void AddComponentElement(CXmlDoc& document, const VRNComponentInfo& component,
+                           bool extract_mode);
   // Inserts the component id under "ComponentId" unless it is set already.
   void KeepComponentId(const std::string& component_id);
   void ExtractOne(const std::string& schema_type, const std::string& name,
