@@ -84,7 +84,8 @@ void VRNBuild::UpdateConfiguration(VRNConfigurationBuild& builder, const std::st
       std::string error;
       if (!SavePrivateFileReplacing(inputs.update_list_path, update_list->WriteXmlText(),
                                     &error)) {
-        throw VRNError("Cannot write the update list " + inputs.update_list_path + ": " + error,
+        throw VRNError("XML Error: Cannot write the update list " + inputs.update_list_path +
+                           ": " + error,
                        0, 12, kErrorSource, 396);
       }
     }
@@ -100,6 +101,9 @@ void VRNBuild::BuildConfig(bool create) {
   Ini templ = LoadBuildTemplate(create, inputs.file_list);
   const std::string schema_type = GetMandatoryKeyValue(templ, vrn_ini::kRoot, vrn_ini::kSchemaType);
   std::string name = templ.GetKeyValue(vrn_ini::kRoot, vrn_ini::kName, "", true);
+  // A variable no argument set would otherwise become part of the names.
+  VrnCheckResolvedName(schema_type, "schema type");
+  VrnCheckResolvedName(name, "configuration name");
 
   // The builder makes each New or Update one store transaction of its own
   // and refuses a schema type or name that holds "/". It takes the

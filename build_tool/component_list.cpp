@@ -78,10 +78,8 @@ void VRNBuild::AddComponentElement(CXmlDoc& document, const VRNComponentInfo& co
                               name);
   VRNRB_Configuration configuration(configuration_id, GetConnection());
   if (configuration.HasProperty("zq-binpath")) {
-    // The application root is the folder that holds the binary folder.
-    os_path root(configuration.GetProperty("zq-binpath").ToString());
-    root.cd("..");
-    element->SetAttr("application_root", root.str());
+    element->SetAttr("application_root",
+                     VrnFolderAbove(configuration.GetProperty("zq-binpath").ToString()));
   }
   // A configuration without its database item (or without the item's
   // user) is listed without "db_user".
@@ -95,6 +93,29 @@ void VRNBuild::AddComponentElement(CXmlDoc& document, const VRNComponentInfo& co
   }
 }
 
+void VRNBuild::BuildComponentList(CXmlDoc& document, const std::string& version,
+                                  bool extract_mode) {
+  VRNRBTransaction reading(GetConnection(), VRNRBTransaction::Kind::kRead);
+  const std::list<VRNComponentInfo> components = InstalledComponents();
+  document.CreateDoc("component-list");
+  document.CreateElem("version")->SetText(version);
+  document.CreateElem("unicode")->SetText(
+      Osl_UnicodeConfiguration::Instance().IsUnicodeMode() ? "yes" : "no");
+  for (const VRNComponentInfo& component : components) {
+    AddComponentElement(document, component, extract_mode);
+  }
+}
+
+std::string VRNBuild::ComponentListText(const std::string& version, bool extract_mode) {
+  try {
+    CXmlDoc document;
+    BuildComponentList(document, version, extract_mode);
+    return document.WriteXmlText();
+  } catch (const CXmlDocException& error) {
+    throw VRNError("XML Error: " + error.GetMessage(), 0, 12, kErrorSource, 868);
+  }
+}
+
 void VRNBuild::WriteComponentList(const std::string& directory, bool extract_mode) {
   const std::string version = GetOptionValue(kVersion);
   if (version.empty()) {
@@ -103,22 +124,28 @@ void VRNBuild::WriteComponentList(const std::string& directory, bool extract_mod
   if (!IsDir(directory)) {
     throw VRNError("Invalid target directory " + directory, 0, 12, kErrorSource, 783);
   }
-
-  VRNRBTransaction reading(GetConnection(), VRNRBTransaction::Kind::kRead);
-  const std::list<VRNComponentInfo> components = InstalledComponents();
   try {
     CXmlDoc document;
-    document.CreateDoc("component-list");
-    document.CreateElem("version")->SetText(version);
-    document.CreateElem("unicode")->SetText(
-        Osl_UnicodeConfiguration::Instance().IsUnicodeMode() ? "yes" : "no");
-    for (const VRNComponentInfo& component : components) {
-      AddComponentElement(document, component, extract_mode);
-    }
+    BuildComponentList(document, version, extract_mode);
     std::string path = directory;
     if (path.back() != os_path::default_path_separator()) path += os_path::default_path_separator();
     document.WriteXml(path + "comlist.xml");
   } catch (const CXmlDocException& error) {
     throw VRNError("XML Error: " + error.GetMessage(), 0, 12, kErrorSource, 868);
   }
+}
+
+std::string VrnFolderAbove(const std::string& path) {
+  const std::string last = os_path(path).filename();
+  if (last == "." || last == "..") {
+    // Going up from "." or "..": one more "..".
+    std::string out = path;
+    while (out.size() > 1 && (out.back() == '/' || out.back() == '\\')) out.pop_back();
+    return out + "/..";
+  }
+  os_path parent(path);
+  parent.cd("..");
+  // A relative folder of one step lies in the folder it is relative to.
+  if (parent.str().empty() && !path.empty()) return ".";
+  return parent.str();
 }
