@@ -4,10 +4,16 @@
 #include "platform/osl/vrn_error.h"
 
 void CheckBuildName(const std::string& name, const std::string& what, const std::string& where) {
-  if (name.find('/') == std::string::npos) return;
-  VRN_THROW("The " + what + " name \"" + name + "\" in " + where +
-                " holds \"/\"; such a name cannot be stored",
-            99, 12);
+  if (name.find('/') != std::string::npos) {
+    VRN_THROW("The " + what + " name \"" + name + "\" in " + where +
+                  " holds \"/\"; such a name cannot be stored",
+              99, 12);
+  }
+  if (name == "." || name == "..") {
+    VRN_THROW("The " + what + " name \"" + name + "\" in " + where +
+                  " is a path step (\".\" or \"..\"); such a name cannot be stored",
+              99, 12);
+  }
 }
 
 bool HasControlChar(std::string_view text) {

@@ -23,6 +23,9 @@ void GetKeyValueList(const Ini& ini, const std::string& section, const std::stri
 void LoadIniFileList(const std::string& file_list, Ini& ini) {
   std::vector<std::string> paths;
   TokenizeText(file_list, paths, ",");
+  // A template value with a control byte would be stored and then refused
+  // by every extraction: the file is refused here instead.
+  ini.RefuseControlBytes();
   for (const std::string& path : paths) {
     CLogMsg("") << ("Loading ini: " + path) << std::flush;
     ini.LoadAdd(path, false);

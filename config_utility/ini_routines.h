@@ -45,7 +45,9 @@ void GetKeyValueList(const Ini& ini, const std::string& section, const std::stri
 
 // Splits the comma list of paths; for each in order logs "Loading ini:
 // <path>" and merges it with Ini::LoadAdd(path, false). A file that cannot
-// be read throws as Ini does (VRNError).
+// be read throws as Ini does (VRNError). The document refuses control
+// bytes from then on (Ini::RefuseControlBytes): a file in which a name or
+// value holds one throws, naming the file, line and key.
 void LoadIniFileList(const std::string& file_list, Ini& ini);
 
 // The child's section: the child name alone under "root", else

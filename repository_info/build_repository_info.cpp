@@ -17,6 +17,16 @@ void LogMode(const char* text) {
   CLogMsg("VRNBuildRepositoryInfo::Run") << LogSeverity(1) << text << std::flush;
 }
 
+// The repository ini, read whole. A name or value with a control byte
+// (but tab) would be stored and then refused by every extraction: the file
+// is refused instead, naming the line and key.
+Ini ReadRepositoryIni(const std::string& path) {
+  Ini ini;
+  ini.RefuseControlBytes();
+  ini.Load(path, true);
+  return ini;
+}
+
 }  // namespace
 
 void VRNBuildRepositoryInfo::AddUsageLines() {
@@ -65,14 +75,17 @@ std::string VRNBuildRepositoryInfo::RequiredOption(const std::string& option,
 void VRNBuildRepositoryInfo::BuildRepositoryInfo() {
   // The file is read whole before the store is touched: an empty, missing
   // or unreadable path fails here and no repository is deleted.
-  Ini ini(RequiredOption("-rep", "repository ini file"), true);
+  Ini ini = ReadRepositoryIni(RequiredOption("-rep", "repository ini file"));
   Connect(false);
   VRNConnection& connection = GetConnection();
   VRNRBTransaction load(connection, VRNRBTransaction::Kind::kWrite);
   VRNRBRootKey root(repinfo::kRootKey, connection);
   repinfo::LoadRepositories(ini, root, std::cout);
-  load.Commit();
+  // The console lines are the load's report: when they cannot be written
+  // (a full disk, a closed pipe) the load fails and is rolled back.
   std::cout.flush();
+  if (!std::cout) VRN_THROW("Cannot write to standard output; nothing is loaded", 0, 12);
+  load.Commit();
 }
 
 void VRNBuildRepositoryInfo::ExtractRepositories() {
@@ -95,7 +108,7 @@ void VRNBuildRepositoryInfo::ExtractRepositories() {
 }
 
 void VRNBuildRepositoryInfo::BuildRepositoryInfoAttributes() {
-  Ini ini(RequiredOption("-rep", "repository ini file"), true);
+  Ini ini = ReadRepositoryIni(RequiredOption("-rep", "repository ini file"));
   VrnCfg_LDAPAttributes list(RequiredOption("-attr", "LDAP attribute file"));
   repinfo::AddRepositoryAttributes(ini, list);
   list.Save();

@@ -6,8 +6,14 @@
 namespace repinfo {
 
 bool IsTemplateOrCommon(std::string_view name) {
-  return name == kVRepDefault || name == kVRepCommon || name == kKsvRepDefault ||
-         name == kKsvRepCommon;
+  return StrCmpI(name, kVRepDefault) || StrCmpI(name, kVRepCommon) ||
+         StrCmpI(name, kKsvRepDefault) || StrCmpI(name, kKsvRepCommon);
+}
+
+bool IsRepositoryName(std::string_view key) { return StrCmpI(key, kRepositoryName); }
+
+bool IsOfKind(std::string_view name, std::string_view kind) {
+  return name.size() >= kind.size() && StrCmpI(name.substr(0, kind.size()), kind);
 }
 
 namespace {
@@ -15,6 +21,20 @@ namespace {
 void ReplaceFirst(std::string& text, std::string_view from, std::string_view to) {
   size_t at = text.find(from);
   if (at != std::string::npos) text.replace(at, from.size(), to);
+}
+
+// The byte length of the text's first character: its UTF-8 sequence, or
+// one byte where the text is not UTF-8 there.
+size_t FirstCharLength(std::string_view text) {
+  if (text.empty()) return 0;
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                  : (lead & 0xF8) == 0xF0 ? 4 : 1;
+  if (length > text.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
 }
 
 }  // namespace
@@ -25,8 +45,9 @@ std::string ConvertAttributeName(std::string_view name) {
     if (c == '_') c = '-';
   }
   static constexpr std::string_view kLevel = "-level";
-  if (out.find(kLevel) == 1) {
-    out = "level-" + out.substr(0, 1) + out.substr(1 + kLevel.size());
+  const size_t first = FirstCharLength(out);
+  if (first > 0 && out.find(kLevel) == first) {
+    out = "level-" + out.substr(0, first) + out.substr(first + kLevel.size());
   }
   ReplaceFirst(out, "-sort-orders", "-sort-order");
   ReplaceFirst(out, "-sort-fields", "-sort-field");
@@ -36,7 +57,7 @@ std::string ConvertAttributeName(std::string_view name) {
 std::vector<std::string> SplitSetting(std::string_view key, std::string_view value) {
   // No separator at all for the repository's name: it stays one token.
   std::vector<std::string> tokens;
-  TokenizeText(std::string(value), tokens, key == kRepositoryName ? "" : ",");
+  TokenizeText(std::string(value), tokens, IsRepositoryName(key) ? "" : ",");
   return tokens;
 }
 

@@ -29,6 +29,12 @@ TEST(RepositoryNames, ConvertsIniKeysToStoreNames) {
       {"repositoryname", "repositoryname"},
       {"", ""},
       {"_", "-"},
+      // The character before "-level" is one character, not one byte.
+      {"\xc3\xa9_level_x", "level-\xc3\xa9-x"},
+      {"\xe2\x82\xac_level", "level-\xe2\x82\xac"},
+      {"\xc3\xa9" "a_level_x", "\xc3\xa9" "a-level-x"},
+      // A byte that starts no UTF-8 sequence counts as one character.
+      {"\xff_level_x", "level-\xff-x"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConvertAttributeName(c.in), c.out) << c.in;
 }
@@ -42,15 +48,22 @@ TEST(RepositoryNames, SplitsSettingsAtCommasButNeverTheName) {
   EXPECT_EQ(SplitSetting("description", "Main archive"), (List{"Main archive"}));
   EXPECT_EQ(SplitSetting("repositoryname", "Main Archive, Europe"), (List{"Main Archive, Europe"}));
   EXPECT_EQ(SplitSetting("repositoryname", ""), List{});
+  // Ini keys match without regard to case, and so does this one.
+  EXPECT_EQ(SplitSetting("RepositoryName", "Main Archive, Europe"), (List{"Main Archive, Europe"}));
 }
 
 TEST(RepositoryNames, TemplateNamesAndSecretNames) {
-  for (const char* name : {"v_rep_default", "v_rep_common", "ksv_rep_default", "ksv_rep_common"}) {
+  for (const char* name : {"v_rep_default", "v_rep_common", "ksv_rep_default", "ksv_rep_common",
+                           "V_REP_DEFAULT", "Ksv_Rep_Common"}) {
     EXPECT_TRUE(IsTemplateOrCommon(name)) << name;
   }
-  for (const char* name : {"V_REP_DEFAULT", "v_rep", "v_rep_default2", "kpm_rep_default", ""}) {
+  for (const char* name : {"v_rep", "v_rep_default2", "kpm_rep_default", ""}) {
     EXPECT_FALSE(IsTemplateOrCommon(name)) << name;
   }
+  EXPECT_TRUE(IsOfKind("V_Rep_main", kVRep));
+  EXPECT_TRUE(IsOfKind("ksv_rep", kKsvRep));
+  EXPECT_FALSE(IsOfKind("v_re", kVRep));
+  EXPECT_FALSE(IsOfKind("kpm_rep_x", kKsvRep));
   for (const char* name : {"encrypt-password", "ssl-pkcs12password2", "SSL_PKCS12PASSWORD3",
                            "client-secret", "Password"}) {
     EXPECT_EQ(ShownValue(name, "hidden"), "*****") << name;

@@ -7,7 +7,6 @@
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/iterators.h"
-#include "platform/toolkit/path.h"
 #include "repository_info/repository_names.h"
 #include "text/secret_name.h"
 
@@ -25,6 +24,15 @@ void CheckOpen(const VRNRBKey& key) {
 }
 
 void CheckBounds(const Ini& ini) {
+  // A load replaces every repository: a file without a single group (an
+  // empty file, only comments, a text or binary file of another kind) is
+  // no repository file and would delete them all.
+  if (ini.GroupCount() == 0) {
+    VRN_THROW("The repository ini" + (ini.Path().empty() ? std::string() : " " + ini.Path()) +
+                  " holds no [repository] group: it is not a repository file, and nothing is "
+                  "loaded",
+              0, 12);
+  }
   if (ini.GroupCount() > kMaxRepositories) {
     VRN_THROW("The repository ini holds " + std::to_string(ini.GroupCount()) +
                   " repositories; at most " + std::to_string(kMaxRepositories) + " are accepted",
@@ -51,10 +59,12 @@ std::vector<std::string> SubkeyNames(const VRNRBKey& root) {
   return names;
 }
 
-void DeleteOldRepositories(VRNRBKey& root) {
+// Every repository goes; a template or common key goes only when the file
+// has its group, so that the file's group replaces it whole.
+void DeleteOldRepositories(const Ini& ini, VRNRBKey& root) {
   std::vector<std::string> doomed;
   for (const std::string& name : SubkeyNames(root)) {
-    if (!IsTemplateOrCommon(name)) doomed.push_back(name);
+    if (!IsTemplateOrCommon(name) || ini.isGroupExist(name)) doomed.push_back(name);
   }
   for (const std::string& name : doomed) {
     CheckOpen(root);
@@ -94,7 +104,7 @@ void CompleteFromTemplate(VRNRBKey& key, const VRNRBKey& templ) {
   std::vector<std::string> doomed;
   for (VRNRBConstValueIterator v(key, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
     const std::string& name = v->first;
-    if (!templ.HasValue(name) && !(os_path(kRepositoryName) == name)) doomed.push_back(name);
+    if (!templ.HasValue(name) && !IsRepositoryName(name)) doomed.push_back(name);
   }
   for (const std::string& name : doomed) {
     CheckOpen(key);
@@ -120,18 +130,19 @@ void CompleteFromTemplates(const Ini& ini, VRNRBKey& root) {
     const std::string name = it->GetKeyName();
     if (IsTemplateOrCommon(name)) continue;
     VRNRBKey key = *it;
-    if (has_v && name.compare(0, 5, kVRep) == 0) {
+    if (has_v && IsOfKind(name, kVRep)) {
       CompleteFromTemplate(key, v_template);
-    } else if (has_ksv && name.compare(0, 7, kKsvRep) == 0) {
+    } else if (has_ksv && IsOfKind(name, kKsvRep)) {
       CompleteFromTemplate(key, ksv_template);
     }
   }
 }
 
 void CheckIniText(const std::string& what, const std::string& text, bool is_key) {
-  // A line break would start a new line of the file, "=" end the key early
-  // and a leading ";" make the line a comment.
-  bool broken = text.find_first_of("\r\n") != std::string::npos ||
+  // A line break would start a new line of the file and another control
+  // byte would make the load refuse it; "=" would end the key early and a
+  // leading ";" make the line a comment.
+  bool broken = HasControlByte(text) ||
                 (is_key && (text.find('=') != std::string::npos || text.starts_with(';')));
   if (broken) {
     VRN_THROW("Cannot extract " + what + ": the repository ini cannot hold its text", 0, 12);
@@ -142,7 +153,7 @@ void CheckIniText(const std::string& what, const std::string& text, bool is_key)
 
 void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console) {
   CheckBounds(ini);
-  DeleteOldRepositories(root);
+  DeleteOldRepositories(ini, root);
   int position = 0;
   for (const IniGroup& group : ini) WriteGroup(group, ++position, root, ini, console);
   CompleteFromTemplates(ini, root);

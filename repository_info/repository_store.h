@@ -18,21 +18,25 @@ namespace repinfo {
 inline constexpr size_t kMaxRepositories = 5000;
 inline constexpr size_t kMaxSettingsPerRepository = 500;
 
-// Replaces every repository below `root` but the template and common keys
-// by the ini's groups, in file order, then completes each "v_rep..." and
-// "ksv_rep..." repository from its template when the ini has that
-// template's group. Writes "New key = <group>" and one "\t<key> = <first
-// token>" line per setting to `console` (secret values as "*****").
+// Replaces every repository below `root` by the ini's groups, in file
+// order, then completes each "v_rep..." and "ksv_rep..." repository from
+// its template when the ini has that template's group. A template or
+// common key ("v_rep_default", ...) is kept as it is unless the ini has its
+// group, which then replaces it whole. Names compare without regard to
+// case. Writes "New key = <group>" and one "\t<key> = <first token>" line
+// per setting to `console` (secret values as "*****").
 //
 // Must run inside an open transaction of root's connection, which it checks
 // before every write: the caller commits, or rolls back when this throws.
-// An ini over the bounds above throws VRNError before anything is changed.
+// An ini without any group, or over the bounds above, throws VRNError
+// before anything is changed.
 void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console);
 
 // The repositories below `root` but the template and common keys, one
 // group per repository, one key per value (its name converted, its text
-// form as value). A name or text that the ini format cannot hold (a line
-// break, or "=" in a value name) throws VRNError.
+// form as value). A name or text that the ini format cannot hold (a
+// control byte but tab, or "=" or a leading ";" in a value name) throws
+// VRNError.
 Ini ExtractRepositories(const VRNRBKey& root);
 
 // The extracted document as file text: groups and keys in the order they

@@ -80,7 +80,10 @@ void VRNBuildSchema::LoadIniFiles() {
               12);
   }
   // Every file is read before anything is written: one that cannot be read
-  // (missing, a folder, unreadable) ends the run here.
+  // (missing, a folder, unreadable) ends the run here, and so does one with
+  // a control byte in a name or value (DEL, the separator of validator
+  // specs, is let through), naming the file, line and key.
+  merged_.RefuseControlBytes(std::string(1, schema_ini::kSpecSeparator));
   for (const std::string& file : files) {
     CLogMsg("VRNBuild::BuildConfig") << ("Loading ini: " + file) << std::flush;
     merged_.LoadAdd(file, false);

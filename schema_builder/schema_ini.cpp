@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "config_utility/build_names.h"
 #include "config_utility/ini_define_filter.h"
 #include "config_utility/ini_routines.h"
 #include "platform/ldap_attr/ldap_attributes.h"
@@ -16,6 +17,7 @@ namespace {
 
 const char* const kSchemaRootKey = "configuration-schemas";
 const char* const kSchemaBuildSource = "..\\build_lib\\src\\vrn_config_schema_build";
+const char* const kLogProcessSection = "log/process/process";
 
 void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
 
@@ -31,6 +33,16 @@ bool IsAttributeType(const std::string& type) {
   return type == VRNRB_AttributeType::FreeAttribute ||
          type == VRNRB_AttributeType::ListAttribute ||
          type == VRNRB_AttributeType::EditableListAttribute;
+}
+
+// A text the schema stores as a name, property or optional value. The
+// reader lets DEL through for the validator specs, whose separator it is;
+// anywhere else it would reach the configurations built from the schema,
+// whose readers refuse control bytes.
+void CheckStoredText(const std::string& text, const std::string& section, const std::string& key) {
+  if (!HasControlByte(text)) return;
+  Fail("Section [" + section + "], key \"" + key +
+       "\": the value holds a control byte (DEL is allowed in validator specs only)");
 }
 
 }  // namespace
@@ -57,8 +69,13 @@ CSchemaIni::CSchemaIni(const Ini& document, int update, VrnCfg_LDAPAttributes* a
   if (display == vrn_ini::kNone) {
     throw VRNError("\"display-name\" missing in section [root]", 0, 12, kSchemaBuildSource, 40);
   }
-  document_.SetKeyValue("log/process/process", "log-name", type);
-  document_.SetKeyValue("log/process/process", schema_ini::kDisplayName, display);
+  // Only into a section the files have: a made-up one would be found by a
+  // "process" child listed without a section of its own, which must be
+  // skipped.
+  if (document_.isGroupExist(kLogProcessSection)) {
+    document_.SetKeyValue(kLogProcessSection, "log-name", type);
+    document_.SetKeyValue(kLogProcessSection, schema_ini::kDisplayName, display);
+  }
 }
 
 CSchemaIni::~CSchemaIni() = default;
@@ -200,6 +217,14 @@ void ProcessSubSchema(CSchemaIni& schema_ini, VRNRB_Schema& parent, const std::s
          "\"; it must be directory-schema, class-schema, item-schema or __attribute__");
   }
 
+  // The build tool refuses such names in the configurations it builds from
+  // the schema; a delete may still remove one stored before.
+  if (operation != Delete) {
+    CheckStoredText(name, section, vrn_ini::kName);
+    CheckBuildName(name, item_type == schema_ini::kAttributeItem ? "attribute" : "sub-schema",
+                   "the \"name\" key of section [" + section + "]");
+  }
+
   const bool server = !schema_ini.IsLdapMode();
   if (operation == Delete) {
     if (server) {
@@ -230,6 +255,7 @@ void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std
       ReadSectionProperties(schema_ini.GetDocument(), section, vrn_ini::kProperties);
   schema_ini.CountSteps(properties.size());
   for (const auto& [key, value] : properties) {
+    if (value.GetType() == VRNRBValue::Type::String) CheckStoredText(value.ToString(), section, key.str());
     Log("Add property " + key.str() + "=" +
         ShownValue(key.str(), value.ToString()));
   }
@@ -251,6 +277,7 @@ void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::
         ini.GetKeyValue(section, std::string(schema_ini::kOptional) + "_" + IndexToString(n), "", true);
     if (text.empty()) break;
     schema_ini.CountSteps(1);
+    CheckStoredText(text, section, std::string(schema_ini::kOptional) + "_" + IndexToString(n));
     size_t eq = text.find('=');
     std::string value = eq == std::string::npos ? text : text.substr(0, eq);
     std::string label = eq == std::string::npos ? text : text.substr(eq + 1);

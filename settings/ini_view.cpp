@@ -34,13 +34,7 @@ bool IniView::NoCaseEqual::operator()(std::string_view a, std::string_view b) co
   return StrCmpI(a, b);
 }
 
-bool IniView::HasControlByte(std::string_view text) {
-  for (char c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) return true;
-  }
-  return false;
-}
+bool IniView::HasControlByte(std::string_view text) { return ::HasControlByte(text); }
 
 IniView::IniView(std::string_view text) {
   // One group per "[" that starts a line, roughly: room for all of them.

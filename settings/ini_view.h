@@ -57,7 +57,8 @@ class IniView {
   size_t BadValueCount() const { return bad_values_; }
   const BadValue& FirstBadValue() const { return first_bad_; }
 
-  // True when the text holds a byte below 0x20 other than tab, or 0x7F.
+  // True when the text holds a byte below 0x20 other than tab, or 0x7F
+  // (the ini rule of platform/osl/strings.h, HasControlByte).
   static bool HasControlByte(std::string_view text);
 
  private:

@@ -37,13 +37,53 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
+// Calls group(name) for each "[name]" line and key(line number, key,
+// value) for each key line, names and value trimmed; comment, empty and
+// other lines are skipped. The one reading of an ini text's lines.
+template <typename OnGroup, typename OnKey>
+void ParseLines(std::string_view text, OnGroup&& group, OnKey&& key) {
+  size_t pos = 0;
+  size_t line_no = 0;
+  while (pos <= text.size()) {
+    ++line_no;
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    std::string_view t = Trim(line);
+    if (t.empty() || t[0] == ';') continue;
+    if (t[0] == '[') {
+      size_t close = t.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        group(line_no, Trim(t.substr(1, close - 1)));
+        continue;
+      }
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) continue;
+    key(line_no, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+  }
+}
+
+// A control byte (HasControlByte) that is not one of the allowed bytes.
+bool HoldsRefusedByte(std::string_view text, std::string_view allowed) {
+  if (!HasControlByte(text)) return false;
+  for (char c : text) {
+    if (HasControlByte(std::string_view(&c, 1)) && allowed.find(c) == std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Ini::Ini(const std::string& path, bool flag) {
   if (!path.empty()) Load(path, flag);
 }
 
-Ini::Ini(const Ini& other) : path_(other.path_), groups_(other.groups_) {
+Ini::Ini(const Ini& other)
+    : path_(other.path_),
+      groups_(other.groups_),
+      refuse_control_bytes_(other.refuse_control_bytes_),
+      allowed_in_values_(other.allowed_in_values_) {
   Reindex();
 }
 
@@ -51,6 +91,8 @@ Ini& Ini::operator=(const Ini& other) {
   if (this != &other) {
     path_ = other.path_;
     groups_ = other.groups_;
+    refuse_control_bytes_ = other.refuse_control_bytes_;
+    allowed_in_values_ = other.allowed_in_values_;
     Reindex();
   }
   return *this;
@@ -60,7 +102,9 @@ Ini::Ini(Ini&& other) noexcept
     : path_(std::move(other.path_)),
       groups_(std::move(other.groups_)),
       index_(std::move(other.index_)),
-      last_(other.last_) {
+      last_(other.last_),
+      refuse_control_bytes_(other.refuse_control_bytes_),
+      allowed_in_values_(std::move(other.allowed_in_values_)) {
   other.last_ = nullptr;
 }
 
@@ -71,8 +115,37 @@ Ini& Ini::operator=(Ini&& other) noexcept {
     index_ = std::move(other.index_);
     last_ = other.last_;
     other.last_ = nullptr;
+    refuse_control_bytes_ = other.refuse_control_bytes_;
+    allowed_in_values_ = std::move(other.allowed_in_values_);
   }
   return *this;
+}
+
+void Ini::RefuseControlBytes(std::string_view allowed_in_values) {
+  refuse_control_bytes_ = true;
+  allowed_in_values_ = std::string(allowed_in_values);
+}
+
+void Ini::CheckControlBytes(std::string_view text, const std::string& source) const {
+  if (!refuse_control_bytes_ || !HasControlByte(text)) return;
+  auto refuse = [&](size_t line_no, const std::string& what) {
+    VRN_THROW("Cannot read " + source + ": line " + std::to_string(line_no) + ": " + what +
+                  " (only tab is allowed)",
+              0, 12);
+  };
+  ParseLines(
+      text,
+      [&](size_t line_no, std::string_view name) {
+        if (HasControlByte(name)) refuse(line_no, "a section name holds a control byte");
+      },
+      [&](size_t line_no, std::string_view key, std::string_view value) {
+        if (HasControlByte(key)) refuse(line_no, "a key holds a control byte");
+        // The key names the place; the value may be a password and is
+        // never shown.
+        if (HoldsRefusedByte(value, allowed_in_values_)) {
+          refuse(line_no, "the value of \"" + std::string(key) + "\" holds a control byte");
+        }
+      });
 }
 
 void Ini::Reindex() {
@@ -85,44 +158,39 @@ void Ini::Reindex() {
 
 void Ini::Load(const std::string& path, bool) {
   std::string text = ReadWholeFile(path);
+  // A refused file leaves the document as it was.
+  CheckControlBytes(text, "the ini file " + path);
   groups_.clear();
   index_.clear();
   last_ = nullptr;
   path_ = path;
-  LoadFromText(text);
+  Parse(text);
 }
 
 void Ini::LoadAdd(const std::string& path, bool) {
   std::string text = ReadWholeFile(path);
+  CheckControlBytes(text, "the ini file " + path);
   if (path_.empty()) path_ = path;
-  LoadFromText(text);
+  Parse(text);
 }
 
 void Ini::LoadFromText(std::string_view text) {
+  CheckControlBytes(text, "the ini text");
+  Parse(text);
+}
+
+void Ini::Parse(std::string_view text) {
   IniGroup* current = nullptr;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-    std::string_view t = Trim(line);
-    if (t.empty() || t[0] == ';') continue;
-    if (t[0] == '[') {
-      size_t close = t.rfind(']');
-      if (close != std::string_view::npos && close > 0) {
-        current = &FindOrAdd(Trim(t.substr(1, close - 1)));
-        continue;
-      }
-    }
-    size_t eq = t.find('=');
-    if (eq == std::string_view::npos) continue;
-    // Keys before the first group belong to the unnamed group.
-    if (!current) current = &FindOrAdd("");
-    std::string key(Trim(t.substr(0, eq)));
-    auto [it, added] = current->keys.try_emplace(key);
-    if (added) current->key_order.push_back(key);
-    it->second = std::string(Trim(t.substr(eq + 1)));
-  }
+  ParseLines(
+      text, [&](size_t, std::string_view name) { current = &FindOrAdd(name); },
+      [&](size_t, std::string_view key_text, std::string_view value) {
+        // Keys before the first group belong to the unnamed group.
+        if (!current) current = &FindOrAdd("");
+        std::string key(key_text);
+        auto [it, added] = current->keys.try_emplace(key);
+        if (added) current->key_order.push_back(key);
+        it->second = std::string(value);
+      });
 }
 
 IniGroup* Ini::Find(std::string_view group) {

@@ -45,6 +45,16 @@ class Ini {
   // Parses text as if it were a file's contents, merging into the document.
   void LoadFromText(std::string_view text);
 
+  // From now on every load of this document (Load, LoadAdd, LoadFromText)
+  // refuses a text in which a section name, a key or a value holds a
+  // control byte (HasControlByte: below 0x20 but tab, or 0x7F) other than
+  // the bytes of allowed_in_values: it throws VRNError naming the file,
+  // the line and the key, never the value, and merges nothing of that
+  // text. Readers of the configuration utilities' own inputs use it, so
+  // that what they store can be read and written again; other readers
+  // keep such bytes as they are. Copies keep the mode.
+  void RefuseControlBytes(std::string_view allowed_in_values = "");
+
   std::string GetKeyValue(std::string_view group, std::string_view key,
                           std::string_view default_value = "",
                           bool flag = false) const;
@@ -79,6 +89,9 @@ class Ini {
   const std::string& Path() const { return path_; }
 
  private:
+  void Parse(std::string_view text);
+  void CheckControlBytes(std::string_view text, const std::string& source) const;
+
   IniGroup* Find(std::string_view group);
   const IniGroup* Find(std::string_view group) const;
   IniGroup& FindOrAdd(std::string_view group);
@@ -90,4 +103,6 @@ class Ini {
   // The group FindOrAdd found or added last (nullptr: none); cleared
   // whenever groups are dropped, copied or moved.
   IniGroup* last_ = nullptr;
+  bool refuse_control_bytes_ = false;
+  std::string allowed_in_values_;
 };

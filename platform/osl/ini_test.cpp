@@ -171,3 +171,58 @@ TEST(Ini, ListsKeysInTheOrderTheyFirstAppeared) {
   ini.GetGroupProperty("repo")->erase("Alpha");
   EXPECT_EQ(ini.GetKeyNamesInOrder("repo"), (Names{"zeta", "beta", "new", "Mid", "direct"}));
 }
+
+TEST(Ini, RefusingControlBytesNamesFileLineAndKeyButNeverTheValue) {
+  struct Row {
+    std::string text;
+    std::string error;  // "" when the text is accepted
+  };
+  const std::vector<Row> rows = {
+      {"[a]\nkey = pass\rword\n", "line 2: the value of \"key\" holds a control byte"},
+      {"[a]\nx = 1\n\n[b]\nkey = pass\x1bword\n", "line 5: the value of \"key\" holds a control byte"},
+      {std::string("[a]\nkey = pass") + '\0' + "word\n", "line 2: the value of \"key\" holds a control byte"},
+      {"[a]\nkey = pass\x7fword\n", "line 2: the value of \"key\" holds a control byte"},
+      {"[a]\nk\x01y = 1\n", "line 2: a key holds a control byte"},
+      {"[a\x02]\nkey = 1\n", "line 1: a section name holds a control byte"},
+      // Tab is allowed; CRs at the line end are the line end; comments and
+      // lines that are neither section nor key are not read.
+      {"[a]\r\nkey = one\ttwo\r\n; a \x1b comment\n\x07 no key here\n", ""},
+  };
+  const std::string path = TempPath("control.ini");
+  for (const Row& row : rows) {
+    WriteFile(path, row.text);
+    Ini ini;
+    ini.SetKeyValue("kept", "k", "v");
+    ini.RefuseControlBytes();
+    if (row.error.empty()) {
+      EXPECT_NO_THROW(ini.LoadAdd(path)) << row.text;
+      continue;
+    }
+    for (int load = 0; load < 2; ++load) {
+      try {
+        load == 0 ? ini.Load(path) : ini.LoadAdd(path);
+        ADD_FAILURE() << "accepted: " << row.text;
+      } catch (const VRNError& e) {
+        EXPECT_EQ(e.What(), "Cannot read the ini file " + path + ": " + row.error + " (only tab is allowed)");
+        EXPECT_EQ(e.What().find("word"), std::string::npos);
+      }
+      // Nothing of the refused file is read, and the document is as it was.
+      EXPECT_EQ(ini.GetGroupNames(), std::vector<std::string>{"kept"}) << row.text;
+    }
+  }
+
+  // A copy refuses as well; bytes named as allowed pass in values only.
+  Ini strict;
+  strict.RefuseControlBytes("\x7f");
+  Ini copy(strict);
+  EXPECT_NO_THROW(copy.LoadFromText("[a]\nspec = a=1\x7f" "b=2\n"));
+  EXPECT_EQ(copy.GetKeyValue("a", "spec"), "a=1\x7f" "b=2");
+  EXPECT_THROW(copy.LoadFromText("[a]\nspec = a\rb\n"), VRNError);
+  EXPECT_THROW(copy.LoadFromText("[a]\nsp\x7f" "ec = 1\n"), VRNError);
+
+  // Without the mode every byte is kept, as the other readers need.
+  Ini plain;
+  plain.LoadFromText("[a]\nkey = pass\rword\n");
+  EXPECT_EQ(plain.GetKeyValue("a", "key"), "pass\rword");
+  std::remove(path.c_str());
+}

@@ -33,6 +33,17 @@ struct NoCaseLess {
 // end: the trimming of ini lines.
 std::string_view TrimIniSpace(std::string_view text);
 
+// True when the text holds a byte below 0x20 other than tab, or 0x7F (DEL):
+// what a line of an ini file cannot carry back as it was meant (a CR inside
+// the line, a NUL, an escape). Tab is allowed.
+inline bool HasControlByte(std::string_view text) {
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) return true;
+  }
+  return false;
+}
+
 // The decimal text of a random non-negative number.
 std::string RandomNumber();
 

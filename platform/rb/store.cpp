@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,55 @@ const std::vector<std::pair<const char*, std::vector<std::string>>>& RequiredCol
   throw VRNRBexception(what, code, 12, __FILE__, __LINE__);
 }
 
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The file-system cause of a failure to open or first read a store, or ""
+// when there is none to tell. SQLite keeps its -wal and -shm files beside
+// the store, so a reader needs a writable folder with room in it as much
+// as a writer does; SQLite's own texts for these cases ("disk I/O error",
+// "unable to open database file") do not say so. `sys_errno` is the errno
+// of SQLite's last failed system call.
+std::string FileSystemCause(const std::string& path, int code, int sys_errno) {
+  switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      break;
+    default:
+      return "";
+  }
+  const std::string folder = FolderOf(path);
+  struct statvfs fs;
+  const bool have_fs = ::statvfs(folder.c_str(), &fs) == 0;
+  if (sys_errno == EROFS || (have_fs && (fs.f_flag & ST_RDONLY))) {
+    return "its folder " + folder + " is on a read-only file system";
+  }
+  if (sys_errno == ENOSPC || sys_errno == EDQUOT || (have_fs && fs.f_bavail == 0)) {
+    return "its folder " + folder + " is full (no space left on its file system)";
+  }
+  if (sys_errno == EACCES || sys_errno == EPERM || ::access(folder.c_str(), W_OK) != 0) {
+    return "its folder " + folder + " is read-only for this user";
+  }
+  if (::access(path.c_str(), W_OK) != 0) return "the file is read-only for this user";
+  return "";
+}
+
+// A failure of the first statements on a store: its file-system cause
+// when there is one, else the error as it is.
+[[noreturn]] void ThrowOpenFailure(const std::string& path, const VRNRBexception& error,
+                                   sqlite3* db) {
+  const int code = static_cast<int>(error.Code());
+  std::string cause = FileSystemCause(path, code, sqlite3_system_errno(db));
+  if (cause.empty()) throw error;
+  Throw("cannot open configuration store " + path + ": " + cause, code);
+}
+
 }  // namespace
 
 bool VRNRBKind::IsValid(std::string_view kind) {
@@ -98,8 +148,9 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string cause = FileSystemCause(path, rc, db ? sqlite3_system_errno(db) : 0);
     sqlite3_close_v2(db);
-    Throw("cannot open configuration store " + path + ": " + why, rc);
+    Throw("cannot open configuration store " + path + ": " + (cause.empty() ? why : cause), rc);
   }
   std::shared_ptr<VRNRBStore> store(new VRNRBStore(path, db));
   sqlite3_busy_timeout(db, 5000);
@@ -133,14 +184,20 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
     if (error.Code() == SQLITE_NOTADB || (error.Code() & 0xff) == SQLITE_NOTADB) {
       Throw(path + " is not a configuration store (not an SQLite database)", error.Code());
     }
-    throw;
+    // A full or read-only folder shows first here: the first statement
+    // needs the -shm file beside the store.
+    ThrowOpenFailure(path, error, db);
   }
-  store->Exec("PRAGMA journal_mode=WAL");
-  // Every write call inside the session's transaction runs in a savepoint
-  // (so a failed call leaves nothing half-done). Its journal holds a few
-  // pages per call and is emptied at each release: kept in memory, it
-  // never spills into a temporary file that then takes a write per page.
-  store->Exec("PRAGMA temp_store=MEMORY");
+  try {
+    store->Exec("PRAGMA journal_mode=WAL");
+    // Every write call inside the session's transaction runs in a savepoint
+    // (so a failed call leaves nothing half-done). Its journal holds a few
+    // pages per call and is emptied at each release: kept in memory, it
+    // never spills into a temporary file that then takes a write per page.
+    store->Exec("PRAGMA temp_store=MEMORY");
+  } catch (const VRNRBexception& error) {
+    ThrowOpenFailure(path, error, db);
+  }
   return store;
 }
 

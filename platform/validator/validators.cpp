@@ -101,6 +101,13 @@ void LimitedStringValidator::FinishSpec() {
       RejectValue(validator_spec::kValidator, "unknown validator type \"" + inner_class_ + "\"");
     }
   }
+  // The default inner validator accepts every text and has no character
+  // set: set keys need "set-validator" to name a class that has one.
+  if (!inner_spec_.empty() && prototype->GetClassName() == plain.GetClassName()) {
+    RejectValue(inner_spec_.begin()->first,
+                "needs \"" + std::string(validator_spec::kValidator) +
+                    "\" naming the character validator it applies to");
+  }
   ValidatorSpec spec = inner_spec_;
   spec[validator_spec::kType] = prototype->GetClassName();
   inner_ = prototype->Clone(spec);

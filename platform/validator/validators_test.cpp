@@ -174,9 +174,15 @@ TEST_F(ValidatorsTest, BadSpecsFailWithATextThatSaysWhy) {
       {{{"validator-type", "LimitedStringValidator"}, {"set-validator", "Nope"}},
        "Validator key \"set-validator\" of LimitedStringValidator: unknown validator type "
        "\"Nope\""},
-      // The set keys reach the inner validator, which must take them.
+      // The set keys reach the inner validator, which "set-validator" must
+      // name: the default one has no character set.
       {{{"validator-type", "LimitedStringValidator"}, {"set-also", "x"}},
-       "Validator key \"set-also\" does not apply to StringValidator"},
+       "Validator key \"set-also\" of LimitedStringValidator: needs \"set-validator\" naming "
+       "the character validator it applies to"},
+      {{{"validator-type", "LimitedStringValidator"}, {"set-validator", "StringValidator"},
+        {"set-pattern", "a-z"}},
+       "Validator key \"set-pattern\" of LimitedStringValidator: needs \"set-validator\" naming "
+       "the character validator it applies to"},
   };
   for (const Row& row : rows) EXPECT_EQ(CloneError(row.spec), row.error);
 }

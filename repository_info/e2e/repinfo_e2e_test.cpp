@@ -2,12 +2,21 @@
 // created and seeded by vrn-cs, the example repository ini, the real
 // program, its console, files, exit codes and log.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/rb/key.h"
 #include "platform/rb/store.h"
 #include "platform/rb/test_support.h"
 
@@ -137,6 +146,228 @@ TEST_F(RepInfoE2E, AMissingFileOrAFailureHalfWayLeavesEveryRepository) {
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_NE(failed.err.find("finance refused"), std::string::npos) << failed.err;
   EXPECT_EQ(Repositories(), before);
+}
+
+TEST_F(RepInfoE2E, AFileWithoutGroupsOrWithAControlByteIsRefusedAndChangesNothing) {
+  const std::string before = Repositories();
+  const std::string file = dir_.File("bad.ini");
+  const std::string no_group = "The repository ini " + file +
+                               " holds no [repository] group: it is not a repository file, and "
+                               "nothing is loaded";
+  auto control = [&](int line, const std::string& key) {
+    return "Cannot read the ini file " + file + ": line " + std::to_string(line) + ": the value of \"" +
+           key + "\" holds a control byte (only tab is allowed)";
+  };
+  struct Row {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"", no_group},
+      {"; only a comment\n\n", no_group},
+      {"hello world\n", no_group},
+      {std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24), no_group},
+      {"[v_rep_x]\nrepositoryname = X\nencrypt_password = pass\rS3cr3t\n", control(3, "encrypt_password")},
+      {"[v_rep_default]\nlanguage = en\x1bS3cr3t\n[v_rep_x]\nrepositoryname = X\n", control(2, "language")},
+  };
+  for (const Row& row : rows) {
+    VrnWriteFile(file, row.text);
+    VrnRunResult run = Tool({"-rep=" + file});
+    EXPECT_EQ(run.exit_code, 1) << row.error;
+    EXPECT_EQ(run.out, "") << row.error;
+    EXPECT_EQ(run.err, "ztl-vrn-build-repinfo: " + row.error + "\n");
+    EXPECT_EQ(LogText().find("S3cr3t"), std::string::npos) << "never the value";
+    EXPECT_EQ(Repositories(), before) << row.error;
+  }
+  // A tab is no control byte here.
+  VrnWriteFile(file, "[v_rep_x]\ndescription = one\ttwo\n");
+  EXPECT_EQ(Tool({"-rep=" + file}).exit_code, 0);
+}
+
+TEST_F(RepInfoE2E, ATemplateOrCommonGroupInTheFileReplacesTheStoredKeyWhole) {
+  const std::string first = dir_.File("first.ini");
+  VrnWriteFile(first,
+               "[v_rep_default]\ntcp-host-name = localhost\nprotocol = tcpip\nlanguage = en\n"
+               "[v_rep_a]\nrepositoryname = A\n");
+  ASSERT_EQ(Tool({"-rep=" + first}).exit_code, 0);
+  // The new template drops "protocol" and "language": the stored template
+  // loses them, so v_rep_b neither keeps its own language nor gets the old
+  // template's protocol. The common key named in the file is replaced too;
+  // the one it does not name stays as it was.
+  const std::string second = dir_.File("second.ini");
+  VrnWriteFile(second,
+               "[v_rep_common]\nnote = replaced\n"
+               "[v_rep_default]\ntcp-host-name = localhost\n"
+               "[v_rep_b]\nrepositoryname = B\nlanguage = de\n");
+  VrnRunResult run = Tool({"-rep=" + second});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Repositories(),
+            "[repository]\n\n"
+            "[repository/ksv_rep_common]\n"
+            "description = shared settings of the ksv_rep repositories\n\n"
+            "[repository/v_rep_common]\n"
+            "item-position = 1\n"
+            "note:l = replaced\n\n"
+            "[repository/v_rep_default]\n"
+            "item-position = 2\n"
+            "tcp-host-name:l = localhost\n\n"
+            "[repository/v_rep_b]\n"
+            "item-position = 3\n"
+            "repositoryname:l = B\n"
+            "tcp-host-name:l = localhost\n");
+}
+
+TEST_F(RepInfoE2E, KeysAndGroupsMatchInAnyLetterCaseAndNamesConvertByCharacter) {
+  const std::string file = dir_.File("case.ini");
+  VrnWriteFile(file,
+               "[V_Rep_Default]\ntcp-host-name = localhost\n"
+               "[v_rep_main]\nRepositoryName = Main Archive, Europe\nTCP_Host_Name = archive\n"
+               "[kpm_rep_x]\n\xc3\xa9_level_x = 1\n");
+  VrnRunResult run = Tool({"-rep=" + file});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("\tRepositoryName = Main Archive, Europe\n"), std::string::npos) << run.out;
+  // The name stays one text and survives the template step; the template
+  // group, in its own spelling, keeps its names unconverted; the converted
+  // name matches the template's without regard to case.
+  EXPECT_EQ(Repositories(),
+            "[repository]\n\n"
+            "[repository/v_rep_common]\n"
+            "description = shared settings of the v_rep repositories\n\n"
+            "[repository/ksv_rep_common]\n"
+            "description = shared settings of the ksv_rep repositories\n\n"
+            "[repository/V_Rep_Default]\n"
+            "item-position = 1\n"
+            "tcp-host-name:l = localhost\n\n"
+            "[repository/v_rep_main]\n"
+            "item-position = 2\n"
+            "RepositoryName:l = Main Archive\\, Europe\n"
+            "TCP-Host-Name:l = archive\n\n"
+            "[repository/kpm_rep_x]\n"
+            "item-position = 3\n"
+            "level-\xc3\xa9-x:l = 1\n");
+}
+
+TEST_F(RepInfoE2E, AnExtractionThatFailsWritesNoFile) {
+  const std::string file = dir_.File("extracted.ini");
+  VrnWriteFile(file, "old\n");
+  for (const std::string value : {"line\rbreak", "escape\x1b" "byte"}) {
+    {
+      VRNConnection connection = VRNConnection::OpenStore(Store());
+      VRNRBRootKey root("repository", connection);
+      if (root.HasSubkey("v_rep_spoiled")) root.DeleteSubkey("v_rep_spoiled");
+      root.CreateSubkey("v_rep_spoiled").SetValue("note", VRNRBValue(value));
+    }
+    VrnRunResult run = Tool({"-extract=" + file});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err,
+              "ztl-vrn-build-repinfo: Cannot extract the value note of v_rep_spoiled: the "
+              "repository ini cannot hold its text\n");
+    EXPECT_EQ(VrnReadFile(file), "old\n");
+  }
+  // No temporary file is left beside the target either.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("store.db", 0) != 0) files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"connections.ini", "extracted.ini", "repinfo.log"}));
+}
+
+TEST_F(RepInfoE2E, ExtractRunsWhileAnotherProcessHoldsAWriteTransaction) {
+  ASSERT_EQ(Tool({"-rep=" + Example("repositories.ini")}).exit_code, 0);
+  VRNConnection writer = VRNConnection::OpenStore(Store());
+  VRNRBTransaction pending(writer, VRNRBTransaction::Kind::kWrite);
+  VRNRBRootKey("repository", writer).CreateSubkey("v_rep_pending").SetValue("x", VRNRBValue("1"));
+  const std::string file = dir_.File("extracted.ini");
+  VrnRunResult extract = Tool({"-extract=" + file});
+  ASSERT_EQ(extract.exit_code, 0) << extract.err;
+  // The file shows the committed state only.
+  EXPECT_EQ(VrnReadFile(file), Golden("extracted.ini"));
+}
+
+TEST_F(RepInfoE2E, ALoadWhoseConsoleCannotBeWrittenFailsAndChangesNothing) {
+  const std::string before = Repositories();
+  VrnRunResult run = VrnRun("/bin/sh", {"-c", "exec \"$0\" \"$1\" > /dev/full", VRN_REPINFO_PROGRAM,
+                                        "-rep=" + Example("repositories.ini")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "ztl-vrn-build-repinfo: Cannot write to standard output; nothing is loaded\n");
+  EXPECT_EQ(Repositories(), before);
+}
+
+// A store of its own in the folder `folder`, with a connection file that
+// names it and is in use from now on.
+void MakeStoreIn(const VrnTempDir& dir, const std::string& folder) {
+  const std::string store = dir.File(folder + "/store.db");
+  ASSERT_EQ(VrnRun(VRN_CS_PROGRAM, {"init", store}).exit_code, 0);
+  ASSERT_EQ(VrnRun(VRN_CS_PROGRAM, {"load", store, std::string(VRN_SOURCE_ROOT) + "/examples/repository/seed.cs"})
+                .exit_code,
+            0);
+  VrnWriteFile(dir.File(folder + ".ini"), "[configserver]\nstore = " + folder + "/store.db\ncomponent-id = x\n");
+  setenv("VRN_CONNECTION_FILE", dir.File(folder + ".ini").c_str(), 1);
+}
+
+// Every reader and the load fail on the store in `folder` with the cause.
+void ExpectEveryReaderNames(const VrnTempDir& dir, const std::string& folder, const std::string& cause) {
+  const std::string store = dir.File(folder + "/store.db");
+  const std::string text = "cannot open configuration store " + store + ": its folder " + dir.File(folder) + " " + cause;
+  VrnRunResult extract = VrnRun(VRN_REPINFO_PROGRAM, {"-extract=" + dir.File("out.ini")});
+  EXPECT_EQ(extract.exit_code, 1);
+  EXPECT_EQ(extract.err, "ztl-vrn-build-repinfo: " + text + "\n");
+  EXPECT_FALSE(VrnFileExists(dir.File("out.ini")));
+  VrnRunResult load = VrnRun(VRN_REPINFO_PROGRAM,
+                             {"-rep=" + std::string(VRN_SOURCE_ROOT) + "/examples/repository/repositories.ini"});
+  EXPECT_EQ(load.exit_code, 1);
+  EXPECT_EQ(load.err, "ztl-vrn-build-repinfo: " + text + "\n");
+  VrnRunResult dump = VrnRun(VRN_CS_PROGRAM, {"dump", store});
+  EXPECT_EQ(dump.exit_code, 1);
+  EXPECT_NE(dump.err.find(text), std::string::npos) << dump.err;
+}
+
+TEST_F(RepInfoE2E, AReadOnlyStoreFolderIsNamedAsTheCause) {
+  // Root overrides file modes; its children stop doing so once this
+  // process gives the power up (each test runs in a process of its own).
+  if (geteuid() == 0 && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                         prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)) {
+    GTEST_SKIP() << "cannot drop the permission override of children";
+  }
+  ASSERT_EQ(::mkdir(dir_.File("ro").c_str(), 0755), 0);
+  MakeStoreIn(dir_, "ro");
+  ASSERT_EQ(::chmod(dir_.File("ro").c_str(), 0555), 0);
+  if (VrnRun("/bin/sh", {"-c", "touch \"$0\"/probe", dir_.File("ro")}).exit_code == 0) {
+    ::chmod(dir_.File("ro").c_str(), 0755);
+    GTEST_SKIP() << "children still override file modes";
+  }
+  ExpectEveryReaderNames(dir_, "ro", "is read-only for this user");
+  ::chmod(dir_.File("ro").c_str(), 0755);
+}
+
+TEST_F(RepInfoE2E, AFullOrReadOnlyFileSystemIsNamedAsTheCause) {
+  // A small file system of its own, mounted in a mount name space of this
+  // test's process only (each test runs in a process of its own).
+  const std::string folder = dir_.File("fs");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
+    GTEST_SKIP() << "cannot mount a file system here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  MakeStoreIn(dir_, "fs");
+  {
+    std::ofstream fill(folder + "/fill", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), block.size()) && fill.flush()) {
+    }
+  }
+  ExpectEveryReaderNames(dir_, "fs", "is full (no space left on its file system)");
+
+  std::filesystem::remove(folder + "/fill");
+  for (const char* leftover : {"/store.db-wal", "/store.db-shm"}) std::filesystem::remove(folder + leftover);
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  ExpectEveryReaderNames(dir_, "fs", "is on a read-only file system");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with vrn-cs dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -273,6 +274,34 @@ TEST(BuildSchemaE2E, ErrorsNameTheirCauseAndLeaveTheStoreAsItWas) {
       {{"-s=" + Example("schema/qx_schema.ini") + "," + site.File("a-folder.ini")}, "",
        "Cannot read the ini file " + site.File("a-folder.ini") + ": it is not a regular file"},
       {{"-s=,"}, "", "No schema file named by -s or -update"},
+      // Names the build tool cannot use in the configurations it builds.
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a/b\nitemtype = item-schema\n",
+       "The sub-schema name \"a/b\" in the \"name\" key of section [a] holds \"/\"; such a name "
+       "cannot be stored"},
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = item-schema\nchildren = x\n"
+                   "[a/x]\nname = ..\nitemtype = __attribute__\n",
+       "The attribute name \"..\" in the \"name\" key of section [a/x] is a path step (\".\" or "
+       "\"..\"); such a name cannot be stored"},
+      // Control bytes: refused when the file is read, naming its line and
+      // key, never the value; DEL, the separator of validator specs, in a
+      // value that is stored otherwise.
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = item-schema\n"
+                   "properties = display-name\ndisplay-name = Sec\rret\n",
+       "Cannot read the ini file " + site.File("bad.ini") + ": line 9: the value of \"display-name\" "
+       "holds a control byte (only tab is allowed)"},
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = item-schema\n"
+                   "properties = display-name\ndisplay-name = Sec\x7fret\n",
+       "Section [a], key \"display-name\": the value holds a control byte (DEL is allowed in "
+       "validator specs only)"},
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = __attribute__\n"
+                   "attribute-type = list\noptional_1 = 1=O\x7fne\n",
+       "Section [a], key \"optional_1\": the value holds a control byte (DEL is allowed in "
+       "validator specs only)"},
+      // A limited string's set keys need the class they apply to.
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = item-schema\n"
+                   "validators = v\nv = validator-type=LimitedStringValidator\x7fset-also=x\n",
+       "Validator key \"set-also\" of LimitedStringValidator: needs \"set-validator\" naming the "
+       "character validator it applies to (validator \"v\" in section [a])"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = row.args;
@@ -335,6 +364,41 @@ TEST(BuildSchemaE2E, ASchemaWrittenHereDrivesTheBuildToolsAutomaticUpdateAndChec
                                        "SchemaType=reports", "InstallName=main"});
   ASSERT_EQ(check.exit_code, 0) << check.err << VrnReadFile(site.File("build.log"));
   EXPECT_EQ(VrnReadFile(site.File("list.xml")), Golden("reports_updatelist.xml"));
+  EXPECT_EQ(site.Dump(), before);
+}
+
+TEST(BuildSchemaE2E, AProcessChildWithoutItsOwnSectionIsSkipped) {
+  SchemaSite site;
+  // [log/process] lists a child "process" that has no section: it is
+  // skipped, although building fills in log-name for that section.
+  const std::string file = site.Write("log.ini",
+      "[root]\nschema_type = logs\ndisplay-name = Logs\nchildren = log\n"
+      "[log]\nname = log\nitemtype = directory-schema\nchildren = process\n"
+      "[log/process]\nname = process\nitemtype = directory-schema\nchildren = process\n");
+  VrnRunResult run = site.Run({"-s=" + file});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(site.Dump("configuration-schemas/logs"),
+            "[configuration-schemas/logs]\nitemtype = __class__\n\n"
+            "[configuration-schemas/logs/logs]\n%kind = directory-schema\n\n"
+            "[configuration-schemas/logs/logs/log]\n%kind = directory-schema\n\n"
+            "[configuration-schemas/logs/logs/log/process]\n%kind = directory-schema\n");
+}
+
+TEST(BuildSchemaE2E, TheBuildToolRefusesATemplateWithAControlByte) {
+  SchemaSite site;
+  ASSERT_EQ(site.Run({"-s=" + Example("schema/reports_schema.ini")}).exit_code, 0);
+  const std::string before = site.Dump();
+  std::string text = VrnReadFile(Example("build_tool/reports.ini"));
+  const std::string host = "host = prn1\n";
+  const size_t at = text.find(host);
+  ASSERT_NE(at, std::string::npos);
+  const size_t line = std::count(text.begin(), text.begin() + at, '\n') + 1;
+  text.replace(at, host.size(), "host = prn\r1x\n");
+  const std::string file = site.Write("spoiled.ini", text);
+  VrnRunResult made = site.BuildTool({"-config=" + file, "-d=UNIX", "InstallName=main", "AdminPassword=x-Admin-1"});
+  EXPECT_EQ(made.exit_code, 1);
+  EXPECT_EQ(made.err, "ztl-vrn-build: Cannot read the ini file " + file + ": line " + std::to_string(line) +
+                          ": the value of \"host\" holds a control byte (only tab is allowed)\n");
   EXPECT_EQ(site.Dump(), before);
 }
 
