@@ -206,7 +206,12 @@ void VRNBuild::CheckInputFiles() {
       add_list(kConfig);
     }
   }
-  for (const std::string& path : templates) Ini(path, false);
+  // As the build reads them (refusing control bytes), one file at a time.
+  for (const std::string& path : templates) {
+    Ini templ;
+    templ.RefuseControlBytes();
+    templ.LoadAdd(path, false);
+  }
   if (HasOption(kInfo)) VrnLoadTemplateFile(kInfo, GetOptionValue(kInfo));
   if (HasOption(kHpn)) VrnLoadTemplateFile(kHpn, GetOptionValue(kHpn));
 }

@@ -42,13 +42,6 @@ bool HasOuterBlank(const std::string& name) {
   return !name.empty() && (name.front() == ' ' || name.back() == ' ');
 }
 
-// A control character other than the tab: the ini reader refuses it.
-bool HasControlCharBesidesTab(const std::string& text) {
-  for (unsigned char c : text) {
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
-  }
-  return false;
-}
 
 // The keys the builder reads in a section of that kind: a property or
 // attribute of the same name would be read as one of them.
@@ -106,7 +99,8 @@ void CheckKey(const std::string& section, bool item, const std::string& name,
   if (HasLineBreak(value)) {
     Refuse("the " + what + " \"" + name + "\" of " + owner + ": its value holds a line break");
   }
-  if (HasControlCharBesidesTab(value)) {
+  // The builder's template reader refuses every other control byte.
+  if (HasControlByte(value)) {
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": its value holds a control character");
   }
