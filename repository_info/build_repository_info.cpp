@@ -50,6 +50,9 @@ OptionCheckResult VRNBuildRepositoryInfo::CheckOptions() {
 }
 
 int VRNBuildRepositoryInfo::Run() {
+  // A log record per repository and setting: held in a log batch and
+  // written in large appends.
+  CLogBatch batch;
   const VRNCommandLine& line = GetCommandLine();
   if (line.HasOption("-extract")) {
     LogMode("Extract Veron external repositories");

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "config_utility/ini_routines.h"
@@ -48,6 +49,9 @@ void VRNBuildSchema::AddUsageLines() {
 }
 
 int VRNBuildSchema::Run() {
+  // A log record per child, property, optional value and validator: held
+  // in a log batch and written in large appends.
+  CLogBatch batch;
   attribute_file_ = GetOptionValue(kAttrOption);
   if (attribute_file_.empty() && HasOption(kAttrOption)) {
     // Without a file name the run would write the store instead of a list.
@@ -100,7 +104,8 @@ void VRNBuildSchema::Build() {
   }
   std::unique_ptr<VrnCfg_LDAPAttributes> attributes;
   if (!attribute_file_.empty()) attributes = std::make_unique<VrnCfg_LDAPAttributes>(attribute_file_);
-  CSchemaIni schema_ini(merged_, update_, attributes.get());
+  // The merged document is not read again: the schema ini takes it over.
+  CSchemaIni schema_ini(std::move(merged_), update_, attributes.get());
   BuildSchema(schema_ini, GetConnection());
   if (attributes) attributes->Save();
 }

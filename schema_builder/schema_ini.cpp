@@ -1,6 +1,7 @@
 #include "schema_builder/schema_ini.h"
 
 #include <ostream>
+#include <utility>
 
 #include "config_utility/build_names.h"
 #include "config_utility/ini_define_filter.h"
@@ -55,8 +56,8 @@ std::string GetOperationName(int operation) {
 
 std::string IndexToString(unsigned number) { return std::to_string(number); }
 
-CSchemaIni::CSchemaIni(const Ini& document, int update, VrnCfg_LDAPAttributes* attributes)
-    : document_(document), update_(update), attributes_(attributes) {
+CSchemaIni::CSchemaIni(Ini document, int update, VrnCfg_LDAPAttributes* attributes)
+    : document_(std::move(document)), update_(update), attributes_(attributes) {
   // The schema type names the store key and the LDAP category, so an update
   // needs it as much as a build does.
   std::string type = document_.GetKeyValue(vrn_ini::kRoot, vrn_ini::kSchemaType, vrn_ini::kNone, true);

@@ -50,11 +50,12 @@ using ValidatorMap = std::map<std::string, ref_count<StringValidator>>;
 
 class CSchemaIni {
  public:
-  // Copies the document. With update 0 (build) [root] "schema_type" and
+  // Keeps its own copy of the document (a caller with no further use for
+  // it hands it over). With update 0 (build) [root] "schema_type" and
   // "display-name" are mandatory; with 1 (update) "schema_type" is. A
   // missing one throws VRNError. `attributes` (owned by the caller) selects
   // LDAP mode; null selects server mode.
-  CSchemaIni(const Ini& document, int update, VrnCfg_LDAPAttributes* attributes);
+  CSchemaIni(Ini document, int update, VrnCfg_LDAPAttributes* attributes);
   ~CSchemaIni();
   CSchemaIni(const CSchemaIni&) = delete;
   CSchemaIni& operator=(const CSchemaIni&) = delete;

@@ -56,11 +56,21 @@ if [ -x "$export_cmd" ]; then
   "$export_cmd" "$work/export" ini
 fi
 
+# Names a file only when the run made it: a run that goes well writes no
+# log records of note, so there may be no log file.
+show() {
+  if [ -e "$2" ]; then
+    printf '%-18s%s\n' "$1:" "$2"
+  fi
+}
+
 echo "== Files"
-echo "store:            $work/store.db"
-echo "connection file:  $work/connections.ini"
-echo "uploaded file:    $work/uploaded-qxinit.ini"
-echo "written file:     $work/approot/config/qxinit.ini"
-echo "tree dump:        $work/dump.txt"
-[ -d "$work/export" ] && echo "export:           $(ls "$work"/export/* 2>/dev/null | tr '\n' ' ')"
-echo "log:              $work/log.txt"
+show "store" "$work/store.db"
+show "connection file" "$work/connections.ini"
+show "uploaded file" "$work/uploaded-qxinit.ini"
+show "written file" "$work/approot/config/qxinit.ini"
+show "tree dump" "$work/dump.txt"
+for f in "$work"/export/*; do
+  show "export" "$f"
+done
+show "log" "$work/log.txt"

@@ -20,12 +20,13 @@ void LogErrorWithArgs(const std::string& source, std::string_view id, const Args
   log << LogSeverity(3) << m.Text() << std::flush;
 }
 
-// Source, severity 3, the source once more, the message text, then the
-// extra texts as further parts of the record.
+// Source, severity 3, the message text, then the extra texts as further
+// parts of the record. The record names its source once: the log line
+// already shows it.
 template <typename... Extras>
 void LogErrorWithExtras(const std::string& source, std::string_view id, const Extras&... extras) {
   CLogMsg log(source, "", LogSeverity(1));
-  log << LogSeverity(3) << source << Message("")[id].Text();
+  log << LogSeverity(3) << Message("")[id].Text();
   ((log << extras), ...);
   log << std::flush;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,4 +93,48 @@ void VrnExpectGolden(const std::string& path, const std::string& actual) {
   }
   ASSERT_TRUE(VrnFileExists(path)) << "missing golden file " << path;
   EXPECT_EQ(actual, VrnReadFile(path)) << "golden file " << path;
+}
+
+std::string VrnDeviceNode(const VrnTempDir& dir, const std::string& name) {
+  std::string system = "/dev/" + name;
+  struct stat info;
+  if (geteuid() != 0 || stat(system.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return system;
+  std::string node = dir.File("dev-" + name);
+  if (mknod(node.c_str(), S_IFCHR | 0666, info.st_rdev) != 0) return system;
+  // A folder on a file system mounted without devices holds a node that
+  // cannot be opened: the machine's own device it is.
+  int fd = open(node.c_str(), O_WRONLY);
+  if (fd < 0) {
+    unlink(node.c_str());
+    return system;
+  }
+  close(fd);
+  return node;
+}
+
+VrnFifoReader::VrnFifoReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
+  thread_ = std::thread([this] {
+    char buffer[4096];
+    for (;;) {
+      bool last = done_.load();
+      ssize_t n = fd_ < 0 ? 0 : read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        text_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (last) break;
+      usleep(1000);  // no writer yet, or nothing new
+    }
+  });
+}
+
+VrnFifoReader::~VrnFifoReader() {
+  Finish();
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string VrnFifoReader::Finish() {
+  done_ = true;
+  if (thread_.joinable()) thread_.join();
+  return text_;
 }

@@ -3,7 +3,9 @@
 // and writing whole files, and comparing with a golden file.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A new folder (mkdtemp under $TMPDIR, else /tmp), removed with everything
@@ -38,3 +40,29 @@ bool VrnFileExists(const std::string& path);
 // golden file instead and fails the test, so that a rewrite is never taken
 // for a passing check: run the tests again without it.
 void VrnExpectGolden(const std::string& path, const std::string& actual);
+
+// A character device that behaves as /dev/<name> ("null", "full"), for
+// tests of what a program does to a device it is told to write: as root, a
+// node of the same device made in dir, so that a program that replaced its
+// target would replace that node and never the machine's own; otherwise
+// /dev/<name> itself (which a process without root cannot replace).
+std::string VrnDeviceNode(const VrnTempDir& dir, const std::string& name);
+
+// Reads a FIFO on a thread of its own from construction until Finish, so a
+// program the test runs can write into it without waiting and without a
+// size limit; it never blocks the test, whether or not a writer comes.
+class VrnFifoReader {
+ public:
+  explicit VrnFifoReader(const std::string& path);
+  ~VrnFifoReader();
+  VrnFifoReader(const VrnFifoReader&) = delete;
+  VrnFifoReader& operator=(const VrnFifoReader&) = delete;
+  // Stops reading (after what is waiting in the FIFO) and gives all that was read.
+  std::string Finish();
+
+ private:
+  int fd_;
+  std::atomic<bool> done_{false};
+  std::string text_;
+  std::thread thread_;
+};

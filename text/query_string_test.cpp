@@ -89,13 +89,14 @@ TEST(QueryString, LookupsAndTheirRecords) {
   ASSERT_EQ(log.Count(), 1u);
   EXPECT_EQ(log.Records()[0].severity, 3);
   EXPECT_EQ(log.Records()[0].source, "CQueryString::GetValue");
-  EXPECT_EQ(log.Records()[0].text, "ZTLQXS0001E NAME");
+  // Without a loaded catalog the built-in shipped texts answer.
+  EXPECT_EQ(log.Records()[0].text, "ZTLQXS0001E A required value is missing: NAME");
   EXPECT_FALSE(q.SetValue("other", "x"));
   std::string swap = "new";
   EXPECT_FALSE(q.SwapValue("other", swap));
   ASSERT_EQ(log.Count(), 3u);
   EXPECT_EQ(log.Records()[1].source, "CQueryString::SetValue");
-  EXPECT_EQ(log.Records()[2].text, "BASETYPE1 other");
+  EXPECT_EQ(log.Records()[2].text, "BASETYPE1 Unknown base type: other");
   EXPECT_TRUE(q.SwapValue("Name", swap, false));
   EXPECT_EQ(swap, "v1");
   EXPECT_TRUE(q.HasValue("name"));

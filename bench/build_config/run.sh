@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# Configuration builder benchmark: New of a configuration of ITEMS items
-# (100 folders, ten attributes per item) from a generated ini, the automatic
-# update of it, and its extraction, at 1,000 and 10,000 items, each beside
-# `vrn-cs load` of the same rows (folders, items, attributes) into a fresh
-# store and `vrn-cs dump` of them. Every step logs to a file, as the build
-# tool does. Prints figures (median of three runs); asserts nothing.
+# Configuration builder benchmark: the builder library (config_build_bench)
+# on a configuration of 1,000 and 10,000 items (100 folders, ten attributes
+# per item, every item with its schema), each step beside vrn-cs handling
+# the same rows in a store of the same size:
+#
+#   new      New from a generated ini          vrn-cs load of the rows
+#   auto     Update with the automatic update  vrn-cs load of the rows
+#            only (it copies each item
+#            schema's two properties in)
+#   extract  Extract of the configuration      vrn-cs dump of its subtree
+#
+# Every step logs to a file, as the build tool does. Each pair runs in turn
+# after a warm-up pair; the medians of VRN_BENCH_RUNS runs (default 5) of
+# wall and CPU time are printed with the medians of the pairwise ratios and
+# the peak memory of each side. Every output is compared whole: the store
+# dumps of both sides with the generated rows, the extracted file with the
+# generated ini. VRN_BUILD_BENCH_ITEMS sets the sizes (default "1000
+# 10000", multiples of 100). Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 bench=$bdir/bench/build_config/config_build_bench
 for p in "$cs" "$bench"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit 1; }; done
+runs=${VRN_BENCH_RUNS:-5}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 export VRN_LOG_FILE=$work/build.log
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-median() { printf "%s\n" "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # The schema "bench": 100 directory schemas, ITEMS item schemas with two
 # properties, ten attribute schemas each.
@@ -59,47 +68,95 @@ gen_ini() {
   }'
 }
 
-# The same rows for vrn-cs load.
-gen_seed() {
-  awk -v items="$1" 'BEGIN {
+# The configuration's rows as `vrn-cs dump` writes them (the seed of
+# `vrn-cs load`): after New (AUTO 0) or after the automatic update (AUTO 1,
+# which gives the root the display name and every item its schema's two
+# properties).
+gen_rows() {
+  awk -v items="$1" -v auto="$2" 'BEGIN {
     per = items / 100
-    print "[configurations/bench/main]\n%kind = folder"
+    printf "[configurations/bench/main]\n%%kind = folder\n"
+    if (auto) print "display-name = Bench"
     for (f = 0; f < 100; f++) {
-      printf "[configurations/bench/main/f%03d]\n%%kind = folder\n", f
+      printf "\n[configurations/bench/main/f%03d]\n%%kind = folder\n", f
       for (i = 0; i < per; i++) {
         it = f * per + i
-        printf "[configurations/bench/main/f%03d/item%06d]\n%%kind = item\n", f, it
+        printf "\n[configurations/bench/main/f%03d/item%06d]\n%%kind = item\n", f, it
         for (a = 0; a < 10; a++) printf "@a%d = value %d of item %d\n", a, a, it
+        if (auto) printf "display-name = Item %d\nhelpid = help%d\n", it, it
       }
     }
   }'
 }
 
-printf "%-7s %8s %8s %8s %8s %8s %9s %9s %9s\n" items "load s" "new s" "auto s" "dump s" \
-  "extr s" "new/load" "auto/load" "extr/dump"
-for items in 1000 10000; do
+# The ini the extraction writes after the automatic update (keys in name
+# order; display names are not extracted).
+gen_extract() {
+  awk -v items="$1" 'BEGIN {
+    per = items / 100
+    printf "[root]\nname = main\nproperties = \nschema_type = bench\nupdate = "
+    for (f = 0; f < 100; f++) printf "%sf%03d", (f ? "," : ""), f
+    print "\nversion = 3502"
+    for (f = 0; f < 100; f++) {
+      printf "\n[f%03d]\nitemtype = __dir__\nproperties = \nupdate = ", f
+      for (i = 0; i < per; i++) printf "%sitem%06d", (i ? "," : ""), f * per + i
+      print ""
+      for (i = 0; i < per; i++) {
+        it = f * per + i
+        printf "\n[f%03d/item%06d]\n__attributes__ = a0,a1,a2,a3,a4,a5,a6,a7,a8,a9\n", f, it
+        for (a = 0; a < 10; a++) printf "a%d = value %d of item %d\n", a, a, it
+        printf "helpid = help%d\nitemtype = __item__\nproperties = helpid\n", it
+      }
+    }
+  }'
+}
+
+fresh() { copy_store "$1" "$2"; }
+prep_new() { fresh "$work/base.db" "$work/store.db"; : > "$VRN_LOG_FILE"; }
+run_new() { peak "$bench" new "$work/store.db" "$work/main.ini"; }
+prep_auto() { fresh "$work/built.db" "$work/store.db"; : > "$VRN_LOG_FILE"; }
+run_auto() { peak "$bench" auto "$work/store.db" bench main; }
+prep_extract() { rm -rf "$work/out"; mkdir -p "$work/out"; : > "$VRN_LOG_FILE"; }
+run_extract() { peak "$bench" extract "$work/store.db" bench main "$work/out"; }
+prep_load_new() { fresh "$work/base.db" "$work/floor.db"; }
+run_load_new() { peak "$cs" load "$work/floor.db" "$work/rows_new.cs"; }
+prep_load_auto() { fresh "$work/base.db" "$work/floor.db"; }
+run_load_auto() { peak "$cs" load "$work/floor.db" "$work/rows_auto.cs"; }
+run_dump() { peak "$cs" dump "$work/floor.db" configurations/bench/main > "$work/dump.cs"; }
+
+dump_of() { "$cs" dump "$1" configurations/bench/main > "$2"; }
+
+row() {  # name, items: the last alternate's figures
+  printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
+    "$CPU_A" "$CPU_B" "${CPU_RATIO}x" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
+}
+
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
+printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" step items "wall s" "cs s" ratio "cpu s" "cs cpu" ratio \
+  "peak" "cs peak"
+for items in ${VRN_BUILD_BENCH_ITEMS:-1000 10000}; do
   gen_schema "$items" > "$work/schema.cs"
   gen_ini "$items" > "$work/main.ini"
-  gen_seed "$items" > "$work/seed.cs"
+  gen_rows "$items" 0 > "$work/rows_new.cs"
+  gen_rows "$items" 1 > "$work/rows_auto.cs"
+  gen_extract "$items" > "$work/expected.ini"
   rm -f "$work/base.db"*
   "$cs" init "$work/base.db"
   "$cs" load "$work/base.db" "$work/schema.cs"
-  loads=() news=() autos=() dumps=() extrs=()
-  for round in 1 2 3; do
-    rm -f "$work/plain.db"* "$work/store.db"* "$work"/*.ini.out
-    "$cs" init "$work/plain.db"
-    t0=$(now); "$cs" load "$work/plain.db" "$work/seed.cs"; t1=$(now)
-    "$cs" dump "$work/plain.db" configurations > /dev/null; t2=$(now)
-    cp "$work/base.db" "$work/store.db"
-    t3=$(now); "$bench" new "$work/store.db" "$work/main.ini"; t4=$(now)
-    "$bench" auto "$work/store.db" bench main; t5=$(now)
-    mkdir -p "$work/out"; "$bench" extract "$work/store.db" bench main "$work/out"; t6=$(now)
-    loads+=("$(elapsed "$t0" "$t1")"); dumps+=("$(elapsed "$t1" "$t2")")
-    news+=("$(elapsed "$t3" "$t4")"); autos+=("$(elapsed "$t4" "$t5")"); extrs+=("$(elapsed "$t5" "$t6")")
-    : > "$VRN_LOG_FILE"
-  done
-  load=$(median "${loads[@]}"); dump=$(median "${dumps[@]}")
-  new=$(median "${news[@]}"); auto=$(median "${autos[@]}"); extr=$(median "${extrs[@]}")
-  printf "%-7s %8s %8s %8s %8s %8s %9s %9s %9s\n" "$items" "$load" "$new" "$auto" "$dump" "$extr" \
-    "$(ratio "$new" "$load")" "$(ratio "$auto" "$load")" "$(ratio "$extr" "$dump")"
+
+  alternate "$runs" prep_new run_new prep_load_new run_load_new
+  dump_of "$work/store.db" "$work/got.cs"; same "new ($items items)" "$work/rows_new.cs" "$work/got.cs"
+  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($items items)" "$work/rows_new.cs" "$work/got.cs"
+  row new "$items"
+  copy_store "$work/store.db" "$work/built.db"
+
+  alternate "$runs" prep_auto run_auto prep_load_auto run_load_auto
+  dump_of "$work/store.db" "$work/got.cs"; same "auto ($items items)" "$work/rows_auto.cs" "$work/got.cs"
+  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($items items)" "$work/rows_auto.cs" "$work/got.cs"
+  row auto "$items"
+
+  alternate "$runs" prep_extract run_extract true run_dump
+  same "extract ($items items)" "$work/expected.ini" "$work/out/bench_main.ini"
+  same "vrn-cs dump ($items items)" "$work/rows_auto.cs" "$work/dump.cs"
+  row extract "$items"
 done

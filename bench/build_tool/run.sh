@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Build tool benchmark: the round trip on a generated configuration of
-# 1,000 and 10,000 items (two attributes each, every item with its schema):
-# create from a template, extract, build the extracted ini in a fresh store,
-# extract again, update from the extracted ini with -noauto; beside vrn-cs
-# loading and dumping the same rows. Prints figures; asserts nothing.
+# Build tool benchmark: ztl-vrn-build on a generated configuration of 1,000
+# and 10,000 items (two attributes each, every item with its schema), each
+# step beside vrn-cs handling the same rows in a store of the same size:
+#
+#   create   -config from a template           vrn-cs load of the rows
+#   extract  -extract of the configuration     vrn-cs dump of its subtree
+#   auto     -update with the automatic update vrn-cs load of the rows
+#   trip     create, extract, build the extracted ini in a second store,
+#            extract that                      vrn-cs load, then dump
+#
+# Each pair runs in turn after a warm-up pair; the medians of VRN_BENCH_RUNS
+# runs (default 5) of wall and CPU time are printed with the medians of the
+# pairwise ratios and the peak memory of each side. Every output is
+# compared whole: the store dumps of both sides with the generated rows,
+# the extracted files with the generated ini. VRN_BUILD_BENCH_ITEMS sets the
+# sizes (default "1000 10000"). Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
@@ -11,9 +22,9 @@ bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 build=$bdir/build_tool/ztl-vrn-build
 for p in "$cs" "$build"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit 1; }; done
+runs=${VRN_BENCH_RUNS:-5}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 gen_template() {
   awk -v n="$1" 'BEGIN {
@@ -38,60 +49,98 @@ gen_schema() {
   }'
 }
 
-# The configuration's own rows in the store tool's format.
+# The configuration's rows as `vrn-cs dump` writes them, which `vrn-cs
+# load` reads as its seed.
 gen_rows() {
   awk -v n="$1" 'BEGIN {
-    print "[configurations/bench/big]\n%kind = folder\nclass-id = bench\n"
-    print "[configurations/bench/big/items]\n%kind = folder\n"
-    for (i = 1; i <= n; i++) printf "[configurations/bench/big/items/item%06d]\n%%kind = item\n@host = host-%d\n@port = %d\n\n", i, i, 1000 + i
+    printf "[configurations/bench/big]\n%%kind = folder\nclass-id = bench\n"
+    printf "\n[configurations/bench/big/items]\n%%kind = folder\n"
+    for (i = 1; i <= n; i++) printf "\n[configurations/bench/big/items/item%06d]\n%%kind = item\n@host = host-%d\n@port = %d\n", i, i, 1000 + i
+  }'
+}
+
+# The ini the extraction writes (keys in name order).
+gen_extract() {
+  awk -v n="$1" 'BEGIN {
+    print "[root]\nclass-id = bench\nname = big\nproperties = class-id\nschema_type = bench\nupdate = items\nversion = 3502\n"
+    printf "[items]\nitemtype = __dir__\nproperties = \nupdate = "
+    for (i = 1; i <= n; i++) printf "%sitem%06d", (i > 1 ? "," : ""), i
+    print ""
+    for (i = 1; i <= n; i++) printf "\n[items/item%06d]\n__attributes__ = host,port\nhost = host-%d\nitemtype = __item__\nport = %d\nproperties = \n", i, i, 1000 + i
   }'
 }
 
 site() {
-  local dir=$1 n=$2
-  mkdir -p "$dir"
-  cp "$top/examples/installation/connections.ini" "$top/examples/installation/seed.cs" "$dir/"
-  mkdir -p "$dir/approot"
-  "$cs" init "$dir/store.db" >/dev/null
-  "$cs" load "$dir/store.db" "$dir/seed.cs" "$work/schema$n.cs" >/dev/null
+  local dir=$1
+  mkdir -p "$dir/approot" "$dir/out"
+  cp "$top/examples/installation/connections.ini" "$dir/"
 }
 
-run() { # site, then the build tool's arguments
+fresh() { copy_store "$work/pristine.db" "$1"; }  # a store from the pristine one
+
+in_site() {  # site, then the build tool's arguments
   local dir=$1; shift
-  VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/build.log" "$build" "$@" >/dev/null
+  VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/build.log" peak "$build" "$@"
 }
 
-declare -A t
-# trip/cs: the round trip (create, extract, rebuild, extract again) beside
-# vrn-cs load + dump; tot/cs: the same with the update.
-printf "%-6s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n" items create extract rebuild extract2 update total cs-load cs-dump "trip/cs" "tot/cs"
-for n in 1000 10000; do
-  gen_template "$n" > "$work/big$n.ini"
-  gen_schema "$n" > "$work/schema$n.cs"
-  gen_rows "$n" > "$work/rows$n.cs"
-  a="$work/a$n"; b="$work/b$n"
-  site "$a" "$n"; site "$b" "$n"
-  mkdir -p "$a/out" "$b/out"
+a=$work/a; b=$work/b
+site "$a"; site "$b"
+prep_create() { fresh "$a/store.db"; : > "$a/build.log"; }
+run_create() { in_site "$a" -config="$work/big.ini"; }
+prep_floor() { fresh "$work/floor.db"; }
+run_load() { peak "$cs" load "$work/floor.db" "$work/rows.cs"; }
+prep_extract() { rm -f "$a/out"/*; : > "$a/build.log"; }
+run_extract() { in_site "$a" -extract="$a/out" -ver=3502 SchemaType=bench InstallName=big; }
+run_dump() { peak "$cs" dump "$work/floor.db" configurations/bench/big > "$work/dump.cs"; }
+prep_auto() { copy_store "$work/built.db" "$a/store.db"; : > "$a/build.log"; }
+run_auto() { in_site "$a" -update="$work/expected.ini" SchemaType=bench InstallName=big; }
+prep_trip() { prep_create; fresh "$b/store.db"; rm -f "$a/out"/* "$b/out"/*; : > "$b/build.log"; }
+run_trip() {
+  run_create
+  run_extract
+  in_site "$b" -config="$a/out/bench_big.ini"
+  in_site "$b" -extract="$b/out" -ver=3502 SchemaType=bench InstallName=big
+}
+run_floor_trip() { run_load; run_dump; }
 
-  s=$(now); run "$a" -config="$work/big$n.ini"; e=$(now); t[create$n]=$(elapsed "$s" "$e")
-  s=$(now); run "$a" -extract="$a/out" -ver=3502 SchemaType=bench InstallName=big; e=$(now); t[extract$n]=$(elapsed "$s" "$e")
-  s=$(now); run "$b" -config="$a/out/bench_big.ini"; e=$(now); t[rebuild$n]=$(elapsed "$s" "$e")
-  s=$(now); run "$b" -extract="$b/out" -ver=3502 SchemaType=bench InstallName=big; e=$(now); t[extract2$n]=$(elapsed "$s" "$e")
-  cmp -s "$a/out/bench_big.ini" "$b/out/bench_big.ini" || echo "the two extractions differ ($n items)"
-  s=$(now); run "$a" -update="$a/out/bench_big.ini" -noauto SchemaType=bench InstallName=big; e=$(now); t[update$n]=$(elapsed "$s" "$e")
-  t[total$n]=$(awk -v a="${t[create$n]}" -v b="${t[extract$n]}" -v c="${t[rebuild$n]}" -v d="${t[extract2$n]}" -v f="${t[update$n]}" 'BEGIN { printf "%.3f", a + b + c + d + f }')
+# The configuration in a store, as its dump.
+dump_of() { "$cs" dump "$1" configurations/bench/big > "$2"; }
 
-  "$cs" init "$work/base$n.db" >/dev/null
-  s=$(now); "$cs" load "$work/base$n.db" "$work/rows$n.cs" >/dev/null; e=$(now); t[load$n]=$(elapsed "$s" "$e")
-  s=$(now); "$cs" dump "$work/base$n.db" /ZTL_Software/vrnkel/Config/configurations >/dev/null; e=$(now); t[dump$n]=$(elapsed "$s" "$e")
-  cs_total=$(awk -v a="${t[load$n]}" -v b="${t[dump$n]}" 'BEGIN { printf "%.3f", a + b }')
+row() {  # name, items: the last alternate's figures
+  printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
+    "$CPU_A" "$CPU_B" "${CPU_RATIO}x" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
+}
 
-  trip=$(awk -v a="${t[create$n]}" -v b="${t[extract$n]}" -v c="${t[rebuild$n]}" -v d="${t[extract2$n]}" 'BEGIN { printf "%.3f", a + b + c + d }')
-  printf "%-6s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n" "$n" "${t[create$n]}" "${t[extract$n]}" "${t[rebuild$n]}" \
-    "${t[extract2$n]}" "${t[update$n]}" "${t[total$n]}" "${t[load$n]}" "${t[dump$n]}" "$(ratio "$trip" "$cs_total")" \
-    "$(ratio "${t[total$n]}" "$cs_total")"
-done
-echo "growth 1,000 -> 10,000 items (10x the rows):"
-for m in create extract rebuild extract2 update total load dump; do
-  printf "  %-8s %s\n" "$m" "$(ratio "${t[${m}10000]}" "${t[${m}1000]}")"
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
+printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" step items "wall s" "cs s" ratio "cpu s" "cs cpu" ratio \
+  "peak" "cs peak"
+for n in ${VRN_BUILD_BENCH_ITEMS:-1000 10000}; do
+  gen_template "$n" > "$work/big.ini"
+  gen_schema "$n" > "$work/schema.cs"
+  gen_rows "$n" > "$work/rows.cs"
+  gen_extract "$n" > "$work/expected.ini"
+  rm -f "$work/pristine.db"*
+  "$cs" init "$work/pristine.db"
+  "$cs" load "$work/pristine.db" "$top/examples/installation/seed.cs" "$work/schema.cs"
+
+  alternate "$runs" prep_create run_create prep_floor run_load
+  dump_of "$a/store.db" "$work/got.cs"; same "create ($n items)" "$work/rows.cs" "$work/got.cs"
+  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($n items)" "$work/rows.cs" "$work/got.cs"
+  row create "$n"
+  copy_store "$a/store.db" "$work/built.db"
+
+  alternate "$runs" prep_extract run_extract true run_dump
+  same "extract ($n items)" "$work/expected.ini" "$a/out/bench_big.ini"
+  same "vrn-cs dump ($n items)" "$work/rows.cs" "$work/dump.cs"
+  row extract "$n"
+
+  alternate "$runs" prep_auto run_auto prep_floor run_load
+  dump_of "$a/store.db" "$work/got.cs"; same "automatic update ($n items)" "$work/rows.cs" "$work/got.cs"
+  row auto "$n"
+
+  alternate "$runs" prep_trip run_trip prep_floor run_floor_trip
+  same "extract of the rebuilt store ($n items)" "$work/expected.ini" "$b/out/bench_big.ini"
+  dump_of "$b/store.db" "$work/got.cs"; same "rebuild ($n items)" "$work/rows.cs" "$work/got.cs"
+  same "vrn-cs dump ($n items)" "$work/rows.cs" "$work/dump.cs"
+  row trip "$n"
 done

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Repository-info builder benchmark: load (-rep), extract (-extract) and
-# the LDAP list (-attr) of a generated repository ini with 100 and 1,000
-# v_rep repositories of 12 settings each, completed from a template of 22
-# settings. Prints figures; asserts nothing.
+# Repository-info builder benchmark: ztl-vrn-build-repinfo on a generated
+# repository ini of 100 and 1,000 v_rep repositories of 12 settings each,
+# completed from a template of 22 settings, each step beside vrn-cs
+# handling the same rows:
+#
+#   load     -rep of the ini into a new store  vrn-cs load of the rows
+#   extract  -extract into an ini file         vrn-cs dump of the rows
+#
+# Each pair runs in turn after a warm-up pair; the medians of VRN_BENCH_RUNS
+# runs (default 5) of wall and CPU time are printed with the medians of the
+# pairwise ratios and the peak memory of each side. Every output is
+# compared whole: the store dumps of both sides with the generated rows,
+# the extracted file with the generated ini. VRN_REPINFO_BENCH_SIZES sets
+# the numbers of repositories (default "100 1000"). Prints figures;
+# asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
@@ -10,9 +21,9 @@ bdir=${VRN_BUILD_DIR:-$top/_build}
 cs=$bdir/platform/rb/vrn_cs/vrn-cs
 rep=$bdir/repository_info/ztl-vrn-build-repinfo
 for p in "$cs" "$rep"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit 1; }; done
+runs=${VRN_BENCH_RUNS:-5}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 gen_ini() {
   awk -v repos="$1" 'BEGIN {
@@ -27,21 +38,72 @@ gen_ini() {
   }'
 }
 
-declare -A t
-printf "%-6s %8s %8s %8s\n" repos load extract attr
-for n in 100 1000; do
-  dir="$work/site$n"
-  mkdir -p "$dir"
-  printf '[configserver]\nstore = store.db\ncomponent-id = x\n' > "$dir/connections.ini"
-  "$cs" init "$dir/store.db" >/dev/null
-  export VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/log.txt"
-  gen_ini "$n" > "$dir/reps.ini"
-  a=$(now); "$rep" -rep="$dir/reps.ini" >/dev/null; b=$(now); t[load$n]=$(elapsed "$a" "$b")
-  a=$(now); "$rep" -extract="$dir/out.ini" >/dev/null; b=$(now); t[extract$n]=$(elapsed "$a" "$b")
-  a=$(now); "$rep" -attr="$dir/attr.txt" -rep="$dir/reps.ini" >/dev/null; b=$(now); t[attr$n]=$(elapsed "$a" "$b")
-  printf "%-6s %8s %8s %8s\n" "$n" "${t[load$n]}" "${t[extract$n]}" "${t[attr$n]}"
-done
-echo "growth 100 -> 1,000 repositories (10x the values):"
-for m in load extract attr; do
-  printf "  %-8s %s\n" "$m" "$(ratio "${t[${m}1000]}" "${t[${m}100]}")"
+# The rows the load writes, as `vrn-cs dump` writes them: each repository
+# with its position, its own settings (names converted), then the
+# template's settings it lacks.
+gen_rows() {
+  awk -v repos="$1" 'BEGIN {
+    printf "[repository]\n\n[repository/v_rep_default]\nitem-position = 1\n"
+    for (k = 0; k < 20; k++) printf "setting-%d:l = default%d\n", k, k
+    print "encrypt-password =\nrepositoryname ="
+    for (r = 0; r < repos; r++) {
+      printf "\n[repository/v_rep_%05d]\nitem-position = %d\nrepositoryname:l = Repository %d\n", r, r + 2, r
+      for (k = 0; k < 20; k += 2) printf "setting-%d:l = value%d-%d,second\n", k, r, k
+      printf "encrypt-password:l = pw%d\n", r
+      for (k = 1; k < 20; k += 2) printf "setting-%d:l = default%d\n", k, k
+    }
+  }'
+}
+
+# The extracted ini: the repositories without the template.
+gen_extract() {
+  awk -v repos="$1" 'BEGIN {
+    for (r = 0; r < repos; r++) {
+      printf "%s[v_rep_%05d]\nitem-position = %d\nrepositoryname = Repository %d\n", (r ? "\n" : ""), r, r + 2, r
+      for (k = 0; k < 20; k += 2) printf "setting-%d = value%d-%d,second\n", k, r, k
+      printf "encrypt-password = pw%d\n", r
+      for (k = 1; k < 20; k += 2) printf "setting-%d = default%d\n", k, k
+    }
+  }'
+}
+
+dir=$work/site
+mkdir -p "$dir"
+printf '[configserver]\nstore = store.db\ncomponent-id = x\n' > "$dir/connections.ini"
+export VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/log.txt"
+"$cs" init "$work/empty.db"
+
+fresh() { copy_store "$work/empty.db" "$1"; }
+prep_load() { fresh "$dir/store.db"; : > "$VRN_LOG_FILE"; }
+run_load() { peak "$rep" -rep="$work/reps.ini"; }
+prep_floor() { fresh "$work/floor.db"; }
+run_cs_load() { peak "$cs" load "$work/floor.db" "$work/rows.cs"; }
+prep_extract() { rm -f "$work/out.ini"; : > "$VRN_LOG_FILE"; }
+run_extract() { peak "$rep" -extract="$work/out.ini"; }
+run_cs_dump() { peak "$cs" dump "$work/floor.db" repository > "$work/dump.cs"; }
+
+dump_of() { "$cs" dump "$1" repository > "$2"; }
+
+row() {  # name, repositories: the last alternate's figures
+  printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
+    "$CPU_A" "$CPU_B" "${CPU_RATIO}x" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
+}
+
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
+printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" step repos "wall s" "cs s" ratio "cpu s" "cs cpu" ratio \
+  "peak" "cs peak"
+for n in ${VRN_REPINFO_BENCH_SIZES:-100 1000}; do
+  gen_ini "$n" > "$work/reps.ini"
+  gen_rows "$n" > "$work/rows.cs"
+  gen_extract "$n" > "$work/expected.ini"
+
+  alternate "$runs" prep_load run_load prep_floor run_cs_load
+  dump_of "$dir/store.db" "$work/got.cs"; same "load ($n repositories)" "$work/rows.cs" "$work/got.cs"
+  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($n repositories)" "$work/rows.cs" "$work/got.cs"
+  row load "$n"
+
+  alternate "$runs" prep_extract run_extract true run_cs_dump
+  same "extract ($n repositories)" "$work/expected.ini" "$work/out.ini"
+  same "vrn-cs dump ($n repositories)" "$work/rows.cs" "$work/dump.cs"
+  row extract "$n"
 done

@@ -188,7 +188,10 @@ TEST(InitializationE2E, AnUnreadableCatalogEndsTheRunOnStandardOutput) {
   std::string before = site.StoreDump();
   VrnRunResult run = site.Init({"csinit"});
   EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(run.out, "ZTLQXS2205E\nZTLQXS2206E\n");
+  // The texts built into the program stand in for the missing catalog's.
+  EXPECT_EQ(run.out,
+            "ZTLQXS2205E The Quillex configuration could not be loaded from the configuration server.\n"
+            "ZTLQXS2206E The message catalog or the connection could not be initialised.\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(site.StoreDump(), before);
 }

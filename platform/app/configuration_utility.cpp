@@ -145,7 +145,13 @@ void VRNConfigurationUtility::ReportError(const std::string& text) {
   out_->flush();
   *err_ << program_name_ << ": " << text << '\n';
   err_->flush();
-  CLogMsg(program_name_) << LogSeverity(3) << text << std::flush;
+  // The same text as a record for the log file; without one the line above
+  // is all the console shows.
+  LogRecord record;
+  record.severity = 3;
+  record.source = program_name_;
+  record.text = text;
+  CLog::Instance().WriteToFileOnly(record);
 }
 
 bool VRNConfigurationUtility::Connect(bool reconnect) {

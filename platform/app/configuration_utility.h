@@ -21,8 +21,8 @@
 //   4. otherwise Run; its result is the exit code (SUCCEED is 0). A
 //      VRNError, a store error or any other exception that leaves Run (or
 //      another virtual operation) prints one line "<program>: <error text>"
-//      on standard error, is logged as one record of severity 3, and the
-//      exit code is 1;
+//      on standard error, is logged as one record of severity 3 when there
+//      is a log file (so the console shows it once), and the exit code is 1;
 //   5. on every way out the connection is released (Disconnect), so that
 //      what the run committed is in the store file itself.
 #pragma once

@@ -31,10 +31,18 @@ std::string ReadWholeFile(const std::string& path) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) VRN_THROW("Cannot read the ini file " + path, 0, 12);
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read in one piece at the size the file has (a string stream would
+  // grow and copy its buffer again and again), then whatever it grew by.
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  char more[4096];
+  while (in.good()) {
+    in.read(more, sizeof more);
+    text.append(more, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) VRN_THROW("Cannot read the ini file " + path, 0, 12);
-  return text.str();
+  return text;
 }
 
 // Calls group(name) for each "[name]" line and key(line number, key,

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -114,7 +116,7 @@ class LogFile {
     if (!IsCurrent(path)) {
       Close();
       file_ = std::fopen(path.c_str(), "a");
-      if (!file_) return false;
+      if (!file_) return false;  // errno says why
       path_ = path;
       struct stat st;
       if (::fstat(::fileno(file_), &st) == 0) {
@@ -125,7 +127,11 @@ class LogFile {
     // Flushed at once: the file is complete after every append.
     bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
     if (std::fflush(file_) != 0) ok = false;
-    if (!ok) Close();
+    if (!ok) {
+      int error = errno;  // the write's reason, which closing must not hide
+      Close();
+      errno = error;
+    }
     return ok;
   }
 
@@ -171,6 +177,7 @@ void CLog::SetFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   FlushPendingLocked();
   configured_file_ = path;
+  failed_path_.clear();
 }
 
 void CLog::SetObserver(Observer observer) {
@@ -181,7 +188,11 @@ void CLog::SetObserver(Observer observer) {
 
 void CLog::Write(const LogRecord& record) { Emit(record.severity, record.source, record.text); }
 
-void CLog::Emit(int severity, std::string_view source, std::string_view text) {
+void CLog::WriteToFileOnly(const LogRecord& record) {
+  Emit(record.severity, record.source, record.text, /*shown_on_console=*/true);
+}
+
+void CLog::Emit(int severity, std::string_view source, std::string_view text, bool shown_on_console) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (observer_) {
     LogRecord record;
@@ -191,26 +202,46 @@ void CLog::Emit(int severity, std::string_view source, std::string_view text) {
     observer_(record);
     return;
   }
-  FormatRecord(severity, source, text, line_);
   const char* env = std::getenv("VRN_LOG_FILE");
-  if (batch_depth_ > 0) {
-    std::string_view path = (env && *env) ? std::string_view(env) : configured_file_;
-    if (!path.empty()) {
-      if (path != pending_path_) {
-        FlushPendingLocked();
-        pending_path_ = std::string(path);
-      }
-      pending_ += line_;
-      if (severity >= 3 || pending_.size() >= kBatchBytes) FlushPendingLocked();
-      return;
+  std::string_view path = (env && *env) ? std::string_view(env) : configured_file_;
+  if (path.empty()) {
+    // No log file: standard error gets what needs a reader (notices and
+    // errors), not the traces of a run that goes well.
+    if (severity < kConsoleSeverity || shown_on_console) return;
+    FlushPendingLocked();
+    FormatRecord(severity, source, text, line_);
+    WriteToStandardError(line_);
+    return;
+  }
+  FormatRecord(severity, source, text, line_);
+  if (batch_depth_ > 0 && !shown_on_console) {
+    if (path != pending_path_) {
+      FlushPendingLocked();
+      pending_path_ = std::string(path);
     }
+    pending_ += line_;
+    if (severity >= 3 || pending_.size() >= kBatchBytes) FlushPendingLocked();
+    return;
   }
   FlushPendingLocked();
-  Append((env && *env) ? std::string(env) : configured_file_, line_);
+  Append(std::string(path), line_, shown_on_console);
 }
 
-void CLog::Append(const std::string& path, std::string_view lines) {
-  if (!path.empty() && OpenLogFile().Append(path, lines)) return;
+void CLog::Append(const std::string& path, std::string_view lines, bool shown_on_console) {
+  if (path != failed_path_) {
+    if (OpenLogFile().Append(path, lines)) return;
+    // Said once; the records, which the administrator asked to keep, go
+    // to standard error from then on.
+    int error = errno;
+    failed_path_ = path;
+    std::string notice = std::string(program_invocation_short_name) + ": cannot write the log file " + path +
+                         " (" + std::strerror(error) + "); log records go to standard error\n";
+    WriteToStandardError(notice);
+  }
+  if (!shown_on_console) WriteToStandardError(lines);
+}
+
+void CLog::WriteToStandardError(std::string_view lines) {
   std::fwrite(lines.data(), 1, lines.size(), stderr);
   std::fflush(stderr);
 }
@@ -222,7 +253,7 @@ void CLog::FlushPending() {
 
 void CLog::FlushPendingLocked() {
   if (pending_.empty()) return;
-  Append(pending_path_, pending_);
+  Append(pending_path_, pending_, false);
   pending_.clear();
 }
 

@@ -1,7 +1,11 @@
 // The process log. A record is one line: local time with milliseconds,
 // process id, severity, source, then the record's parts joined by blanks.
 // Records go to the file named by VRN_LOG_FILE, else to the file the loaded
-// log configuration names, else to standard error; never to standard output.
+// log configuration names; never to standard output. Without a log file,
+// only records of severity 2 and above (notices, errors) go to standard
+// error, so that a run that goes well is quiet. A log file that cannot be
+// written is said once on standard error, and every record goes there
+// instead.
 #pragma once
 
 #include <charconv>
@@ -40,6 +44,13 @@ class CLog {
   const std::string& File() const { return configured_file_; }
 
   void Write(const LogRecord& record);
+  // For a record whose text the caller has just shown on standard error
+  // (a program's final error line): written to the log file, and nowhere
+  // when there is none, so that the console shows it once.
+  void WriteToFileOnly(const LogRecord& record);
+
+  // The lowest severity that reaches standard error when no log file is set.
+  static constexpr int kConsoleSeverity = 2;
 
   // Test support: while an observer is set, records go only to it.
   using Observer = std::function<void(const LogRecord&)>;
@@ -52,11 +63,14 @@ class CLog {
   friend class CLogBatch;
   friend class CLogMsg;
   CLog() = default;
-  void Emit(int severity, std::string_view source, std::string_view text);
+  void Emit(int severity, std::string_view source, std::string_view text,
+            bool shown_on_console = false);
   void FlushPendingLocked();
-  // Appends the line to the file, or to standard error when there is none
-  // or it cannot be written.
-  void Append(const std::string& path, std::string_view lines);
+  // Appends the lines to the log file at path; when it cannot be written,
+  // says so once and writes them to standard error (unless the caller
+  // already showed them there).
+  void Append(const std::string& path, std::string_view lines, bool shown_on_console);
+  static void WriteToStandardError(std::string_view lines);
 
   std::mutex mutex_;
   std::string configured_file_;
@@ -67,6 +81,8 @@ class CLog {
   std::string pending_;
   std::string pending_path_;
   std::string line_;  // reused for every record
+  // The log file that could not be written, said once on standard error.
+  std::string failed_path_;
 };
 
 // While one lives, the records bound for a log file are kept in memory,

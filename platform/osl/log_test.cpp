@@ -12,6 +12,7 @@
 
 #include "platform/osl/ini.h"
 #include "platform/osl/log_capture.h"
+#include "test_support/test_support.h"
 
 namespace {
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -195,4 +196,92 @@ TEST(Log, ABatchHoldsWholeRecordsInOrderUntilItEnds) {
   EXPECT_NE(ReadLines(second)[0].find(" 1 - four"), std::string::npos);
   fs::remove(first);
   fs::remove(second);
+}
+
+namespace {
+
+struct ChildOutput {
+  std::vector<std::string> err;
+  std::vector<std::string> file;
+};
+
+// Runs the writes in a child whose standard error goes to a file, with
+// VRN_LOG_FILE set to log_file ("" unsets it), and gives what reached
+// standard error and the log file.
+ChildOutput InChild(const VrnTempDir& dir, const std::string& log_file, void (*writes)()) {
+  const std::string err = dir.File("stderr.txt");
+  const pid_t child = fork();
+  if (child == 0) {
+    FILE* redirected = std::freopen(err.c_str(), "w", stderr);
+    if (!redirected) _exit(3);
+    if (log_file.empty()) {
+      ::unsetenv("VRN_LOG_FILE");
+    } else {
+      ::setenv("VRN_LOG_FILE", log_file.c_str(), 1);
+    }
+    CLog::Instance().SetFile("");
+    writes();
+    std::fflush(stderr);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return {ReadLines(err), log_file.empty() ? std::vector<std::string>{} : ReadLines(log_file)};
+}
+
+void OneRecordOfEachSeverity() {
+  CLogMsg log("CTest::Run");
+  log << "trace" << std::flush;
+  log << LogSeverity(2) << "notice" << std::flush;
+  log << LogSeverity(3) << "error" << std::flush;
+  LogRecord shown;
+  shown.severity = 3;
+  shown.source = "ztl-vrn-test";
+  shown.text = "already on the console";
+  CLog::Instance().WriteToFileOnly(shown);
+}
+
+bool Holds(const std::vector<std::string>& lines, size_t i, const std::string& text) {
+  return i < lines.size() && lines[i].find(text) != std::string::npos;
+}
+
+}  // namespace
+
+// Without a log file a run is quiet: only notices and errors reach standard
+// error, and a record the program already printed is not printed again.
+// With a log file everything goes there and nothing to standard error. A
+// log file that cannot be written is said once, then the records go to
+// standard error.
+TEST(Log, WhereRecordsGoWithAndWithoutALogFile) {
+  VrnTempDir dir;
+  ChildOutput none = InChild(dir, "", OneRecordOfEachSeverity);
+  ASSERT_EQ(none.err.size(), 2u) << ::testing::PrintToString(none.err);
+  EXPECT_TRUE(Holds(none.err, 0, " 2 CTest::Run notice"));
+  EXPECT_TRUE(Holds(none.err, 1, " 3 CTest::Run error"));
+
+  ChildOutput file = InChild(dir, dir.File("log.txt"), OneRecordOfEachSeverity);
+  EXPECT_TRUE(file.err.empty()) << ::testing::PrintToString(file.err);
+  ASSERT_EQ(file.file.size(), 4u);
+  EXPECT_TRUE(Holds(file.file, 0, " 1 CTest::Run trace"));
+  EXPECT_TRUE(Holds(file.file, 3, " 3 ztl-vrn-test already on the console"));
+
+  const std::string missing = dir.File("no/such/folder/log.txt");
+  ChildOutput broken = InChild(dir, missing, OneRecordOfEachSeverity);
+  ASSERT_EQ(broken.err.size(), 4u) << ::testing::PrintToString(broken.err);
+  EXPECT_TRUE(Holds(broken.err, 0, ": cannot write the log file " + missing + " (No such file or directory)"));
+  EXPECT_TRUE(Holds(broken.err, 1, " 1 CTest::Run trace"));
+  EXPECT_TRUE(Holds(broken.err, 3, " 3 CTest::Run error"));
+}
+
+// A batch's held records follow the same rule when the batch ends.
+TEST(Log, ABatchWithoutALogFileKeepsTheConsoleQuiet) {
+  VrnTempDir dir;
+  ChildOutput none = InChild(dir, "", [] {
+    CLogBatch batch;
+    for (int i = 0; i < 100; ++i) CLogMsg("VRNBuild::New") << "Add child" << i << std::flush;
+    CLogMsg("VRNBuild::New") << LogSeverity(2) << "done" << std::flush;
+  });
+  ASSERT_EQ(none.err.size(), 1u) << ::testing::PrintToString(none.err);
+  EXPECT_TRUE(Holds(none.err, 0, " 2 VRNBuild::New done"));
 }

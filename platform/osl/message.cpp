@@ -4,14 +4,19 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <sstream>
+#include <string_view>
 
+#include "platform/osl/builtin_catalog.h"
 #include "platform/osl/vrn_error.h"
 
 namespace {
 
+using Texts = std::map<std::string, std::string, std::less<>>;
+
 struct Catalog {
   std::shared_mutex mutex;
-  std::map<std::string, std::string, std::less<>> texts;
+  Texts texts;
 };
 
 Catalog& TheCatalog() {
@@ -19,24 +24,43 @@ Catalog& TheCatalog() {
   return *catalog;
 }
 
-void LoadCatalogFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    VRN_THROW("Cannot read the message catalog " + path, 0, 12);
-  }
-  std::map<std::string, std::string, std::less<>> loaded;
+// Reads catalog lines into texts; false when the stream broke.
+bool ParseCatalog(std::istream& in, Texts& texts) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     size_t blank = line.find(' ');
     if (blank == std::string::npos) {
-      loaded[line] = "";
+      texts[line] = "";
     } else {
-      loaded[line.substr(0, blank)] = line.substr(blank + 1);
+      texts[line.substr(0, blank)] = line.substr(blank + 1);
     }
   }
-  if (in.bad()) {
+  return !in.bad();
+}
+
+// The shipped catalog, built into the program: the text of an id that no
+// loaded catalog holds, so that a program whose installation catalog is
+// missing (or not loaded yet) still says what went wrong instead of
+// printing a bare id.
+const Texts& BuiltInTexts() {
+  static const Texts* texts = [] {
+    auto* parsed = new Texts();
+    std::istringstream in{std::string(VrnBuiltInCatalog())};
+    ParseCatalog(in, *parsed);
+    return parsed;
+  }();
+  return *texts;
+}
+
+void LoadCatalogFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    VRN_THROW("Cannot read the message catalog " + path, 0, 12);
+  }
+  Texts loaded;
+  if (!ParseCatalog(in, loaded)) {
     VRN_THROW("Cannot read the message catalog " + path, 0, 12);
   }
   Catalog& catalog = TheCatalog();
@@ -55,7 +79,13 @@ Message Message::operator[](std::string_view id) const {
   Catalog& catalog = TheCatalog();
   std::shared_lock lock(catalog.mutex);
   auto it = catalog.texts.find(id);
-  entry.text_ = it == catalog.texts.end() ? std::string(id) : it->second;
+  if (it != catalog.texts.end()) {
+    entry.text_ = it->second;
+    return entry;
+  }
+  const Texts& built_in = BuiltInTexts();
+  auto known = built_in.find(id);
+  entry.text_ = known == built_in.end() ? std::string(id) : known->second;
   return entry;
 }
 

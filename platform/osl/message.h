@@ -5,8 +5,11 @@
 //   Message("path/general.msg");                 // loads the catalog
 //   std::string s = Message("")["ZTLQXS1233E"] << "qx" << 42;
 //
-// Arguments are appended to the text, each after one blank. An unknown id
-// gives the id itself with its arguments.
+// Arguments are appended to the text, each after one blank. An id that no
+// loaded catalog holds takes its text from the shipped catalog built into
+// the program (builtin_catalog.h), so a program without its installation's
+// catalog still prints texts; an id unknown to both gives the id itself
+// with its arguments.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +42,7 @@ class Message {
 
   // Forgets every loaded message (tests).
   static void ClearCatalog();
-  // True when the id is in the loaded catalog.
+  // True when the id is in a loaded catalog (the built-in texts aside).
   static bool HasMessage(std::string_view id);
 
  private:

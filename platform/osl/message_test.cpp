@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/osl/vrn_error.h"
+#include "test_support/test_support.h"
 
 TEST(Message, CatalogTextsWithArgumentsAndUnknownIds) {
   Message::ClearCatalog();
@@ -47,6 +48,24 @@ TEST(Message, ShippedCatalogHasEveryId) {
   Message::ClearCatalog();
 }
 
+// Without a loaded catalog the shipped texts answer; a loaded catalog's
+// text wins over them, and an id unknown to both is itself.
+TEST(Message, ShippedTextsAnswerWhenNoCatalogHoldsTheId) {
+  Message::ClearCatalog();
+  EXPECT_EQ(Message("")["ZTLQXS2205E"].Text(),
+            "ZTLQXS2205E The Quillex configuration could not be loaded from the configuration server.");
+  EXPECT_EQ((Message("")["ZTLQXS1233E"] << "busy").Text(),
+            "ZTLQXS1233E The configuration server reported an error: busy");
+  EXPECT_FALSE(Message::HasMessage("ZTLQXS2205E"));
+  EXPECT_EQ(Message("")["ZTLQXS9998E"].Text(), "ZTLQXS9998E");
+
+  VrnTempDir dir;
+  VrnWriteFile(dir.File("general.msg"), "ZTLQXS2205E ZTLQXS2205E Eigener Text\n");
+  Message loaded(dir.File("general.msg"));
+  EXPECT_EQ(Message("")["ZTLQXS2205E"].Text(), "ZTLQXS2205E Eigener Text");
+  Message::ClearCatalog();
+}
+
 TEST(VRNError, CarriesItsPartsAndPrints) {
   try {
     VRN_THROW("boom", 99, 12);
@@ -54,9 +73,11 @@ TEST(VRNError, CarriesItsPartsAndPrints) {
     EXPECT_EQ(e.What(), "boom");
     EXPECT_EQ(e.Code(), 99);
     EXPECT_EQ(e.Severity(), 12);
-    EXPECT_NE(e.Where().find("message_test.cpp:"), std::string::npos);
+    // The place is named from the source tree's top, never with the
+    // build machine's folders.
+    EXPECT_EQ(e.Where().rfind("platform/osl/message_test.cpp:", 0), 0u) << e.Where();
     std::ostringstream out;
     out << e;
-    EXPECT_EQ(out.str().rfind("boom (code 99, severity 12, at ", 0), 0u) << out.str();
+    EXPECT_EQ(out.str(), "boom");
   }
 }

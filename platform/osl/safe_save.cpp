@@ -1,11 +1,14 @@
 #include "platform/osl/safe_save.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -146,6 +149,131 @@ SafeSaveResult SaveNamed(const std::string& path, std::string_view content, mode
   return ok;
 }
 
+// What a save of a path writes to.
+struct SaveTarget {
+  enum class Kind {
+    kFile,     // a regular file to create or replace atomically at `path`
+    kInPlace,  // a device, FIFO, socket or open stream: written as it is
+  };
+  Kind kind = Kind::kFile;
+  std::string path;
+};
+
+// The end of the chain of symbolic links that starts at `path` (a link),
+// walked by hand, and whether a link on the way lies in /proc: such a link
+// names a stream a process holds open (/dev/stdout, /dev/fd/1), not a file
+// to replace. Only lstat, readlink and statfs are used, which follow no
+// final link; the kernel follows the chain itself when the target is
+// opened. Fails with ELOOP after 40 links, as the kernel does.
+bool WalkLinks(std::string path, std::string& end, bool& through_proc, int& error) {
+  through_proc = false;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      error = errno;
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      end = path;
+      return true;
+    }
+    struct statfs fs {};
+    if (::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+      through_proc = true;
+      end = path;
+      return true;
+    }
+    std::string target(PATH_MAX, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+      error = n < 0 ? errno : ENAMETOOLONG;
+      return false;
+    }
+    target.resize(static_cast<size_t>(n));
+    // A relative target is taken from the link's own folder; ".." in it
+    // resolves as the kernel resolves it.
+    path = (!target.empty() && target[0] == '/') ? target : FolderOf(path) + "/" + target;
+  }
+  error = ELOOP;
+  return false;
+}
+
+// Where a save of `path` lands. A path that names nothing is a new file.
+// A symbolic link is followed to the end of its chain, and the regular
+// file it names is what gets replaced, in that file's own folder; the link
+// stays. A link that names nothing is refused rather than followed: a save
+// never creates a file where a link merely points. A device, FIFO or
+// socket, and a stream named through /proc, are written in place. A folder
+// is refused.
+bool ResolveTarget(const std::string& path, SaveTarget& target, SafeSaveResult& failure) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      failure = Failure("cannot look at the file", errno);
+      return false;
+    }
+    target = {SaveTarget::Kind::kFile, path};
+    return true;
+  }
+  std::string end = path;
+  bool through_proc = false;
+  if (S_ISLNK(st.st_mode)) {
+    // The kernel follows the chain (its rules for links in shared folders
+    // apply) and says what is at its end.
+    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+      failure = errno == ENOENT ? Failure("the link names no file", ENOENT) : Failure("cannot follow the link", errno);
+      return false;
+    }
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    ::close(fd);
+    bool walked = error == 0 && WalkLinks(path, end, through_proc, error);
+    if (!walked) {
+      failure = Failure("cannot follow the link", error);
+      return false;
+    }
+  }
+  if (S_ISDIR(st.st_mode)) {
+    failure = Failure("it is a folder", 0);
+    return false;
+  }
+  bool replace = S_ISREG(st.st_mode) && !through_proc;
+  target = {replace ? SaveTarget::Kind::kFile : SaveTarget::Kind::kInPlace, replace ? end : path};
+  return true;
+}
+
+// Writes the content into a device, FIFO, socket or open stream as it is
+// (opening a FIFO waits for its reader, as the shell's redirection does).
+// Appended: a regular file reached through /proc is a stream the process
+// is writing (standard output sent to a file), whose earlier content stays.
+// Nothing is renamed or removed, so a device node stays what it is; a
+// failed write, such as ENOSPC from /dev/full, is a failed save.
+SafeSaveResult WriteInPlace(const std::string& path, std::string_view content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Failure("cannot open", errno);
+  const char* what = "";
+  size_t done = 0;
+  int error = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      what = "cannot write";
+      error = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0) {
+    what = "cannot write";
+    error = errno;
+  }
+  if (error != 0) return Failure(what, error);
+  SafeSaveResult ok;
+  ok.ok = true;
+  return ok;
+}
+
 }  // namespace
 
 std::string SafeSaveResult::Text() const {
@@ -159,13 +287,15 @@ std::string SafeSaveResult::Text() const {
 }
 
 SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Failure("it is a folder", 0);
+  SaveTarget target;
+  SafeSaveResult failure;
+  if (!ResolveTarget(path, target, failure)) return failure;
+  if (target.kind == SaveTarget::Kind::kInPlace) return WriteInPlace(target.path, content);
   if (!g_named_only.load()) {
     SafeSaveResult result;
-    if (SaveUnnamed(path, content, mode, result) == Unnamed::kDone) return result;
+    if (SaveUnnamed(target.path, content, mode, result) == Unnamed::kDone) return result;
   }
-  return SaveNamed(path, content, mode);
+  return SaveNamed(target.path, content, mode);
 }
 
 mode_t DefaultFileMode() {

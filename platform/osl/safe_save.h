@@ -6,6 +6,12 @@
 // removed on every failure. A killed save leaves no copy of the content
 // behind on file systems with unnamed files; the target is either wholly the
 // old file or wholly the new one.
+//
+// What the path names is kept: a symbolic link is followed to the end of its
+// chain and the file it names is replaced in that file's own folder, the
+// link staying as it was; a device, FIFO or socket is written in place,
+// never replaced or renamed over. A link that names no file, and a folder,
+// are refused.
 #pragma once
 
 #include <sys/types.h>
@@ -23,7 +29,8 @@ struct SafeSaveResult {
 };
 
 // Writes `content` as the file `path` with the permissions `mode` (exactly,
-// whatever the umask). The temporary is owner-only until it is complete.
+// whatever the umask). The temporary is owner-only until it is complete. A
+// device, FIFO or socket keeps its own permissions.
 SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode);
 
 // The permissions a new file gets by default: 0666 without the umask.

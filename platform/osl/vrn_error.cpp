@@ -15,9 +15,4 @@ std::string VRNError::Where() const {
   return file_ + ":" + std::to_string(line_);
 }
 
-std::ostream& operator<<(std::ostream& out, const VRNError& error) {
-  out << error.What() << " (code " << error.Code() << ", severity "
-      << error.Severity();
-  if (!error.File().empty()) out << ", at " << error.Where();
-  return out << ")";
-}
+std::ostream& operator<<(std::ostream& out, const VRNError& error) { return out << error.What(); }

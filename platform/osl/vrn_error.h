@@ -17,7 +17,9 @@ class VRNError {
   const std::string& What() const { return message_; }
   int64_t Code() const { return code_; }
   int64_t Severity() const { return severity_; }
-  // "file:line", or "" when the error carries no place.
+  // "file:line", or "" when the error carries no place. The build names
+  // sources relative to the source tree (-ffile-prefix-map), so no place
+  // shows the build machine's folders.
   std::string Where() const;
   const std::string& File() const { return file_; }
   int64_t Line() const { return line_; }
@@ -30,7 +32,9 @@ class VRNError {
   int64_t line_;
 };
 
-// "What (code C, severity S, at Where)".
+// The error as a user reads it: its message. The code, severity and
+// place are for log records that ask for them (What, Code, Severity,
+// Where), never for the console.
 std::ostream& operator<<(std::ostream& out, const VRNError& error);
 
 #define VRN_THROW(message, code, severity) \

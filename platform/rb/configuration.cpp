@@ -22,9 +22,17 @@ std::string FolderKind(const std::string& folder_type) {
 }
 
 VRNRBKey ChildKey(const VRNRBKey& parent, const VRNRBStore::Node& node) {
-  std::vector<std::string> names = parent.GetNames();
-  names.push_back(node.name);
-  return VRNRBKeyAccess::Make(parent.GetConnection(), node.id, std::move(names), node.kind);
+  return VRNRBKeyAccess::Child(parent, node.id, node.name, node.kind);
+}
+
+// The place of a folder's sub-folder.
+std::shared_ptr<const VRNRB_ConfigurationPlace> SubPlace(const VRNRB_ConfigurationPlace& parent,
+                                                         const VRNRBStore::Node& node) {
+  auto place = std::make_shared<VRNRB_ConfigurationPlace>(parent);
+  place->steps.emplace_back(node.kind == VRNRBKind::Class ? VRNRB_SchemaType::ClassSchema
+                                                          : VRNRB_SchemaType::DirectorySchema,
+                            node.name);
+  return place;
 }
 
 // The child of that name when it has one of the wanted kinds.
@@ -40,14 +48,15 @@ bool FindKind(const VRNRBKey& key, const std::string& name, bool folder, VRNRBSt
 
 // ---------------------------------------------------------------- items
 
-VRNRB_ConfigurationItem::VRNRB_ConfigurationItem(const VRNRBKey& key, VRNRB_ConfigurationPlace place)
-    : VRNRB_NodeView(key), place_(std::move(place)) {}
+VRNRB_ConfigurationItem::VRNRB_ConfigurationItem(
+    VRNRBKey key, std::shared_ptr<const VRNRB_ConfigurationPlace> place)
+    : VRNRB_NodeView(std::move(key)), place_(std::move(place)) {}
 
 VRNRB_Schema VRNRB_ConfigurationItem::GetSchema() const {
-  VRNRBKey root(key_.GetConnection(), VRNRBJoinKeyPath({kSchemas, place_.schema_type,
-                                                        place_.schema_type}));
+  VRNRBKey root(key_.GetConnection(), VRNRBJoinKeyPath({kSchemas, place_->schema_type,
+                                                        place_->schema_type}));
   VRNRB_Schema schema(root);
-  for (const auto& [type, name] : place_.steps) schema = schema.GetSubSchema(type, name);
+  for (const auto& [type, name] : place_->steps) schema = schema.GetSubSchema(type, name);
   return schema.GetSubSchema(VRNRB_SchemaType::ItemSchema, GetName());
 }
 
@@ -83,16 +92,18 @@ void VRNRB_ConfigurationItem::DeleteAttribute(const std::string& name) {
 }
 
 VRNRB_AttributeIterator VRNRB_ConfigurationItem::AttributeBegin() const {
+  std::vector<std::pair<std::string, VRNRBValue>> values = NsValues(VRNRBNs::Attributes);
   std::vector<VRNRB_Attribute> attributes;
-  for (auto& [name, value] : NsValues(VRNRBNs::Attributes)) attributes.emplace_back(name, value);
+  attributes.reserve(values.size());
+  for (auto& [name, value] : values) attributes.emplace_back(std::move(name), std::move(value));
   return VRNRB_AttributeIterator(std::move(attributes));
 }
 
 // ---------------------------------------------------------------- folders
 
-VRNRB_ConfigurationFolder::VRNRB_ConfigurationFolder(const VRNRBKey& key,
-                                                     VRNRB_ConfigurationPlace place)
-    : VRNRB_NodeView(key), place_(std::move(place)) {}
+VRNRB_ConfigurationFolder::VRNRB_ConfigurationFolder(
+    VRNRBKey key, std::shared_ptr<const VRNRB_ConfigurationPlace> place)
+    : VRNRB_NodeView(std::move(key)), place_(std::move(place)) {}
 
 std::string VRNRB_ConfigurationFolder::GetType() const {
   return key_.GetKind() == VRNRBKind::Class ? VRNRB_ConfigurationFolderType::Class
@@ -100,10 +111,10 @@ std::string VRNRB_ConfigurationFolder::GetType() const {
 }
 
 VRNRB_Schema VRNRB_ConfigurationFolder::GetSchema() const {
-  VRNRBKey root(key_.GetConnection(), VRNRBJoinKeyPath({kSchemas, place_.schema_type,
-                                                        place_.schema_type}));
+  VRNRBKey root(key_.GetConnection(), VRNRBJoinKeyPath({kSchemas, place_->schema_type,
+                                                        place_->schema_type}));
   VRNRB_Schema schema(root);
-  for (const auto& [type, name] : place_.steps) schema = schema.GetSubSchema(type, name);
+  for (const auto& [type, name] : place_->steps) schema = schema.GetSubSchema(type, name);
   return schema;
 }
 
@@ -117,11 +128,7 @@ VRNRB_ConfigurationFolder VRNRB_ConfigurationFolder::GetConfigurationFolder(
   if (!FindKind(key_, name, true, &node)) {
     VRNRB_THROW("folder " + key_.GetKeyPath() + " has no sub-folder \"" + name + "\"");
   }
-  VRNRB_ConfigurationPlace place = place_;
-  place.steps.emplace_back(node.kind == VRNRBKind::Class ? VRNRB_SchemaType::ClassSchema
-                                                         : VRNRB_SchemaType::DirectorySchema,
-                           node.name);
-  return VRNRB_ConfigurationFolder(ChildKey(key_, node), std::move(place));
+  return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
 }
 
 VRNRB_ConfigurationFolder VRNRB_ConfigurationFolder::CreateConfigurationFolder(
@@ -135,12 +142,12 @@ VRNRB_ConfigurationFolder VRNRB_ConfigurationFolder::CreateConfigurationFolder(
       VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
                   node.name + "\"");
     }
-    return GetConfigurationFolder(name);
+    return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
   }
   VRNRBStore::WriteScope scope(store);
-  store.CreateChild(key_.GetNodeId(), name, kind);
+  node = store.CreateChild(key_.GetNodeId(), name, kind);
   scope.Done();
-  return GetConfigurationFolder(name);
+  return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
 }
 
 void VRNRB_ConfigurationFolder::DeleteConfigurationFolder(const std::string& name) {
@@ -157,11 +164,7 @@ void VRNRB_ConfigurationFolder::GetConfigurationFolders(VRNRB_ConfigurationFolde
   out.clear();
   for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
     if (!IsFolderKind(node.kind)) continue;
-    VRNRB_ConfigurationPlace place = place_;
-    place.steps.emplace_back(node.kind == VRNRBKind::Class ? VRNRB_SchemaType::ClassSchema
-                                                           : VRNRB_SchemaType::DirectorySchema,
-                             node.name);
-    out.emplace_back(ChildKey(key_, node), std::move(place));
+    out.emplace_back(ChildKey(key_, node), SubPlace(*place_, node));
   }
 }
 
@@ -187,12 +190,13 @@ VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::CreateConfigurationItem(const
       VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
                   node.name + "\"");
     }
-    return GetConfigurationItem(name);
+    return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
   }
+  // The created node names the item: it need not be looked up again.
   VRNRBStore::WriteScope scope(store);
-  store.CreateChild(key_.GetNodeId(), name, VRNRBKind::Item);
+  node = store.CreateChild(key_.GetNodeId(), name, VRNRBKind::Item);
   scope.Done();
-  return GetConfigurationItem(name);
+  return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
 }
 
 void VRNRB_ConfigurationFolder::DeleteConfigurationItem(const std::string& name) {
@@ -206,8 +210,10 @@ void VRNRB_ConfigurationFolder::DeleteConfigurationItem(const std::string& name)
 
 VRNRB_ConfigurationItemIterator VRNRB_ConfigurationFolder::ItemBegin() const {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
+  std::vector<VRNRBStore::Node> children = key_.GetConnection().Store().Children(key_.GetNodeId());
   std::vector<VRNRB_ConfigurationItem> items;
-  for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
+  items.reserve(children.size());
+  for (VRNRBStore::Node& node : children) {
     if (node.kind == VRNRBKind::Item) items.emplace_back(ChildKey(key_, node), place_);
   }
   return VRNRB_ConfigurationItemIterator(std::move(items));
@@ -229,9 +235,11 @@ VRNRB_Configuration::VRNRB_Configuration(const VRNRB_ComponentID& component_id,
     VRNRB_THROW(key.GetKeyPath() + " is not a configuration (its kind is " + key.GetKind() + ")");
   }
   key_ = key;
-  place_.component_id = VRNRB_ComponentID(key.GetKeyPath());
-  place_.component_id.SetName(key.GetNames()[2]);
-  place_.schema_type = key.GetNames()[1];
+  auto place = std::make_shared<VRNRB_ConfigurationPlace>();
+  place->component_id = VRNRB_ComponentID(key.GetKeyPath());
+  place->component_id.SetName(key.GetNames()[2]);
+  place->schema_type = key.GetNames()[1];
+  place_ = std::move(place);
 }
 
 VRNRB_Configurations::VRNRB_Configurations(const VRNConnection& connection)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "platform/rb/component_id.h"
@@ -50,7 +51,7 @@ using VRNRB_ConfigurationItemIterator = VRNRBSnapshotIterator<VRNRB_Configuratio
 using VRNRB_AttributeIterator = VRNRBSnapshotIterator<VRNRB_Attribute>;
 
 // Where an object lies inside its configuration: what its schema lookup
-// needs.
+// needs. The items of one folder share their folder's place.
 struct VRNRB_ConfigurationPlace {
   VRNRB_ComponentID component_id;  // the configuration's
   std::string schema_type;
@@ -60,7 +61,7 @@ struct VRNRB_ConfigurationPlace {
 
 class VRNRB_ConfigurationItem : public VRNRB_NodeView {
  public:
-  VRNRB_ConfigurationItem(const VRNRBKey& key, VRNRB_ConfigurationPlace place);
+  VRNRB_ConfigurationItem(VRNRBKey key, std::shared_ptr<const VRNRB_ConfigurationPlace> place);
 
   // The item schema (throws when the schema has none).
   VRNRB_Schema GetSchema() const;
@@ -79,17 +80,17 @@ class VRNRB_ConfigurationItem : public VRNRB_NodeView {
   VRNRB_AttributeIterator AttributeEnd() const { return VRNRB_AttributeIterator(); }
 
  private:
-  VRNRB_ConfigurationPlace place_;
+  std::shared_ptr<const VRNRB_ConfigurationPlace> place_;
 };
 
 class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
  public:
-  VRNRB_ConfigurationFolder(const VRNRBKey& key, VRNRB_ConfigurationPlace place);
+  VRNRB_ConfigurationFolder(VRNRBKey key, std::shared_ptr<const VRNRB_ConfigurationPlace> place);
 
   // VRNRB_ConfigurationFolderType::Folder or ::Class.
   std::string GetType() const;
   // The configuration's component id (its key path).
-  const VRNRB_ComponentID& GetComponentID() const { return place_.component_id; }
+  const VRNRB_ComponentID& GetComponentID() const { return place_->component_id; }
   // The directory or class schema of the folder (throws when missing).
   VRNRB_Schema GetSchema() const;
 
@@ -117,7 +118,8 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
 
  protected:
   VRNRB_ConfigurationFolder() = default;
-  VRNRB_ConfigurationPlace place_;
+  std::shared_ptr<const VRNRB_ConfigurationPlace> place_ =
+      std::make_shared<const VRNRB_ConfigurationPlace>();
 };
 
 // The configuration at the id's key path
@@ -126,7 +128,7 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
 class VRNRB_Configuration : public VRNRB_ConfigurationFolder {
  public:
   VRNRB_Configuration(const VRNRB_ComponentID& component_id, const VRNConnection& connection);
-  const std::string& GetSchemaType() const { return place_.schema_type; }
+  const std::string& GetSchemaType() const { return place_->schema_type; }
 };
 
 class VRNRB_Configurations {

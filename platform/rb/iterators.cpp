@@ -29,9 +29,7 @@ VRNRBConstKeyIterator::VRNRBConstKeyIterator(const VRNRBKey& key, const std::str
       });
       if (!match) continue;
     }
-    std::vector<std::string> names = key.GetNames();
-    names.push_back(node.name);
-    keys->push_back(VRNRBKeyAccess::Make(key.GetConnection(), node.id, std::move(names), node.kind));
+    keys->push_back(VRNRBKeyAccess::Child(key, node.id, node.name, std::move(node.kind)));
   }
   keys_ = std::move(keys);
 }

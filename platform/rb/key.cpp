@@ -21,7 +21,13 @@ VRNRBKey::VRNRBKey(const VRNConnection& connection, const std::string& key_path)
 
 VRNRBKey::VRNRBKey(const VRNConnection& connection, int64_t id, std::vector<std::string> names,
                    std::string kind)
-    : connection_(connection), id_(id), names_(std::move(names)), kind_(std::move(kind)) {}
+    : connection_(connection),
+      id_(id),
+      names_(std::make_shared<const std::vector<std::string>>(std::move(names))),
+      kind_(std::move(kind)) {
+  // Made from a node just read (or written): its kind is current.
+  if (connection_.IsConnected()) kind_epoch_ = connection_.Store().KindEpoch();
+}
 
 void VRNRBKey::Check() const {
   if (id_ == 0) VRNRB_THROW("the key is empty (it names no key of the store)");
@@ -29,15 +35,28 @@ void VRNRBKey::Check() const {
 
 VRNRBStore& VRNRBKey::Store() const { return connection_.Store(); }
 
+const std::vector<std::string>& VRNRBKey::NoNames() {
+  static const std::vector<std::string> none;
+  return none;
+}
+
+VRNRBKey VRNRBKeyAccess::Child(const VRNRBKey& parent, int64_t id, const std::string& name,
+                               std::string kind) {
+  const std::vector<std::string>& above = parent.GetNames();
+  std::vector<std::string> names;
+  names.reserve(above.size() + 1);
+  names.assign(above.begin(), above.end());
+  names.push_back(name);
+  return VRNRBKey(parent.GetConnection(), id, std::move(names), std::move(kind));
+}
+
 VRNRBKey VRNRBKey::GetSubkey(const std::string& name) const {
   Check();
   VRNRBStore::Node node;
   if (!Store().FindChild(id_, name, &node)) {
     VRNRB_THROW("key " + GetKeyPath() + " has no subkey \"" + name + "\"");
   }
-  std::vector<std::string> names = names_;
-  names.push_back(node.name);
-  return VRNRBKey(connection_, node.id, std::move(names), node.kind);
+  return VRNRBKeyAccess::Child(*this, node.id, node.name, std::move(node.kind));
 }
 
 VRNRBKey VRNRBKey::CreateSubkey(const std::string& name) {
@@ -49,9 +68,7 @@ VRNRBKey VRNRBKey::CreateSubkey(const std::string& name) {
     node = store.CreateChild(id_, name, VRNRBKind::Key);
     scope.Done();
   }
-  std::vector<std::string> names = names_;
-  names.push_back(node.name);
-  return VRNRBKey(connection_, node.id, std::move(names), node.kind);
+  return VRNRBKeyAccess::Child(*this, node.id, node.name, std::move(node.kind));
 }
 
 bool VRNRBKey::HasSubkey(const std::string& name) const {
@@ -75,7 +92,7 @@ void VRNRBKey::ChangeKey(const std::string& path) {
   if (!absolute) Check();
   VRNRBStore& store = Store();
   int64_t id = absolute ? 0 : id_;
-  std::vector<std::string> names = absolute ? std::vector<std::string>() : names_;
+  std::vector<std::string> names = absolute ? std::vector<std::string>() : GetNames();
   std::string kind = kind_;
   if (parts.empty()) {
     if (absolute) VRNRB_THROW("key path \"" + path + "\" names no key");
@@ -92,24 +109,32 @@ void VRNRBKey::ChangeKey(const std::string& path) {
     kind = node.kind;
   }
   id_ = id;
-  names_ = std::move(names);
+  names_ = std::make_shared<const std::vector<std::string>>(std::move(names));
   kind_ = std::move(kind);
+  kind_epoch_ = store.KindEpoch();
 }
 
 std::string VRNRBKey::GetKeyName() const {
   Check();
-  return names_.empty() ? std::string() : names_.back();
+  const std::vector<std::string>& names = GetNames();
+  return names.empty() ? std::string() : names.back();
 }
 
 std::string VRNRBKey::GetKeyPath() const {
   Check();
-  return VRNRBJoinKeyPath(names_);
+  return VRNRBJoinKeyPath(GetNames());
 }
 
 std::string VRNRBKey::GetKind() const {
   Check();
+  VRNRBStore& store = Store();
+  const uint64_t epoch = store.KindEpoch();
+  if (epoch != 0 && epoch == kind_epoch_) return kind_;
   VRNRBStore::Node node;
-  if (Store().GetNode(id_, &node)) return node.kind;
+  if (store.GetNode(id_, &node)) {
+    kind_ = std::move(node.kind);
+    kind_epoch_ = epoch;
+  }
   return kind_;
 }
 
@@ -153,8 +178,10 @@ void VRNRBKey::DeleteValue(const std::string& name, const VRNRBValue&) {
 
 std::vector<std::pair<std::string, VRNRBValue>> VRNRBKey::GetValues() const {
   Check();
+  std::vector<VRNRBStore::Value> values = Store().Values(id_, VRNRBNs::Values);
   std::vector<std::pair<std::string, VRNRBValue>> out;
-  for (auto& value : Store().Values(id_, VRNRBNs::Values)) {
+  out.reserve(values.size());
+  for (auto& value : values) {
     out.emplace_back(std::move(value.name), std::move(value.value));
   }
   return out;
@@ -173,6 +200,7 @@ VRNRBRootKey::VRNRBRootKey(const std::string& root_key_name, const VRNConnection
     VRNRB_THROW("the configuration store has no root key \"" + root_key_name + "\"");
   }
   id_ = node.id;
-  names_ = {node.name};
+  names_ = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{node.name});
   kind_ = node.kind;
+  kind_epoch_ = Store().KindEpoch();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ class VRNRBKey {
   // The name as first spelled; the full key path.
   std::string GetKeyName() const;
   std::string GetKeyPath() const;
-  // The node kind ("key", "folder", "item", ...).
+  // The node kind ("key", "folder", "item", ...). Read from the store,
+  // unless it is known to be current: read or set inside the open
+  // transaction (or read), with no change of kind, deletion or rollback
+  // since.
   std::string GetKind() const;
 
   // Throws VRNRBexception when the value is absent.
@@ -76,7 +80,7 @@ class VRNRBKey {
   const VRNConnection& GetConnection() const { return connection_; }
   int64_t GetNodeId() const { return id_; }
   // The names from the root key down to this key.
-  const std::vector<std::string>& GetNames() const { return names_; }
+  const std::vector<std::string>& GetNames() const { return names_ ? *names_ : NoNames(); }
 
   friend bool operator==(const VRNRBKey& a, const VRNRBKey& b) {
     return a.id_ == b.id_ && a.connection_ == b.connection_;
@@ -87,14 +91,18 @@ class VRNRBKey {
            std::string kind);
   void Check() const;
   VRNRBStore& Store() const;
+  static const std::vector<std::string>& NoNames();
 
   friend class VRNRBConstKeyIterator;
   friend class VRNRBKeyAccess;
 
   VRNConnection connection_;
   int64_t id_ = 0;
-  std::vector<std::string> names_;
-  std::string kind_;
+  // Shared by the copies of a key: lists and maps of keys copy them often.
+  std::shared_ptr<const std::vector<std::string>> names_;
+  mutable std::string kind_;
+  // The store's kind epoch when kind_ was read (0: not known current).
+  mutable uint64_t kind_epoch_ = 0;
 };
 
 // A key on one root key ("component-info", "configurations", ...).
@@ -110,4 +118,7 @@ class VRNRBKeyAccess {
                        std::string kind) {
     return VRNRBKey(connection, id, std::move(names), std::move(kind));
   }
+  // The key of a child node of `parent`: its names and one more.
+  static VRNRBKey Child(const VRNRBKey& parent, int64_t id, const std::string& name,
+                        std::string kind);
 };

@@ -28,8 +28,10 @@ void VRNRB_NodeView::DeleteProperty(const std::string& name) { key_.DeleteValue(
 
 std::vector<std::pair<std::string, VRNRBValue>> VRNRB_NodeView::NsValues(int ns) const {
   if (!key_.IsValid()) VRNRB_THROW("the object names no store key");
+  std::vector<VRNRBStore::Value> values = key_.GetConnection().Store().Values(key_.GetNodeId(), ns);
   std::vector<std::pair<std::string, VRNRBValue>> out;
-  for (auto& value : key_.GetConnection().Store().Values(key_.GetNodeId(), ns)) {
+  out.reserve(values.size());
+  for (auto& value : values) {
     out.emplace_back(std::move(value.name), std::move(value.value));
   }
   return out;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rb/key.h"
 #include "platform/rb/value.h"
@@ -11,8 +13,14 @@
 class VRNRB_NodeView {
  public:
   VRNRB_NodeView() = default;
-  explicit VRNRB_NodeView(const VRNRBKey& key) : key_(key) {}
+  explicit VRNRB_NodeView(VRNRBKey key) : key_(std::move(key)) {}
   virtual ~VRNRB_NodeView() = default;
+  VRNRB_NodeView(const VRNRB_NodeView&) = default;
+  VRNRB_NodeView& operator=(const VRNRB_NodeView&) = default;
+  // Moves, so that the lists of folders, items and schemas the walks build
+  // grow without copying every element.
+  VRNRB_NodeView(VRNRB_NodeView&&) noexcept = default;
+  VRNRB_NodeView& operator=(VRNRB_NodeView&&) noexcept = default;
 
   bool IsValid() const { return key_.IsValid(); }
   std::string GetName() const { return key_.GetKeyName(); }

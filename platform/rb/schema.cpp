@@ -3,6 +3,15 @@
 #include "platform/rb/rb_error.h"
 #include "platform/rb/store.h"
 
+namespace {
+
+// The schema on a child node of the key.
+VRNRB_Schema ChildSchema(const VRNRBKey& key, const VRNRBStore::Node& node) {
+  return VRNRB_Schema(VRNRBKeyAccess::Child(key, node.id, node.name, node.kind));
+}
+
+}  // namespace
+
 std::string VRNRBSchemaKind(const std::string& type) {
   if (type == VRNRB_SchemaType::DirectorySchema) return VRNRBKind::DirectorySchema;
   if (type == VRNRB_SchemaType::ClassSchema) return VRNRBKind::ClassSchema;
@@ -44,11 +53,13 @@ bool VRNRB_Schema::HasSubSchema(const std::string& type, const std::string& name
 }
 
 VRNRB_Schema VRNRB_Schema::GetSubSchema(const std::string& type, const std::string& name) const {
-  if (!HasSubSchema(type, name)) {
-    VRNRB_THROW("schema " + key_.GetKeyPath() + " has no " + VRNRBSchemaKind(type) + " \"" + name +
-                "\"");
+  std::string kind = VRNRBSchemaKind(type);
+  if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
+  VRNRBStore::Node node;
+  if (!key_.GetConnection().Store().FindChild(key_.GetNodeId(), name, &node) || node.kind != kind) {
+    VRNRB_THROW("schema " + key_.GetKeyPath() + " has no " + kind + " \"" + name + "\"");
   }
-  return VRNRB_Schema(key_.GetSubkey(name));
+  return ChildSchema(key_, node);
 }
 
 VRNRB_Schema VRNRB_Schema::CreateSubSchema(const std::string& type, const std::string& name) {
@@ -61,11 +72,10 @@ VRNRB_Schema VRNRB_Schema::CreateSubSchema(const std::string& type, const std::s
       VRNRB_THROW("schema " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
                   node.name + "\"");
     }
-    return VRNRB_Schema(key_.GetSubkey(name));
+    return ChildSchema(key_, node);
   }
   VRNRBStore::WriteScope scope(store);
-  store.CreateChild(key_.GetNodeId(), name, kind);
-  VRNRB_Schema schema(key_.GetSubkey(name));
+  VRNRB_Schema schema = ChildSchema(key_, store.CreateChild(key_.GetNodeId(), name, kind));
   if (kind == VRNRBKind::AttributeSchema && type != VRNRB_SchemaType::AttributeSchema) {
     schema.SetProperty("attribute-type", VRNRBValue(type));
   }
@@ -82,12 +92,8 @@ void VRNRB_Schema::GetSubSchemas(const std::string& type, VRNRB_SchemaList& out)
   std::string kind = VRNRBSchemaKind(type);
   if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
   out.clear();
-  std::vector<std::string> names = key_.GetNames();
   for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
-    if (node.kind != kind) continue;
-    std::vector<std::string> child = names;
-    child.push_back(node.name);
-    out.emplace_back(VRNRBKeyAccess::Make(key_.GetConnection(), node.id, std::move(child), node.kind));
+    if (node.kind == kind) out.push_back(ChildSchema(key_, node));
   }
 }
 

@@ -388,6 +388,7 @@ void VRNRBStore::BeginTransaction() {
   begin.Step();
   in_transaction_ = true;
   doomed_ = false;
+  ForgetTree();
 }
 
 void VRNRBStore::Commit() {
@@ -400,12 +401,14 @@ void VRNRBStore::Commit() {
     commit.Step();
   }
   in_transaction_ = false;
+  ForgetTree();
 }
 
 void VRNRBStore::Rollback() {
   if (!in_transaction_) Throw("rollback without an open transaction", 0);
   in_transaction_ = false;
   doomed_ = false;
+  ForgetTree();
   if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
 }
 
@@ -423,6 +426,7 @@ bool VRNRBStore::BeginRead() {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
+    ForgetTree();
   }
   ++read_depth_;
   return opened;
@@ -430,6 +434,7 @@ bool VRNRBStore::BeginRead() {
 
 void VRNRBStore::EndRead(bool opened) {
   --read_depth_;
+  if (opened) ForgetTree();
   if (opened && !sqlite3_get_autocommit(db_)) {
     // Nothing was written: ending the read transaction cannot lose data.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -465,6 +470,8 @@ VRNRBStore::WriteScope::~WriteScope() {
     if (outer_ && !store_.in_transaction_) store_.doomed_ = false;
     return;
   }
+  // What the call wrote is undone, and with it what the session learnt.
+  store_.ForgetTree();
   if (store_.in_transaction_) {
     if (!sqlite3_get_autocommit(store_.db_)) {
       sqlite3_exec(store_.db_, "ROLLBACK TO vrn_call; RELEASE vrn_call", nullptr, nullptr, nullptr);
@@ -519,34 +526,78 @@ int VRNRBStore::Depth(int64_t id) {
   return static_cast<int>(s.Int(0));
 }
 
+void VRNRBStore::ForgetTree() {
+  // A fresh memo rather than clear(): cleared maps keep their bucket
+  // arrays, and a build that deletes many keys would wipe them each time.
+  if (!memo_.depth.empty() || !memo_.child_seq.empty() || !memo_.value_seq.empty()) {
+    memo_ = TreeMemo();
+  }
+  ++kind_epoch_;
+}
+
+int VRNRBStore::KnownDepth(int64_t id) {
+  const bool memo = in_transaction_ && !doomed_;
+  if (memo) {
+    auto known = memo_.depth.find(id);
+    if (known != memo_.depth.end()) return known->second;
+  }
+  int depth = Depth(id);
+  if (memo && depth > 0) memo_.depth.emplace(id, depth);
+  return depth;
+}
+
 VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
                                          std::string_view kind) {
   CheckWritable();
   CheckName(name);
   if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
   // One query answers both: a missing parent has no level.
-  int parent_depth = parent == 0 ? 0 : Depth(parent);
+  int parent_depth = parent == 0 ? 0 : KnownDepth(parent);
   if (parent != 0 && parent_depth == 0) Throw("the parent key no longer exists", 0);
   if (parent_depth >= kMaxDepth) {
     Throw("refusing to create key \"" + std::string(name) + "\": keys may be at most " +
               std::to_string(kMaxDepth) + " levels deep",
           0);
   }
-  Node existing;
-  if (FindChild(parent, name, &existing)) {
-    Throw("a key named \"" + existing.name + "\" already exists", 0);
+  // The child comes after its parent's last one.
+  const bool memo = in_transaction_ && !doomed_;
+  auto known = memo ? memo_.child_seq.find(parent) : memo_.child_seq.end();
+  int64_t seq;
+  if (known != memo_.child_seq.end()) {
+    seq = known->second + 1;
+  } else {
+    Statement last(*this, "SELECT IFNULL(MAX(seq), 0) FROM node WHERE parent = ?1");
+    last.Bind(1, parent);
+    last.Step();
+    seq = last.Int(0) + 1;
   }
-  Statement s(*this,
-              "INSERT INTO node(parent, name, name_fold, seq, kind) VALUES(?1, ?2, ?3, "
-              "(SELECT IFNULL(MAX(seq), 0) + 1 FROM node WHERE parent = ?1), ?4)");
-  s.Bind(1, parent).Bind(2, name).Bind(3, VRNRBFold(name)).Bind(4, kind);
-  s.Step();
-  return Node{sqlite3_last_insert_rowid(db_), parent, std::string(name), std::string(kind)};
+  {
+    // A name already taken (in any letter case) inserts nothing.
+    Statement s(*this,
+                "INSERT INTO node(parent, name, name_fold, seq, kind) VALUES(?1, ?2, ?3, ?4, ?5) "
+                "ON CONFLICT(parent, name_fold) DO NOTHING");
+    s.Bind(1, parent).Bind(2, name).Bind(3, VRNRBFold(name)).Bind(4, seq).Bind(5, kind);
+    s.Step();
+  }
+  if (sqlite3_changes(db_) == 0) {
+    Node existing;
+    if (FindChild(parent, name, &existing)) {
+      Throw("a key named \"" + existing.name + "\" already exists", 0);
+    }
+    Throw("cannot create key \"" + std::string(name) + "\"", 0);
+  }
+  int64_t id = sqlite3_last_insert_rowid(db_);
+  if (memo) {
+    memo_.child_seq[parent] = seq;
+    memo_.depth[id] = parent_depth + 1;
+  }
+  return Node{id, parent, std::string(name), std::string(kind)};
 }
 
 void VRNRBStore::SetKind(int64_t id, std::string_view kind) {
   CheckWritable();
   if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
+  ++kind_epoch_;
   Statement s(*this, "UPDATE node SET kind = ?2 WHERE id = ?1");
   s.Bind(1, id).Bind(2, kind);
   s.Step();
@@ -554,6 +605,8 @@ void VRNRBStore::SetKind(int64_t id, std::string_view kind) {
 
 void VRNRBStore::DeleteSubtree(int64_t id) {
   CheckWritable();
+  // The deleted ids may come again for new keys.
+  ForgetTree();
   {
     Statement s(*this,
                 "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT node.id FROM node "
@@ -606,19 +659,61 @@ std::vector<VRNRBStore::Value> VRNRBStore::Values(int64_t node, int ns) {
 void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value) {
   CheckWritable();
   CheckName(name);
-  if (!GetNode(node, nullptr)) Throw("the key of value \"" + std::string(name) + "\" no longer exists", 0);
-  Statement s(*this,
-              "INSERT INTO value(node, ns, name, name_fold, seq, type, data) VALUES(?1, ?2, ?3, ?4, "
-              "(SELECT IFNULL(MAX(seq), 0) + 1 FROM value WHERE node = ?1), ?5, ?6) "
-              "ON CONFLICT(node, ns, name_fold) DO UPDATE SET type = excluded.type, "
-              "data = excluded.data");
-  s.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, VRNRBFold(name));
-  s.Bind(5, VRNRBValue::TypeName(value.GetType())).Bind(6, value.StoredData());
-  s.Step();
+  auto missing = [&] {
+    Throw("the key of value \"" + std::string(name) + "\" no longer exists", 0);
+  };
+  if (!in_transaction_ || doomed_) {
+    if (!GetNode(node, nullptr)) missing();
+    // A new value comes after the node's last one; one that is there
+    // keeps its row, and so its place and first spelling.
+    Statement s(*this,
+                "INSERT INTO value(node, ns, name, name_fold, seq, type, data) VALUES(?1, ?2, ?3, ?4, "
+                "(SELECT IFNULL(MAX(seq), 0) + 1 FROM value WHERE node = ?1), ?5, ?6) "
+                "ON CONFLICT(node, ns, name_fold) DO UPDATE SET type = excluded.type, "
+                "data = excluded.data");
+    s.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, VRNRBFold(name));
+    s.Bind(5, VRNRBValue::TypeName(value.GetType())).Bind(6, value.StoredData());
+    s.Step();
+    return;
+  }
+  // Inside the session's transaction the node's existence and last seq are
+  // asked once; then the seq is counted here.
+  auto known = memo_.value_seq.find(node);
+  if (known == memo_.value_seq.end()) {
+    Statement last(*this,
+                   "SELECT (SELECT IFNULL(MAX(seq), 0) FROM value WHERE node = ?1) FROM node "
+                   "WHERE id = ?1");
+    last.Bind(1, node);
+    if (!last.Step()) missing();
+    known = memo_.value_seq.emplace(node, last.Int(0)).first;
+  }
+  const std::string folded = VRNRBFold(name);
+  const std::string data = value.StoredData();
+  const char* type = VRNRBValue::TypeName(value.GetType());
+  {
+    Statement insert(*this,
+                     "INSERT INTO value(node, ns, name, name_fold, seq, type, data) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(node, ns, name_fold) DO NOTHING");
+    insert.Bind(1, node).Bind(2, ns).Bind(3, name).Bind(4, folded).Bind(5, known->second + 1);
+    insert.Bind(6, type).Bind(7, data);
+    insert.Step();
+  }
+  if (sqlite3_changes(db_) > 0) {
+    ++known->second;
+    return;
+  }
+  // The name is there: the value is replaced in its row.
+  Statement update(*this,
+                   "UPDATE value SET type = ?4, data = ?5 WHERE node = ?1 AND ns = ?2 AND "
+                   "name_fold = ?3");
+  update.Bind(1, node).Bind(2, ns).Bind(3, folded).Bind(4, type).Bind(5, data);
+  update.Step();
 }
 
 bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
   CheckWritable();
+  // The node's last seq may go with it.
+  memo_.value_seq.erase(node);
   Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2 AND name_fold = ?3");
   s.Bind(1, node).Bind(2, ns).Bind(3, VRNRBFold(name));
   s.Step();
@@ -627,6 +722,7 @@ bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
 
 void VRNRBStore::DeleteValues(int64_t node, int ns) {
   CheckWritable();
+  memo_.value_seq.erase(node);
   Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2");
   s.Bind(1, node).Bind(2, ns);
   s.Step();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rb/value.h"
@@ -158,6 +159,14 @@ class VRNRBStore {
   // or data that does not fit it.
   static VRNRBValue DecodeValue(const std::string& type_name, const std::string& data);
 
+  // Changes whenever what a key object remembers of its node's kind may
+  // have gone stale (a new transaction or read, a change of kind, a
+  // deletion, a rollback); 0 outside any transaction or read, where
+  // another process may change the store between two calls.
+  uint64_t KindEpoch() const {
+    return (in_transaction_ || read_depth_ > 0) && !doomed_ ? kind_epoch_ : 0;
+  }
+
   // Runs SQL without parameters (schema statements, pragmas).
   void Exec(const char* sql);
 
@@ -190,6 +199,12 @@ class VRNRBStore {
   // Notes a failed statement: an error after which SQLite may have rolled
   // back dooms the session's transaction.
   void NoteFailure(int code);
+  // Drops everything the session remembers of the tree (see memo_).
+  void ForgetTree();
+  // The level of a node (as Depth), remembered while the transaction
+  // lasts.
+  int KnownDepth(int64_t id);
+
 
   std::string path_;
   sqlite3* db_;
@@ -199,6 +214,20 @@ class VRNRBStore {
   bool doomed_ = false;
   int scope_depth_ = 0;
   int read_depth_ = 0;
+  // What the writes of the session's transaction learnt of the tree, so
+  // that the next write need not ask again: the level of each node met,
+  // and the highest seq among a node's children and among its values.
+  // Only the session writes while its transaction is open, so this stays
+  // true until the transaction ends; it is dropped then, at every
+  // rollback (of the transaction or of a call's savepoint) and at every
+  // deletion. Outside the session's transaction nothing is kept.
+  struct TreeMemo {
+    std::unordered_map<int64_t, int> depth;
+    std::unordered_map<int64_t, int64_t> child_seq;
+    std::unordered_map<int64_t, int64_t> value_seq;
+  };
+  TreeMemo memo_;
+  uint64_t kind_epoch_ = 1;
 };
 
 // Lower-case ASCII form under which names are compared.

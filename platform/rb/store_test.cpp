@@ -384,3 +384,128 @@ TEST(StoreTest, KeysAreAtMostTheDepthLimitDeep) {
   EXPECT_FALSE(key.HasSubkey("too-deep"));
   EXPECT_NO_THROW(key.SetValue("v", VRNRBValue("at the limit")));
 }
+
+namespace {
+
+// Every row of both tables, in a fixed order, as text.
+std::string TableRows(const std::string& path) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::string out;
+  auto collect = [](void* text, int columns, char** values, char**) {
+    std::string& rows = *static_cast<std::string*>(text);
+    for (int i = 0; i < columns; ++i) rows += std::string(values[i] ? values[i] : "NULL") + "|";
+    rows += "\n";
+    return 0;
+  };
+  sqlite3_exec(db, "SELECT * FROM node ORDER BY id; SELECT * FROM value ORDER BY node, seq", collect,
+               &out, nullptr);
+  sqlite3_close(db);
+  return out;
+}
+
+// One run of writes that a transaction may remember things about: seq of
+// children and values after replacements, deletions, a rolled-back call
+// and a deleted subtree whose ids come again; a refused write; the depth
+// limit.
+void WriteScenario(VRNRBStore& store, const std::string& tag) {
+  VRNRBStore::Node root;
+  ASSERT_TRUE(store.FindChild(0, "repository", &root));
+  VRNRBStore::Node a = store.CreateChild(root.id, std::string("A") + tag, VRNRBKind::Key);
+  store.SetValue(a.id, 0, "one", VRNRBValue("1"));
+  store.SetValue(a.id, 1, "two", VRNRBValue("2"));
+  store.SetValue(a.id, 0, "ONE", VRNRBValue("first again"));  // keeps its place and spelling
+  store.SetValue(a.id, 0, "three", VRNRBValue("3"));
+  store.DeleteValue(a.id, 0, "three");                         // the last seq goes
+  store.SetValue(a.id, 2, "four", VRNRBValue("4"));
+  store.DeleteValues(a.id, 1);
+  store.SetValue(a.id, 0, "five", VRNRBValue("5"));
+  VRNRBStore::Node b = store.CreateChild(root.id, std::string("b") + tag, VRNRBKind::Folder);
+  EXPECT_THROW(store.CreateChild(root.id, std::string("B") + tag, VRNRBKind::Key), VRNRBexception);
+  {
+    // A call that fails after writing leaves nothing, and nothing it
+    // counted.
+    VRNRBStore::WriteScope call(store);
+    VRNRBStore::Node gone = store.CreateChild(b.id, "gone", VRNRBKind::Item);
+    store.SetValue(gone.id, 0, "x", VRNRBValue("x"));
+    store.SetValue(b.id, 0, "y", VRNRBValue("y"));
+  }
+  store.CreateChild(b.id, "after", VRNRBKind::Item);
+  store.SetValue(b.id, 0, "z", VRNRBValue("z"));
+  // A deleted subtree's highest ids are given again.
+  VRNRBStore::Node c = store.CreateChild(root.id, std::string("c") + tag, VRNRBKind::Key);
+  VRNRBStore::Node c1 = store.CreateChild(c.id, "c1", VRNRBKind::Key);
+  store.SetValue(c1.id, 0, "v", VRNRBValue("old"));
+  store.DeleteSubtree(c.id);
+  EXPECT_THROW(store.SetValue(c1.id, 0, "w", VRNRBValue("lost")), VRNRBexception);
+  EXPECT_THROW(store.CreateChild(c1.id, "orphan", VRNRBKind::Key), VRNRBexception);
+  VRNRBStore::Node d = store.CreateChild(root.id, std::string("d") + tag, VRNRBKind::Key);
+  VRNRBStore::Node d1 = store.CreateChild(d.id, "d1", VRNRBKind::Key);
+  store.SetValue(d1.id, 0, "v", VRNRBValue("new"));
+  store.CreateChild(root.id, std::string("c") + tag, VRNRBKind::Key);
+  // The depth limit holds for levels counted in memory as well.
+  int64_t parent = d1.id;
+  for (int level = 4; level <= VRNRBStore::kMaxDepth; ++level) {
+    parent = store.CreateChild(parent, "k", VRNRBKind::Key).id;
+  }
+  EXPECT_EQ(store.Depth(parent), VRNRBStore::kMaxDepth);
+  EXPECT_THROW(store.CreateChild(parent, "too-deep", VRNRBKind::Key), VRNRBexception);
+}
+
+}  // namespace
+
+// Inside one transaction the store counts seq and levels itself; the rows
+// it writes are the ones that the same calls write one by one.
+TEST(StoreTest, WritesInsideATransactionStoreWhatTheSameCallsStoreOneByOne) {
+  VrnTempDir dir;
+  VRNConnection alone = VrnMakeStore(dir.File("alone.db"));
+  WriteScenario(alone.Store(), "1");
+  VRNConnection together = VrnMakeStore(dir.File("together.db"));
+  {
+    VRNRBTransaction write(together, VRNRBTransaction::Kind::kWrite);
+    WriteScenario(together.Store(), "1");
+    write.Commit();
+  }
+  // Once more after the commit, on top of what is there.
+  WriteScenario(alone.Store(), "2");
+  {
+    VRNRBTransaction write(together, VRNRBTransaction::Kind::kWrite);
+    WriteScenario(together.Store(), "2");
+    write.Commit();
+  }
+  std::string rows = TableRows(dir.File("alone.db"));
+  EXPECT_NE(rows.find("|one|one|"), std::string::npos) << "the first spelling stays:\n" << rows;
+  EXPECT_EQ(TableRows(dir.File("together.db")), rows);
+}
+
+// A key remembers its kind only while nothing can have changed it.
+TEST(StoreTest, AKeyReadsTheKindTheNodeHasNow) {
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNConnection other = VRNConnection::OpenStore(path);
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("k");
+  connection.BeginTransaction();
+  EXPECT_EQ(key.GetKind(), VRNRBKind::Key);
+  connection.Store().SetKind(key.GetNodeId(), VRNRBKind::Folder);
+  EXPECT_EQ(key.GetKind(), VRNRBKind::Folder) << "changed through the store";
+  // Deleted, and a new node takes its id (SQLite gives the highest id
+  // again).
+  VRNRBKey parent = VRNRBRootKey("repository", connection);
+  parent.DeleteSubkey("k");
+  int64_t id = connection.Store().CreateChild(parent.GetNodeId(), "n", VRNRBKind::Item).id;
+  ASSERT_EQ(id, key.GetNodeId());
+  EXPECT_EQ(key.GetKind(), VRNRBKind::Item);
+  connection.Rollback();
+  EXPECT_EQ(key.GetKind(), VRNRBKind::Key) << "the rollback undid the change";
+  {
+    VRNRBTransaction read(connection, VRNRBTransaction::Kind::kRead);
+    EXPECT_EQ(key.GetKind(), VRNRBKind::Key);
+  }
+  // Another process changes it between two reads.
+  other.Store().SetKind(key.GetNodeId(), VRNRBKind::Class);
+  {
+    VRNRBTransaction read(connection, VRNRBTransaction::Kind::kRead);
+    EXPECT_EQ(key.GetKind(), VRNRBKind::Class);
+  }
+}

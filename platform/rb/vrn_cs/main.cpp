@@ -5,8 +5,10 @@
 //   vrn-cs dump STORE [KEYPATH]  the text form, depth first in store order
 //   vrn-cs rm STORE KEYPATH      a key with everything below it
 //
+// "--help", "-h" or "help" prints the usage on standard output (exit 0).
 // Exit code 0 on success, 1 on an error (one line on standard error), 2 on
-// a usage error.
+// a usage error (an unknown command is named, then the usage on standard
+// error).
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,14 +21,34 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: vrn-cs init STORE\n"
-               "       vrn-cs load STORE FILE...\n"
-               "       vrn-cs dump STORE [KEYPATH]\n"
-               "       vrn-cs rm STORE KEYPATH\n"
-               "KEYPATH: names below the root joined with \"/\" (component-info/qx1),\n"
-               "or a full key path (/ZTL_Software/vrnkel/Config/component-info/qx1).\n";
-  return 2;
+constexpr int kExitUsage = 2;
+
+void WriteUsage(std::ostream& out) {
+  out << "usage: vrn-cs init STORE\n"
+         "       vrn-cs load STORE FILE...\n"
+         "       vrn-cs dump STORE [KEYPATH]\n"
+         "       vrn-cs rm STORE KEYPATH\n"
+         "KEYPATH: names below the root joined with \"/\" (component-info/qx1),\n"
+         "or a full key path (/ZTL_Software/vrnkel/Config/component-info/qx1).\n";
+}
+
+// A usage error: what is wrong (when there is something to say), then the
+// usage, on standard error.
+int UsageError(const std::string& problem) {
+  if (!problem.empty()) std::cerr << "vrn-cs: " << problem << "\n";
+  WriteUsage(std::cerr);
+  return kExitUsage;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+
+// The operands a command takes, for the usage error of a wrong count.
+bool TakesOperands(const std::string& command, size_t operands) {
+  if (command == "init") return operands == 1;
+  if (command == "load") return operands >= 2;
+  if (command == "dump") return operands == 1 || operands == 2;
+  if (command == "rm") return operands == 2;
+  return false;
 }
 
 int Load(const std::string& path, const std::vector<std::string>& files) {
@@ -66,20 +88,26 @@ int Remove(const std::string& path, const std::string& key_path) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() < 2) return Usage();
+  if (args.empty()) return UsageError("");
   const std::string& command = args[0];
+  if (IsHelp(command)) {
+    WriteUsage(std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
+  if (command != "init" && command != "load" && command != "dump" && command != "rm") {
+    return UsageError("unknown command " + command);
+  }
+  if (!TakesOperands(command, args.size() - 1)) return UsageError("wrong number of operands for " + command);
   const std::string& store = args[1];
   try {
-    if (command == "init" && args.size() == 2) {
+    if (command == "init") {
       VRNRBStore::Create(store);
       return 0;
     }
-    if (command == "load" && args.size() >= 3) {
-      return Load(store, std::vector<std::string>(args.begin() + 2, args.end()));
-    }
-    if (command == "dump" && args.size() <= 3) return Dump(store, args.size() == 3 ? args[2] : "");
-    if (command == "rm" && args.size() == 3) return Remove(store, args[2]);
-    return Usage();
+    if (command == "load") return Load(store, std::vector<std::string>(args.begin() + 2, args.end()));
+    if (command == "dump") return Dump(store, args.size() == 3 ? args[2] : "");
+    return Remove(store, args[2]);
   } catch (const VRNError& error) {
     std::cerr << "vrn-cs: " << error.What() << "\n";
     return 1;

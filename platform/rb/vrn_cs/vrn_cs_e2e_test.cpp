@@ -183,3 +183,40 @@ TEST_F(VrnCsTest, KeysDeeperThanTheLimitAreRefusedAndNeverCrashADump) {
   ASSERT_EQ(Cs({"rm", store_, "component-info/d"}).exit_code, 0);
   EXPECT_EQ(Dump(store_).find("[component-info/d]"), std::string::npos);
 }
+
+// Help goes to standard output with exit 0; a usage error names what is
+// wrong (an unknown command by its name) and puts the usage on standard
+// error with exit 2.
+TEST(VrnCsUsage, HelpAndUsageErrors) {
+  VrnRunResult reference = Cs({"--help"});
+  ASSERT_EQ(reference.exit_code, 0) << reference.err;
+  EXPECT_EQ(reference.out.rfind("usage: vrn-cs init STORE\n", 0), 0u) << reference.out;
+  EXPECT_EQ(reference.err, "");
+  for (const std::string help : {"-h", "help"}) {
+    VrnRunResult run = Cs({help});
+    EXPECT_EQ(run.exit_code, 0) << help;
+    EXPECT_EQ(run.out, reference.out) << help;
+    EXPECT_EQ(run.err, "") << help;
+  }
+  struct Row {
+    std::vector<std::string> args;
+    std::string first_line;  // the first line on standard error
+  };
+  const std::vector<Row> rows = {
+      {{}, "usage: vrn-cs init STORE"},
+      {{"dmp", "x"}, "vrn-cs: unknown command dmp"},
+      {{"dmp"}, "vrn-cs: unknown command dmp"},
+      {{"--verbose", "dump"}, "vrn-cs: unknown command --verbose"},
+      {{"load", "x.db"}, "vrn-cs: wrong number of operands for load"},
+      {{"dump"}, "vrn-cs: wrong number of operands for dump"},
+      {{"rm", "x.db", "a", "b"}, "vrn-cs: wrong number of operands for rm"},
+  };
+  for (const Row& row : rows) {
+    VrnRunResult run = Cs(row.args);
+    std::string shown = ::testing::PrintToString(row.args);
+    EXPECT_EQ(run.exit_code, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), row.first_line) << shown << run.err;
+    EXPECT_NE(run.err.find(reference.out), std::string::npos) << shown << run.err;
+  }
+}

@@ -1,0 +1,222 @@
+// What a save does to what its path names: a regular file is replaced, a
+// link is kept and the file at the end of its chain replaced, a device or
+// FIFO is written in place and stays what it is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/osl/file_system.h"
+#include "platform/osl/safe_save.h"
+#include "test_support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t TypeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// What a link holds; "" when the path is no link.
+std::string LinkText(const std::string& path) {
+  std::error_code not_a_link;
+  return fs::read_symlink(path, not_a_link).string();
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Case {
+  const char* name;
+  // Makes what the save is told to write to, in dir (with the folder
+  // "etc" beside it for link targets); returns the path to save.
+  std::function<std::string(const VrnTempDir& dir)> make;
+  bool saved;
+  // Checks after the save.
+  std::function<void(const VrnTempDir& dir, const std::string& path)> check;
+};
+
+const std::string kOld = "old text\n";
+const std::string kNew = "new text\n";
+
+std::vector<Case> Cases() {
+  return {
+      {"regular file",
+       [](const VrnTempDir& d) {
+         VrnWriteFile(d.File("qxinit.ini"), kOld);
+         return d.File("qxinit.ini");
+       },
+       true,
+       [](const VrnTempDir& d, const std::string& path) {
+         EXPECT_EQ(TypeOf(path), S_IFREG);
+         EXPECT_EQ(VrnReadFile(path), kNew);
+         EXPECT_EQ(ModeOf(path), 0600u);
+       }},
+      {"link into another folder",
+       [](const VrnTempDir& d) {
+         VrnWriteFile(d.File("etc/qxinit.ini"), kOld);
+         ::chmod(d.File("etc/qxinit.ini").c_str(), 0640);
+         fs::create_symlink("../etc/qxinit.ini", d.File("config/qxinit.ini"));
+         return d.File("config/qxinit.ini");
+       },
+       true,
+       [](const VrnTempDir& d, const std::string& path) {
+         EXPECT_EQ(TypeOf(path), S_IFLNK);
+         EXPECT_EQ(LinkText(path), "../etc/qxinit.ini");
+         EXPECT_EQ(VrnReadFile(d.File("etc/qxinit.ini")), kNew);
+         EXPECT_EQ(ModeOf(d.File("etc/qxinit.ini")), 0600u);
+         EXPECT_EQ(Names(d.File("etc")), std::vector<std::string>{"qxinit.ini"});
+         EXPECT_EQ(Names(d.File("config")), std::vector<std::string>{"qxinit.ini"});
+       }},
+      {"link to a link",
+       [](const VrnTempDir& d) {
+         VrnWriteFile(d.File("etc/qxinit.ini"), kOld);
+         fs::create_symlink(d.File("etc/qxinit.ini"), d.File("etc/current.ini"));
+         fs::create_symlink(d.File("etc/current.ini"), d.File("config/qxinit.ini"));
+         return d.File("config/qxinit.ini");
+       },
+       true,
+       [](const VrnTempDir& d, const std::string& path) {
+         EXPECT_EQ(TypeOf(path), S_IFLNK);
+         EXPECT_EQ(TypeOf(d.File("etc/current.ini")), S_IFLNK);
+         EXPECT_EQ(VrnReadFile(d.File("etc/qxinit.ini")), kNew);
+         EXPECT_EQ(Names(d.File("etc")), (std::vector<std::string>{"current.ini", "qxinit.ini"}));
+       }},
+      {"dangling link",
+       [](const VrnTempDir& d) {
+         fs::create_symlink(d.File("etc/missing.ini"), d.File("config/qxinit.ini"));
+         return d.File("config/qxinit.ini");
+       },
+       false,
+       [](const VrnTempDir& d, const std::string& path) {
+         EXPECT_EQ(TypeOf(path), S_IFLNK);
+         EXPECT_TRUE(Names(d.File("etc")).empty());
+       }},
+      {"link to a folder",
+       [](const VrnTempDir& d) {
+         fs::create_symlink(d.File("etc"), d.File("config/qxinit.ini"));
+         return d.File("config/qxinit.ini");
+       },
+       false,
+       [](const VrnTempDir& d, const std::string& path) {
+         EXPECT_EQ(TypeOf(path), S_IFLNK);
+         EXPECT_TRUE(Names(d.File("etc")).empty());
+       }},
+      {"/dev/null",
+       [](const VrnTempDir& d) { return VrnDeviceNode(d, "null"); },
+       true,
+       [](const VrnTempDir&, const std::string& path) { EXPECT_EQ(TypeOf(path), S_IFCHR); }},
+      {"link to /dev/null",
+       [](const VrnTempDir& d) {
+         fs::create_symlink(VrnDeviceNode(d, "null"), d.File("config/qxinit.ini"));
+         return d.File("config/qxinit.ini");
+       },
+       true,
+       [](const VrnTempDir& d, const std::string& path) {
+         EXPECT_EQ(TypeOf(path), S_IFLNK);
+         EXPECT_EQ(TypeOf(LinkText(path)), S_IFCHR);
+       }},
+      // A write error of a device is a failed save, and the device stays.
+      {"/dev/full",
+       [](const VrnTempDir& d) { return VrnDeviceNode(d, "full"); },
+       false,
+       [](const VrnTempDir&, const std::string& path) { EXPECT_EQ(TypeOf(path), S_IFCHR); }},
+  };
+}
+
+class SafeSaveTargetTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetSafeSaveNamedTemporaryOnly(false); }
+};
+
+TEST_F(SafeSaveTargetTest, KeepsWhatThePathNames) {
+  for (bool named_only : {false, true}) {
+    SetSafeSaveNamedTemporaryOnly(named_only);
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(std::string(c.name) + (named_only ? " (named temporary)" : ""));
+      VrnTempDir dir;
+      fs::create_directory(dir.File("etc"));
+      fs::create_directory(dir.File("config"));
+      std::string path = c.make(dir);
+      SafeSaveResult result = SaveFileSafely(path, kNew, 0600);
+      EXPECT_EQ(result.ok, c.saved) << result.Text();
+      if (!c.saved) {
+        EXPECT_FALSE(result.Text().empty());
+      }
+      c.check(dir, path);
+    }
+  }
+}
+
+// A FIFO is opened and written, never replaced by a file.
+TEST_F(SafeSaveTargetTest, WritesIntoAFifo) {
+  for (bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "through a link" : "the FIFO itself");
+    VrnTempDir dir;
+    std::string fifo = dir.File("report.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string path = fifo;
+    if (through_link) {
+      path = dir.File("link.csv");
+      fs::create_symlink(fifo, path);
+    }
+    VrnFifoReader reader(fifo);
+    SafeSaveResult result = SaveFileSafely(path, kNew, 0600);
+    ASSERT_TRUE(result.ok) << result.Text();
+    EXPECT_EQ(reader.Finish(), kNew);
+    EXPECT_EQ(TypeOf(fifo), S_IFIFO);
+    EXPECT_EQ(TypeOf(path), through_link ? S_IFLNK : S_IFIFO);
+  }
+}
+
+// A link into /proc names a stream the process holds open: standard output
+// sent to a file gets the content after what it already holds, and the
+// file is neither replaced nor cut.
+TEST_F(SafeSaveTargetTest, AppendsToAStreamNamedThroughProc) {
+  VrnTempDir dir;
+  std::string out = dir.File("out.txt");
+  VrnWriteFile(out, "before\n");
+  int fd = ::open(out.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  std::string link = dir.File("stdout");
+  fs::create_symlink("/proc/self/fd/" + std::to_string(fd), link);
+  SafeSaveResult result = SaveFileSafely(link, kNew, 0600);
+  ::close(fd);
+  ASSERT_TRUE(result.ok) << result.Text();
+  EXPECT_EQ(VrnReadFile(out), "before\n" + kNew);
+  EXPECT_EQ(TypeOf(link), S_IFLNK);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"out.txt", "stdout"}));
+}
+
+// The save that keeps permissions takes them from the file at the end of
+// the link, and leaves the link's own folder as it was.
+TEST_F(SafeSaveTargetTest, ReplacingKeepsTheLinkedFilesMode) {
+  VrnTempDir dir;
+  fs::create_directory(dir.File("etc"));
+  VrnWriteFile(dir.File("etc/settings.ini"), kOld);
+  ::chmod(dir.File("etc/settings.ini").c_str(), 0640);
+  fs::create_symlink("etc/settings.ini", dir.File("settings.ini"));
+  std::string error;
+  ASSERT_TRUE(SaveFileReplacing(dir.File("settings.ini"), kNew, &error)) << error;
+  EXPECT_EQ(TypeOf(dir.File("settings.ini")), S_IFLNK);
+  EXPECT_EQ(VrnReadFile(dir.File("etc/settings.ini")), kNew);
+  EXPECT_EQ(ModeOf(dir.File("etc/settings.ini")), 0640u);
+}
+
+}  // namespace
