@@ -51,7 +51,17 @@ Ini VRNBuild::LoadBuildTemplate(bool create, const std::string& file_list) {
     SetRootFromVariables(templ, 323);
   } else {
     log << "Loading ini files " + file_list << std::flush;
-    LoadIniFileList(file_list, templ);  // a file that cannot be read throws
+    std::vector<std::string> paths;
+    TokenizeText(file_list, paths, ",");
+    auto checked = paths.size() == 1 ? checked_templates_.find(paths[0]) : checked_templates_.end();
+    if (checked != checked_templates_.end()) {
+      // Read (and checked) before anything was written.
+      CLogMsg("") << ("Loading ini: " + paths[0]) << std::flush;
+      templ = std::move(checked->second);
+      checked_templates_.erase(checked);
+    } else {
+      LoadIniFileList(file_list, templ);  // a file that cannot be read throws
+    }
     if (!create && file_list.find(',') == std::string::npos) {
       log << "Reading schema_type and name from command line " + file_list << std::flush;
       SetRootFromVariables(templ, 307);

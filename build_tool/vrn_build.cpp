@@ -206,11 +206,15 @@ void VRNBuild::CheckInputFiles() {
       add_list(kConfig);
     }
   }
-  // As the build reads them (refusing control bytes), one file at a time.
+  // As the build reads them (refusing control bytes), one file at a time;
+  // the build of a single template takes its document from here instead
+  // of reading the file again.
+  checked_templates_.clear();
   for (const std::string& path : templates) {
-    Ini templ;
+    Ini templ("", true);
     templ.RefuseControlBytes();
     templ.LoadAdd(path, false);
+    checked_templates_.insert_or_assign(path, std::move(templ));
   }
   if (HasOption(kInfo)) VrnLoadTemplateFile(kInfo, GetOptionValue(kInfo));
   if (HasOption(kHpn)) VrnLoadTemplateFile(kHpn, GetOptionValue(kHpn));

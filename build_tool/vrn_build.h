@@ -146,6 +146,8 @@ class VRNBuild : public VRNConfigurationUtility {
                   VRNPreparedFiles& files);
 
   Variables variables_;
+  // The templates CheckInputFiles read, by path, until a build takes them.
+  std::map<std::string, Ini> checked_templates_;
 };
 
 // An RFC 4515 filter value: "*", "(", ")", "\" and NUL written as "\2a",
