@@ -185,6 +185,7 @@ void VRNBuild::CheckInputFiles() {
   // Only the main mode that runs reads its files (the first of -comlist,
   // -update, -config, -extract).
   if (HasOption(kComList)) {
+    // The component list reads no file.
   } else if (HasOption(kUpdate)) {
     add_list(kUpdate);
     if (HasOption(kProduct) && GetOptionValue(kProduct) == "vrnhpn" && HasOption(kUpdateHpnIni)) {
