@@ -3,7 +3,12 @@
 #include "config_utility/ini_define_filter.h"
 #include "platform/rb/connection.h"
 #include "build_tool/vrn_build.h"
+#include <fstream>
+#include <sstream>
+
+#include "platform/osl/file_system.h"
 #include "platform/osl/hpn_ini.h"
+#include "platform/osl/strings.h"
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 
@@ -20,6 +25,21 @@ void CheckStillOpen(const VRNRBTransaction* transaction) {
   if (transaction) transaction->CheckOpen();
 }
 
+// Every group of the template names one component id, taken verbatim as
+// the name of one subkey of "component-info" (a real id is a key path and
+// holds "/"). Before anything is written: an empty name, or one that still
+// holds a variable reference, names no component and is refused.
+void CheckComponentIds(const Ini& templ) {
+  for (const IniGroup& group : templ) {
+    if (group.name.empty()) {
+      throw VRNError("A group of the component-information template has an empty name (or "
+                     "keys stand before its first group); every group names a component id",
+                     0, 12, VRNBuild::kErrorSource, 0);
+    }
+    VrnCheckResolvedName(group.name, "component id");
+  }
+}
+
 }  // namespace
 
 void UpdateComponentInfo(VRNRBKey& root, const Ini& templ,
@@ -28,6 +48,7 @@ void UpdateComponentInfo(VRNRBKey& root, const Ini& templ,
   const std::string& product_key = VRNComponentInfoProperty::GetProduct();
   const std::string& id_key = VRNComponentInfoProperty::GetComponentID();
   const std::string& name_key = VRNComponentInfoProperty::GetInstallationName();
+  CheckComponentIds(templ);
   for (const IniGroup& group : templ) {
     VRNRBValueMap values;
     VRNRBKey component;
@@ -61,15 +82,10 @@ void UpdateComponentInfo(VRNRBKey& root, const Ini& templ,
 void DeleteComponentInfo(VRNRBKey& root, const Ini& templ,
                          const VRNRBTransaction* transaction) {
   CLogMsg log("", "", LogSeverity(1));
+  CheckComponentIds(templ);
   for (const IniGroup& group : templ) {
-    // Only a plain registration name is deleted: an empty name or one that
-    // holds "/" never names a component's own key.
-    if (group.name.empty() || group.name.find('/') != std::string::npos) {
-      log << LogSeverity(2)
-          << "Deleting component id " + group.name + " refused: not a component-info key name"
-          << std::flush;
-      continue;
-    }
+    // One direct subkey of the root, by its whole name: the id is never
+    // split into a path, so no name reaches outside "component-info".
     if (!root.HasSubkey(group.name)) continue;
     log << "Deleting component id " + group.name << std::flush;
     CheckStillOpen(transaction);
@@ -120,13 +136,76 @@ void VRNBuild::BuildHPN(const std::string& application_name) {
   log << "HPN file build succeeded " << std::flush;
 }
 
+std::string VrnSetIniValueKeepingText(const std::string& text, const std::string& group,
+                                     const std::string& key, const std::string& value) {
+  // The lines as the ini reader sees them: blanks and tabs around a line
+  // and a final CR do not count, ";" begins a comment, "[name]" a group,
+  // groups and keys match without regard to case.
+  std::string out;
+  out.reserve(text.size() + key.size() + value.size() + 4);
+  bool in_group = false;
+  bool set = false;
+  size_t insert_at = std::string::npos;  // after the first line of the group
+  std::string insert_end = "\n";
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    const size_t line_end = nl == std::string::npos ? text.size() : nl;
+    std::string line = text.substr(pos, line_end - pos);
+    const std::string ending = text.substr(line_end, nl == std::string::npos ? 0 : 1);
+    pos = nl == std::string::npos ? text.size() : nl + 1;
+    const std::string_view trimmed = TrimIniSpace(line);
+    if (!trimmed.empty() && trimmed[0] == '[' && trimmed.rfind(']') != std::string_view::npos &&
+        trimmed.rfind(']') > 0) {
+      in_group = StrCmpI(TrimIniSpace(trimmed.substr(1, trimmed.rfind(']') - 1)), group);
+      out += line + ending;
+      if (in_group && insert_at == std::string::npos) {
+        insert_at = out.size();
+        insert_end = (!line.empty() && line.back() == '\r') ? "\r\n" : "\n";
+        if (ending.empty()) {
+          out += insert_end;
+          insert_at = out.size();
+        }
+      }
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (in_group && !trimmed.empty() && trimmed[0] != ';' && eq != std::string::npos &&
+        StrCmpI(TrimIniSpace(std::string_view(line).substr(0, eq)), key)) {
+      // The key and the blanks after "=" stay as written; only the value
+      // changes.
+      size_t start = eq + 1;
+      while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+      const bool cr = !line.empty() && line.back() == '\r';
+      line = line.substr(0, start) + value + (cr ? "\r" : "");
+      set = true;
+    }
+    out += line + ending;
+  }
+  if (!set && insert_at != std::string::npos) {
+    out.insert(insert_at, key + " = " + value + insert_end);
+  }
+  return out;
+}
+
 void VRNBuild::SetDesktopSecurityType() {
   if (!HasOption(kProduct) || GetOptionValue(kProduct) != "vrnhpn" ||
       !HasOption(kUpdateHpnIni)) {
     return;
   }
-  Ini edition = VrnLoadTemplateFile(kUpdateHpnIni, GetOptionValue(kUpdateHpnIni));
+  const std::string path = GetOptionValue(kUpdateHpnIni);
+  Ini edition = VrnLoadTemplateFile(kUpdateHpnIni, path);
   if (!edition.isGroupExist("desktop")) return;
-  edition.SetKeyValue("desktop", "security_type", "corba");
-  edition.FlushIniDataToFile("");
+  // The file is changed in its one line, so that its comments, blank
+  // lines and order stay as they are.
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in.good() && !in.eof()) VRN_THROW("Cannot read " + path, 0, 12);
+  std::string error;
+  if (!SaveFileReplacing(path, VrnSetIniValueKeepingText(text.str(), "desktop", "security_type",
+                                                         "corba"),
+                         &error)) {
+    VRN_THROW("Cannot write the ini file " + path + ": " + error, 0, 12);
+  }
 }

@@ -4,6 +4,7 @@
 // "relaygate" sections.
 #include <set>
 
+#include "build_tool/prepared_files.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/file_search.h"
 #include "platform/osl/file_system.h"
@@ -41,13 +42,42 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 void VRNBuild::MergeRGAndQuillexIniFiles(const std::string& directory) {
+  VRNPreparedFiles files;
+  MergeRGAndQuillexIniFiles(directory, files);
+  files.Save(directory);
+}
+
+void VRNBuild::MergeRGAndQuillexIniFiles(const std::string& directory, VRNPreparedFiles& files) {
   CLogMsg log("VRNBuild::MergeRGAndQuillexIniFiles", "", LogSeverity(1));
   log << "Merging '" + RelaygateText() + "' INI files with '" + QuillexText() +
              "' INI files at '" + directory + "'"
       << std::flush;
-  std::string file;
-  OslFindHandle search = FindFirstFileA(directory, QuillexSchemaType() + "_" + "*.ini", file);
-  while (!search.empty()) {
+  // The Quillex inis of the folder as it will be: those this run prepared
+  // and those already there, in byte order of their names.
+  const std::string pattern = QuillexSchemaType() + "_" + "*.ini";
+  std::set<std::string> names;
+  for (const std::string& name : files.Names()) {
+    if (MatchFileNamePattern(pattern, name)) names.insert(name);
+  }
+  std::string found;
+  for (OslFindHandle search = FindFirstFileA(directory, pattern, found); !search.empty();) {
+    names.insert(found);
+    if (!FindNextFileA(search, found)) break;
+  }
+  // A file of the folder counts unless this run prepares its own text.
+  auto on_disk = [&](const std::string& name) {
+    const std::string path = os_path(directory).cd(name).str();
+    return Osl_File_System::exists(path) && !IsDir(path);
+  };
+  auto load = [&](Ini& ini, const std::string& name) {
+    if (const std::string* text = files.Find(name)) {
+      ini.LoadFromText(*text);
+    } else {
+      ini.Load(os_path(directory).cd(name).str(), false);
+    }
+  };
+
+  for (const std::string& file : names) {
     const std::string quillex_path = os_path(directory).cd(file).str();
     log << "'" + QuillexText() + "' configuration was found: '" + quillex_path + "'" << std::flush;
     std::string relaygate_file = file;
@@ -55,27 +85,30 @@ void VRNBuild::MergeRGAndQuillexIniFiles(const std::string& directory) {
     ReplaceFirst(relaygate_file, QuillexText(), RelaygateText());
     // The partner is looked up by its exact name: a name that holds "*"
     // or "?" must not pair with other files.
+    if (relaygate_file == file) continue;
+    const bool relaygate_prepared = files.Find(relaygate_file) != nullptr;
+    const bool relaygate_on_disk = on_disk(relaygate_file);
+    if (!relaygate_prepared && !relaygate_on_disk) continue;
     const std::string relaygate_path = os_path(directory).cd(relaygate_file).str();
-    if (relaygate_file != file && Osl_File_System::exists(relaygate_path) &&
-        !IsDir(relaygate_path)) {
-      log << "'" + RelaygateText() + "' configuration was found: '" + relaygate_path + "'"
-          << std::flush;
-      Ini quillex("", true);
-      Ini relaygate("", true);
-      log << "Loading '" + quillex_path + "'" << std::flush;
-      quillex.Load(quillex_path, false);
-      log << "Loading '" + relaygate_path + "'" << std::flush;
-      relaygate.Load(relaygate_path, true);
-      log << "Merging '" + relaygate_path + "' with '" + quillex_path + "'" << std::flush;
-      CopyRGSectionsToQuillexIni(quillex, relaygate);
-      log << "Writing the modified INI to '" + quillex_path + "'" << std::flush;
-      quillex.FlushIniDataToFile(quillex_path);
-      log << "Removing '" + relaygate_path + "'" << std::flush;
-      Osl_File_System::remove(relaygate_path);
-    }
-    if (!FindNextFileA(search, file)) break;
+    log << "'" + RelaygateText() + "' configuration was found: '" + relaygate_path + "'"
+        << std::flush;
+    Ini quillex("", true);
+    Ini relaygate("", true);
+    log << "Loading '" + quillex_path + "'" << std::flush;
+    const bool quillex_prepared = files.Find(file) != nullptr;
+    load(quillex, file);
+    log << "Loading '" + relaygate_path + "'" << std::flush;
+    load(relaygate, relaygate_file);
+    log << "Merging '" + relaygate_path + "' with '" + quillex_path + "'" << std::flush;
+    CopyRGSectionsToQuillexIni(quillex, relaygate);
+    log << "Writing the modified INI to '" + quillex_path + "'" << std::flush;
+    // An ini of this run stays owner-only; one that was there keeps its
+    // permissions.
+    files.Set(file, quillex.ToText(), quillex_prepared);
+    log << "Removing '" + relaygate_path + "'" << std::flush;
+    files.Drop(relaygate_file);
+    if (relaygate_on_disk) files.RemoveAfterSaving(relaygate_file);
   }
-  FindFileClose(search);
 }
 
 void VRNBuild::CopyRGSectionsToQuillexIni(Ini& quillex, const Ini& relaygate) {

@@ -4,6 +4,8 @@
 
 #include "config_utility/ini_define_filter.h"
 #include "platform/osl/file_search.h"
+#include "platform/osl/strings.h"
+#include "xml_doc/xml_doc.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
@@ -71,6 +73,8 @@ const std::vector<std::string>& VRNBuild::UsageLines() {
 
 void VRNBuild::AddUsageLines() {
   for (const std::string& line : UsageLines()) AddUsageLine(line);
+  // -application has no usage line, yet it is an option of the tool.
+  GetSecondOptionList().push_back(GetApplicationOptionName());
 }
 
 OptionCheckResult VRNBuild::CheckOptions() { return OptionCheckResult{0, ""}; }
@@ -149,6 +153,74 @@ void VRNBuild::FindInstallation() {
   KeepComponentId(id.GetText());
 }
 
+std::vector<std::string> VrnConfigFolderTemplates(const std::string& directory) {
+  std::vector<std::string> paths;
+  std::string name;
+  // The search lists the names in byte order, so the first file built
+  // (which sets ComponentId) does not depend on the file system.
+  for (OslFindHandle search = FindFirstFileA(directory, "*", name); !search.empty();) {
+    if (name.size() > 4 && StrCmpI(name.substr(name.size() - 4), ".ini")) {
+      paths.push_back(os_path(directory).cd(name).str());
+    }
+    if (!FindNextFileA(search, name)) break;
+  }
+  return paths;
+}
+
+void VrnCheckResolvedName(const std::string& name, const std::string& what) {
+  std::string variable;
+  if (!FindUnresolvedVariable(name, variable)) return;
+  throw VRNError("The " + what + " \"" + name + "\" holds the variable " + variable +
+                     ", which nothing in this run sets (give " + variable + "=<value>)",
+                 0, 12, VRNBuild::kErrorSource, 0);
+}
+
+void VRNBuild::CheckInputFiles() {
+  std::vector<std::string> templates;
+  auto add_list = [&](const std::string& option) {
+    std::vector<std::string> list;
+    TokenizeOptionValue(option, list, ",");
+    templates.insert(templates.end(), list.begin(), list.end());
+  };
+  // Only the main mode that runs reads its files (the first of -comlist,
+  // -update, -config, -extract).
+  if (HasOption(kComList)) {
+    // The component list reads no file.
+  } else if (HasOption(kUpdate)) {
+    add_list(kUpdate);
+    if (HasOption(kProduct) && GetOptionValue(kProduct) == "vrnhpn" && HasOption(kUpdateHpnIni)) {
+      VrnLoadTemplateFile(kUpdateHpnIni, GetOptionValue(kUpdateHpnIni));
+    }
+    const std::string list = GetOptionValue(GetUpdateListOptionName());
+    if (HasOption(kCheck) && !list.empty() && os_file_system::exists(list)) {
+      try {
+        CXmlDoc().ReadXml(list);
+      } catch (const CXmlDocException& error) {
+        throw VRNError("XML Error: " + error.GetMessage(), 0, 12, kErrorSource, 396);
+      }
+    }
+  } else if (HasOption(kConfig)) {
+    const std::string value = GetOptionValue(kConfig);
+    if (IsDir(value)) {
+      for (const std::string& path : VrnConfigFolderTemplates(value)) templates.push_back(path);
+    } else {
+      add_list(kConfig);
+    }
+  }
+  // As the build reads them (refusing control bytes), one file at a time;
+  // the build of a single template takes its document from here instead
+  // of reading the file again.
+  checked_templates_.clear();
+  for (const std::string& path : templates) {
+    Ini templ("", true);
+    templ.RefuseControlBytes();
+    templ.LoadAdd(path, false);
+    checked_templates_.insert_or_assign(path, std::move(templ));
+  }
+  if (HasOption(kInfo)) VrnLoadTemplateFile(kInfo, GetOptionValue(kInfo));
+  if (HasOption(kHpn)) VrnLoadTemplateFile(kHpn, GetOptionValue(kHpn));
+}
+
 int VRNBuild::Run() {
   // A run writes a log record per template line and per object it builds
   // or extracts: they are held in a log batch and written in large appends
@@ -157,6 +229,7 @@ int VRNBuild::Run() {
   CLogMsg log("VRNBuild::Run", "", LogSeverity(1));
   Connect(false);
   ReadVariables();
+  CheckInputFiles();
 
   if (HasOption(kComList)) {
     log << "Quering the configuration for installed components (" + kComList + ") " << std::flush;
@@ -168,19 +241,12 @@ int VRNBuild::Run() {
     const std::string value = GetOptionValue(kConfig);
     if (IsDir(value)) {
       log << "building several configurations from " + value << std::flush;
-      // The search lists the names in byte order, so the first file built
-      // (which sets ComponentId) does not depend on the file system.
-      std::string name;
-      OslFindHandle search = FindFirstFileA(value, "*.ini", name);
-      while (!search.empty()) {
-        const std::string path = os_path(value).cd(name).str();
+      for (const std::string& path : VrnConfigFolderTemplates(value)) {
         log << "Start building configurations from " + path << std::flush;
         GetCommandLine().RemoveOption(kConfig, true);
         GetCommandLine().PushOption(kConfig, path);
         BuildConfig(true);
-        if (!FindNextFileA(search, name)) break;
       }
-      FindFileClose(search);
     } else {
       log << "building configuration (" + kConfig + ") " << std::flush;
       BuildConfig(true);

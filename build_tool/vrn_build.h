@@ -26,6 +26,10 @@
 #include "platform/osl/ini.h"
 #include "platform/rb/key.h"
 
+class CXmlDoc;
+class VRNConfigurationBuild;
+class VRNPreparedFiles;
+
 class VRNBuild : public VRNConfigurationUtility {
  public:
   // Variable name to value, ordered by plain byte comparison of the names.
@@ -77,10 +81,18 @@ class VRNBuild : public VRNConfigurationUtility {
   void BuildConfig(bool create);
   // Writes "comlist.xml" into the directory.
   void WriteComponentList(const std::string& directory, bool extract_mode);
-  // The extraction mode (-extract).
+  // The text of "comlist.xml" (-ver's version); errors as for the file.
+  std::string ComponentListText(const std::string& version, bool extract_mode);
+  // The extraction mode (-extract). Every file is prepared before the
+  // first is saved: an extraction that fails writes none.
   void ExtractConfigurations();
-  // Merges every Relaygate ini of the directory into its Quillex ini.
+  // Merges every Relaygate ini of the directory into its Quillex ini and
+  // removes it.
   void MergeRGAndQuillexIniFiles(const std::string& directory);
+  // The same over the folder as it will be once the prepared files are
+  // saved: the merged Quillex inis become prepared files, the merged
+  // Relaygate inis are dropped or removed after saving.
+  void MergeRGAndQuillexIniFiles(const std::string& directory, VRNPreparedFiles& files);
   void CopyRGSectionsToQuillexIni(Ini& quillex, const Ini& relaygate);
   // The component-information step (-info, -updateinfo).
   void BuildConfigInfo();
@@ -89,22 +101,79 @@ class VRNBuild : public VRNConfigurationUtility {
   // Update mode's first action (-product=vrnhpn with -updatehpnini).
   void SetDesktopSecurityType();
 
+  // Reads every input file the run's steps will read (templates, the
+  // edition ini of the desktop step, an existing update list) before
+  // anything is written; one that cannot be read ends the run here.
+  void CheckInputFiles();
+
   const Variables& GetVariables() const { return variables_; }
   // The variable's value; "" when it is not set.
   std::string GetVariable(const std::string& name) const;
 
  private:
+  // What -config or -update and their companions ask of one build.
+  struct BuildInputs {
+    std::string file_list;         // the comma list of templates
+    bool check = false;            // -check in update mode
+    std::string update_list_path;  // -updatelist with -check
+  };
+  // Reads the build's options; in update mode runs the desktop step first.
+  BuildInputs ReadBuildInputs(bool create);
+  // The merged template with the defines and variables applied; with no
+  // template, or a single update template, "root" names the configuration
+  // of SchemaType and InstallName.
+  Ini LoadBuildTemplate(bool create, const std::string& file_list);
+  // Sets "schema_type" and "name" of "root" from the variables; a missing
+  // SchemaType throws with the check's line.
+  void SetRootFromVariables(Ini& templ, int missing_line);
+  // Update mode: the update (or, with -check, the update list) of one
+  // configuration.
+  void UpdateConfiguration(VRNConfigurationBuild& builder, const std::string& schema_type,
+                           const std::string& name, const BuildInputs& inputs);
+  // The configuration components the component list names (the query of
+  // the connection type); none throws.
+  std::list<VRNComponentInfo> InstalledComponents();
+  // The "component" element of one listed component (none for a component
+  // the list leaves out).
+  void AddComponentElement(CXmlDoc& document, const VRNComponentInfo& component,
+                           bool extract_mode);
+  // The whole component list (one read of the store).
+  void BuildComponentList(CXmlDoc& document, const std::string& version, bool extract_mode);
   // Inserts the component id under "ComponentId" unless it is set already.
   void KeepComponentId(const std::string& component_id);
   void ExtractOne(const std::string& schema_type, const std::string& name,
-                  const std::string& directory, const std::string& version);
+                  const std::string& directory, const std::string& version,
+                  VRNPreparedFiles& files);
 
   Variables variables_;
+  // The templates CheckInputFiles read, by path, until a build takes them.
+  std::map<std::string, Ini> checked_templates_;
 };
 
 // An RFC 4515 filter value: "*", "(", ")", "\" and NUL written as "\2a",
 // "\28", "\29", "\5c", "\00", so that the text matches only itself.
 std::string VrnEscapeFilterValue(const std::string& value);
+
+// The templates of a -config folder: its files whose names end in ".ini"
+// in any letter case, as full paths, in byte order of the names.
+std::vector<std::string> VrnConfigFolderTemplates(const std::string& directory);
+
+// Throws VRNError when a name the run needs (what: "schema type",
+// "configuration name", "component id") still holds a variable reference
+// "$(" after substitution, naming the variable.
+void VrnCheckResolvedName(const std::string& name, const std::string& what);
+
+// The folder that holds the folder at path: "/opt/qx/bin" gives
+// "/opt/qx"; a relative path stays relative to the folder it is relative
+// to ("qx/bin" gives "qx", "bin" gives ".").
+std::string VrnFolderAbove(const std::string& path);
+
+// The ini text with key set to value in every group named group (as the
+// ini reader reads them), or, where no such group has the key, added
+// after the group's first line; every other line (comments included)
+// stays as it is. Without the group the text is unchanged.
+std::string VrnSetIniValueKeepingText(const std::string& text, const std::string& group,
+                                      const std::string& key, const std::string& value);
 
 // Loads a template file named by an option (-info, -hpn, -updatehpnini).
 // A file that cannot be read, and an option without a file, throw

@@ -9,6 +9,7 @@
 
 #include "platform/osl/log_capture.h"
 #include "platform/osl/vrn_error.h"
+#include "platform/rb/store.h"
 #include "platform/rb/test_support.h"
 
 namespace fs = std::filesystem;
@@ -138,9 +139,7 @@ TEST_F(BuildTool, NoOptionLooksUpTheInstallationAndStillSucceeds) {
 }
 
 TEST_F(BuildTool, ReadVariablesSplitsAtTheFirstEqualsAndMasksSecrets) {
-  ASSERT_EQ(Build({"A=1", "B=", "C=x=y", "plain", "-opt=z=1", "A=2", "DbPassword=s3cret",
-                   "mySECRET=q"}),
-            0);
+  ASSERT_EQ(Build({"A=1", "B=", "C=x=y", "-ver=1", "A=2", "DbPassword=s3cret", "mySECRET=q"}), 0);
   const VRNBuild::Variables expected = {{"A", "2"},           {"B", ""},
                                         {"C", "x=y"},         {"DbPassword", "s3cret"},
                                         {"mySECRET", "q"}};
@@ -211,15 +210,16 @@ TEST_F(BuildTool, ComponentInfoCreatesUpdatesAndDeletes) {
   EXPECT_TRUE(Logged("Updating existing  Common component id common"));
   EXPECT_TRUE(Logged("ConfigInfo build succeeded "));
 
-  // Deleting: absent ids pass silently; a name with "/" is refused.
-  Seed("[component-info/a%2Fb]\nproduct = x\n");
+  // Deleting: absent ids pass silently; a name with "/" is one subkey.
+  Seed("[component-info/a%2Fb]\nproduct = x\n[component-info/a]\n[component-info/a/b]\n");
   VrnWriteFile(File("gone.ini"), "[known]\nx = 1\n[absent]\n[a/b]\n");
   log_.Clear();
   ASSERT_EQ(Build({"-info=" + File("gone.ini"), "-updateinfo"}), 0) << err_;
   const std::string after = Dump("component-info");
   EXPECT_EQ(after.find("[component-info/known]"), std::string::npos);
   EXPECT_NE(after.find("[component-info/common]"), std::string::npos);
-  EXPECT_NE(after.find("[component-info/a%2Fb]"), std::string::npos);
+  EXPECT_EQ(after.find("[component-info/a%2Fb]"), std::string::npos);
+  EXPECT_NE(after.find("[component-info/a/b]"), std::string::npos) << after;
   EXPECT_TRUE(Logged("Updating component_info (-updateinfo) "));
   EXPECT_TRUE(Logged("Deleting component id known"));
   EXPECT_FALSE(Logged("Deleting component id absent"));
@@ -231,7 +231,7 @@ TEST_F(BuildTool, AnUnreadableTemplateIsAnErrorAndWritesNothing) {
   fs::create_directories(File("folder.ini"));
   for (const std::string& option :
        {"-info=" + File("missing.ini"), "-info=" + File("folder.ini"), std::string("-info="),
-        "-hpn=" + File("missing.ini"), std::string("-hpn")}) {
+        "-hpn=" + File("missing.ini"), std::string("-hpn=")}) {
     EXPECT_EQ(Build({option}), 1) << option;
     EXPECT_FALSE(err_.empty()) << option;
   }
@@ -274,7 +274,7 @@ TEST_F(BuildTool, DesktopSecurityTypeOnlyForVrnhpnWithADesktopGroup) {
                         {"-product=vrnhpn", without, false}};
   for (const Case& c : cases) {
     VrnWriteFile(File("edition.ini"), c.content);
-    std::vector<std::string> args = {"-update", "SchemaType=qx", "InstallName=qxmain", "-noauto",
+    std::vector<std::string> args = {"-update=", "SchemaType=qx", "InstallName=qxmain", "-noauto",
                                      "-updatehpnini=" + File("edition.ini")};
     if (!c.product.empty()) args.push_back(c.product);
     ASSERT_EQ(Build(args), 0) << err_;
@@ -445,7 +445,7 @@ TEST_F(BuildTool, TheRootOfASingleUpdateTemplateYieldsToTheVariables) {
 TEST_F(BuildTool, CreateWithoutTemplatesNamesAndDestinations) {
   Seed(kReportsSchema);
   // No template: schema type and name from the variables.
-  ASSERT_EQ(Build({"-config", "SchemaType=reports", "InstallName=bare"}), 0) << err_;
+  ASSERT_EQ(Build({"-config=", "SchemaType=reports", "InstallName=bare"}), 0) << err_;
   EXPECT_NE(Dump().find("[configurations/reports/bare]"), std::string::npos);
   // A template without a name: schema type, "_" and a random number.
   VrnWriteFile(File("noname.ini"), "[root]\nschema_type = reports\n");
@@ -467,14 +467,14 @@ TEST_F(BuildTool, CreateWithoutTemplatesNamesAndDestinations) {
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "Configuration build succeeded");
   // -check in create mode changes nothing about the build.
-  ASSERT_EQ(Build({"-config", "-check", "SchemaType=reports", "InstallName=checked"}), 0) << err_;
+  ASSERT_EQ(Build({"-config=", "-check", "SchemaType=reports", "InstallName=checked"}), 0) << err_;
   EXPECT_NE(Dump().find("[configurations/reports/checked]"), std::string::npos);
 }
 
 TEST_F(BuildTool, AnUpdateListThatIsNotXmlIsAnXmlError) {
   Seed(std::string(kReportsSchema) + "[configurations/reports/one]\n%kind = folder\n");
   VrnWriteFile(File("list.xml"), "not xml at all");
-  EXPECT_EQ(Build({"-update", "-check", "-updatelist=" + File("list.xml"), "SchemaType=reports",
+  EXPECT_EQ(Build({"-update=", "-check", "-updatelist=" + File("list.xml"), "SchemaType=reports",
                    "InstallName=one"}),
             1);
   EXPECT_NE(err_.find("XML Error: "), std::string::npos) << err_;
@@ -482,12 +482,72 @@ TEST_F(BuildTool, AnUpdateListThatIsNotXmlIsAnXmlError) {
 }
 
 TEST_F(BuildTool, AComponentInfoStepThatFailsWritesNothing) {
+  // The store refuses the second group's key, after the first group was
+  // written inside the same transaction.
+  VRNConnection::OpenStore(Store()).Store().Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON node WHEN NEW.name = 'late' "
+      "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
   const std::string before = Dump();
-  // The second group has no name: the store refuses it, after the first
-  // group was written inside the same transaction.
-  VrnWriteFile(File("info.ini"), "[ok]\nproduct = x\n[ ]\nstray = 1\n");
+  VrnWriteFile(File("info.ini"), "[ok]\nproduct = x\n[late]\nstray = 1\n");
   EXPECT_EQ(Build({"-info=" + File("info.ini")}), 1);
-  EXPECT_FALSE(err_.empty());
+  EXPECT_NE(err_.find("refused by the test"), std::string::npos) << err_;
   EXPECT_TRUE(Logged("Creating new component id ok"));
   EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(BuildTool, ComponentListFolderAboveARelativeBinPathAndADatabaseItemWithoutUser) {
+  Seed(
+      "[component-info/c1]\ncomponent-id = /ZTL_Software/vrnkel/Config/configurations/qx/rel\n"
+      "management-type = Configurations\ncomputer-name = a\n"
+      "[component-info/c2]\ncomponent-id = /ZTL_Software/vrnkel/Config/configurations/qx/deep\n"
+      "management-type = Configurations\ncomputer-name = b\n"
+      "[component-info/c3]\n"
+      "component-id = /ZTL_Software/vrnkel/Config/configurations/configserver/nouser\n"
+      "management-type = Configurations\ncomputer-name = c\n"
+      "[configurations/qx/rel]\n%kind = folder\nzq-binpath = bin\n"
+      "[configurations/qx/deep]\n%kind = folder\nzq-binpath = qx/bin/\n"
+      "[configurations/configserver/nouser]\n%kind = folder\n"
+      "[configurations/configserver/nouser/db]\n%kind = item\n@host = dbhost\n");
+  fs::create_directories(File("out"));
+  ASSERT_EQ(Build({"-comlist=" + File("out"), "-ver=3500"}), 0) << err_;
+  const std::string xml = VrnReadFile(File("out/comlist.xml"));
+  EXPECT_NE(xml.find("<component InstallName=\"rel\" SchemaType=\"qx\" application_root=\".\" "
+                     "computer-name=\"a\" />"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("InstallName=\"deep\" SchemaType=\"qx\" application_root=\"qx\""),
+            std::string::npos)
+      << xml;
+  // The database item is there, its "user" is not: no "db_user".
+  EXPECT_NE(xml.find("<component InstallName=\"nouser\" SchemaType=\"configserver\" "
+                     "computer-name=\"c\" />"),
+            std::string::npos)
+      << xml;
+  for (const auto& [path, above] : std::vector<std::pair<std::string, std::string>>{
+           {"/opt/qx/bin", "/opt/qx"}, {"/bin", "/"}, {"bin", "."}, {"a/b", "a"},
+           {"..", "../.."}, {".", "./.."}, {"C:\\qx\\bin", "C:\\qx"}}) {
+    EXPECT_EQ(VrnFolderAbove(path), above) << path;
+  }
+}
+
+TEST(SetIniValueKeepingText, ChangesOneLineAndKeepsEveryOther) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      // The value changes; the key's spelling, the blanks and comments stay.
+      {"; c\n[desktop]\n Security_Type =  none\nx = 1\n", "; c\n[desktop]\n Security_Type =  corba\nx = 1\n"},
+      // A missing key goes right after the group's line, with its line end.
+      {"[ Desktop ]\r\n; kept\r\nx = 1\r\n", "[ Desktop ]\r\nsecurity_type = corba\r\n; kept\r\nx = 1\r\n"},
+      {"[desktop]", "[desktop]\nsecurity_type = corba\n"},
+      // A comment that looks like the key, and the key of another group,
+      // are not the key; a group that comes twice is changed in both.
+      {"[other]\nsecurity_type = a\n[desktop]\n;security_type = b\n[desktop]\nsecurity_type = c\n",
+       "[other]\nsecurity_type = a\n[desktop]\n;security_type = b\n[desktop]\nsecurity_type = corba\n"},
+      // Without the group nothing changes.
+      {"[desktops]\nsecurity_type = a\n", "[desktops]\nsecurity_type = a\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VrnSetIniValueKeepingText(c.in, "desktop", "security_type", "corba"), c.out) << c.in;
+  }
 }

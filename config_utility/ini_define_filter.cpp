@@ -129,3 +129,13 @@ CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae
     }
   }
 }
+
+bool FindUnresolvedVariable(std::string_view text, std::string& name) {
+  const size_t open = text.find("$(");
+  if (open == std::string_view::npos) return false;
+  const size_t close = text.find(')', open + 2);
+  name = std::string(text.substr(open + 2, close == std::string_view::npos
+                                               ? std::string_view::npos
+                                               : close - open - 2));
+  return true;
+}

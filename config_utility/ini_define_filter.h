@@ -58,3 +58,9 @@ class CIniAutoEdit {
   Ini& ini_;
   AE ae_;
 };
+
+// A variable reference that substitution left in a text: true when text
+// holds "$(", with name set to what follows it up to ")" (or to the end
+// of the text when ")" is missing). A name the run needs (a schema type,
+// a configuration name, a component id) must not keep such a reference.
+bool FindUnresolvedVariable(std::string_view text, std::string& name);

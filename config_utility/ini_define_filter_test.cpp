@@ -133,3 +133,20 @@ TEST(AE, SetPatternReplacesThePatternAndLogsIt) {
   ASSERT_EQ(log.Count(), 1u);
   EXPECT_EQ(log.Records()[0].text, "AE pattern second $(v)");
 }
+
+TEST(FindUnresolvedVariable, NamesTheVariableThatSubstitutionLeft) {
+  struct Case {
+    const char* text;
+    bool found;
+    const char* name;
+  } cases[] = {{"$(InstallName)", true, "InstallName"}, {"x-$(A)-$(B)", true, "A"},
+               {"$(open", true, "open"},               {"$()", true, ""},
+               {"plain $ (x)", false, ""},             {"", false, ""}};
+  for (const Case& c : cases) {
+    std::string name = "unchanged";
+    EXPECT_EQ(FindUnresolvedVariable(c.text, name), c.found) << c.text;
+    if (c.found) {
+      EXPECT_EQ(name, c.name) << c.text;
+    }
+  }
+}

@@ -107,7 +107,7 @@ TEST_F(BuildRepositoryInfoTest, FirstModeWinsAndTheListNeedsNoStore) {
 TEST_F(BuildRepositoryInfoTest, ABadRepositoryFileDeletesNothing) {
   std::string before = Dump();
   std::filesystem::create_directory(dir_.File("adir"));
-  std::vector<std::string> bad = {"-rep=", "-rep", "-rep=" + dir_.File("missing.ini"),
+  std::vector<std::string> bad = {"-rep=", "-rep=" + dir_.File("missing.ini"),
                                   "-rep=" + dir_.File("adir")};
   if (::geteuid() != 0) {  // root reads any file
     VrnWriteFile(dir_.File("locked.ini"), "[v_rep_x]\na = b\n");
@@ -120,6 +120,11 @@ TEST_F(BuildRepositoryInfoTest, ABadRepositoryFileDeletesNothing) {
     EXPECT_NE(o.err.find("ztl-vrn-build-repinfo: "), std::string::npos) << arg << o.err;
     EXPECT_EQ(Dump(), before) << arg;
   }
+  // Without "=" the frame refuses the option before the run.
+  Outcome bare = Run({"-rep"});
+  EXPECT_EQ(bare.code, 2);
+  EXPECT_EQ(bare.err.rfind("-rep needs =<ini>\n", 0), 0u) << bare.err;
+  EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(BuildRepositoryInfoTest, AFailureHalfWayLeavesEveryRepositoryAsItWas) {

@@ -34,6 +34,15 @@ class ConfigurationBuildTest : public BuildStoreTest {
     return ini;
   }
 
+  // One section of a store dump: its header line up to the blank line.
+  static std::string Section(const std::string& dump, const std::string& header) {
+    const size_t start = dump.find(header);
+    if (start == std::string::npos) return "";
+    std::string section = dump.substr(start, dump.find("\n\n", start) - start);
+    while (!section.empty() && section.back() == '\n') section.pop_back();
+    return section;
+  }
+
   // Runs the build and returns the error's text ("" when none was thrown).
   template <typename F>
   static std::string ErrorOf(F&& build) {
@@ -78,8 +87,8 @@ TEST_F(ConfigurationBuildTest, UpdateFromTheExtractedIniChangesNothing) {
   EXPECT_EQ(Dump(), built);
   EXPECT_EQ(log.CountContaining("Set attribute"), 0u);
   EXPECT_EQ(log.CountContaining("Source and target attributes are the same"), 9u) << Text(log);
-  // The Class item named by its display name is found by it.
-  EXPECT_EQ(log.CountContaining("Already has item Second floor"), 1u);
+  // The Class item with a display name is found by its own name.
+  EXPECT_EQ(log.CountContaining("Already has item floor2"), 1u);
 }
 
 TEST_F(ConfigurationBuildTest, UpdateModeSetsAttributesByTheirMigrationRule) {
@@ -238,20 +247,20 @@ TEST_F(ConfigurationBuildTest, RefusedInputWritesNothing) {
        "has no item-schema \"nosuch\""},
   };
   {
-    // A chain of nested folders deeper than the walk allows.
+    // A chain of nested folders that a build creates: the store's key
+    // depth refuses it (at 256 levels), long before the walk's own bound.
     std::string text = "[root]\nupdate = f\n";
     std::string section = "f";
-    for (int level = 0; level < 1100; ++level) {
+    for (int level = 0; level < 300; ++level) {
       text += "[" + section + "]\nitemtype = __dir__\nupdate = f\n";
       section += "/f";
     }
+    std::string before = Dump();
     std::string error = ErrorOf([&] {
       VRNConfigurationBuild(TemplateFromText(text), connection_).New("reports", "deep");
     });
-    // The store's own key-depth limit may refuse the chain before the walk's.
-    EXPECT_TRUE(error.find("levels below [root]") != std::string::npos ||
-                error.find("keys may be at most 256 levels deep") != std::string::npos)
-        << error;
+    EXPECT_NE(error.find("keys may be at most 256 levels deep"), std::string::npos) << error;
+    EXPECT_EQ(Dump(), before);
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,4 +332,93 @@ TEST_F(ConfigurationBuildTest, AFolderMadeAgainAsAClassFindsItsItemSchemaAnew) {
         .Update("swap", "main", false, nullptr, true);
   });
   EXPECT_NE(error.find("has no class-schema \"box\""), std::string::npos) << error;
+}
+
+TEST_F(ConfigurationBuildTest, AWalkThatStaysInOneFolderStopsAtItsOwnBound) {
+  // An "update" entry "/" names the folder itself, so each level is one
+  // more section of the document but no deeper key: only the walk's own
+  // bound stops it.
+  BuildMain();
+  const std::string before = Dump();
+  std::string text = "[root]\nupdate = /\n";
+  std::string section = "/";
+  for (int level = 0; level < 1100; ++level) {
+    text += "[" + section + "]\nitemtype = __dir__\nupdate = /\n";
+    section += "//";
+  }
+  CXmlDoc list;
+  list.CreateDoc("updatelist");
+  for (CXmlDoc* update_list : {static_cast<CXmlDoc*>(nullptr), &list}) {
+    const std::string error = ErrorOf([&] {
+      VRNConfigurationBuild(TemplateFromText(text), connection_)
+          .Update("reports", "main", false, update_list, true);
+    });
+    EXPECT_NE(error.find("lies more than 1000 levels below [root]"), std::string::npos)
+        << error.substr(0, 200);
+    EXPECT_EQ(Dump(), before);
+  }
+}
+
+TEST_F(ConfigurationBuildTest, ANewClassItemIsFoundByItsNameNotByADisplayName) {
+  BuildMain();
+  Seed("[configuration-schemas/reports/reports/printers/p2]\n%kind = item-schema\n"
+       "[configuration-schemas/reports/reports/printers/p2/host]\n%kind = attribute-schema\n"
+       "attribute-type = free\n");
+  VRNRB_ConfigurationFolder printers = Main().GetConfigurationFolder("printers");
+  printers.CreateConfigurationItem("p1").SetProperty("display-name", VRNRBValue("P2"));
+  const std::string p1 = Section(Dump(), "[configurations/reports/main/printers/p1]");
+  Ini templ = TemplateFromText(
+      "[root]\nupdate = printers\n[printers]\nitemtype = __class__\nnew = p2\n"
+      "[printers/p2]\nitemtype = __item__\n__attributes__ = host\nhost = prn2\n");
+  LogCapture log;
+  VRNConfigurationBuild(templ, connection_).Update("reports", "main", false, nullptr, true);
+  printers = Main().GetConfigurationFolder("printers");
+  ASSERT_TRUE(printers.HasConfigurationItem("p2"));
+  EXPECT_EQ(printers.GetConfigurationItem("p2").GetAttribute("host").GetValue(), VRNRBValue("prn2"));
+  EXPECT_FALSE(printers.GetConfigurationItem("p1").HasAttribute("host"));
+  EXPECT_EQ(log.CountContaining("Already has item p2"), 0u);
+  EXPECT_EQ(log.CountContaining("Adding item p2"), 1u);
+  EXPECT_EQ(Section(Dump(), "[configurations/reports/main/printers/p1]"), p1);
+}
+
+TEST_F(ConfigurationBuildTest, AMigrationRuleThatIsNotANumberStopsTheUpdate) {
+  const std::string schema = "configuration-schemas/reports/reports/general/retries";
+  struct Case {
+    std::string rule;     // the stored value ("" : none)
+    const char* refused;  // nullptr: the update sets the attribute
+  } cases[] = {{"update-during-migration = never\n", "update-during-migration = \"never\""},
+               {"update-during-migration = no\n", "update-during-migration = \"no\""},
+               {"update-during-migration:b = true\n", "update-during-migration = \"true\""},
+               {"update-during-migration = 1\n", nullptr},
+               {"update-during-migration =\n", nullptr},
+               {"", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    VRNRB_Configurations(connection_).DeleteConfiguration({"reports", "main"});
+    BuildMain();
+    VRNRBKey rule(connection_, "/ZTL_Software/vrnkel/Config/" + schema);
+    rule.DeleteValue("update-during-migration");
+    if (!c.rule.empty()) Seed("[" + schema + "]\n" + c.rule);
+    const std::string before = Dump();
+    for (const bool check : {false, true}) {
+      CXmlDoc list;
+      list.CreateDoc("updatelist");
+      const std::string error = ErrorOf([&] {
+        VRNConfigurationBuild(Changed({{"general", "retries", "9"}}), connection_)
+            .Update("reports", "main", false, check ? &list : nullptr, true);
+      });
+      if (c.refused) {
+        EXPECT_NE(error.find("The attribute schema /ZTL_Software/vrnkel/Config/" + schema),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+        EXPECT_EQ(Dump(), before);
+      } else {
+        EXPECT_EQ(error, "");
+      }
+    }
+    if (!c.refused) {
+      EXPECT_EQ(General().GetAttribute("retries").GetValue(), VRNRBValue("9"));
+    }
+  }
 }

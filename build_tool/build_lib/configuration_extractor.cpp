@@ -26,10 +26,22 @@ std::string Join(const std::vector<std::string>& names) {
   return out;
 }
 
+// The schema path and the object class belong to the store, not to the
+// configuration. Display names are the object's own data (an item of a
+// Class folder carries the name a user gave it) and are written as
+// properties, so that a rebuild from the file restores them.
 bool IsSkippedProperty(const std::string& name) {
-  return name == "__schema_path__" || name == "schema-path" || name == "objectclass" ||
-         name == "__display_name__" || name == "display-name";
+  return name == "__schema_path__" || name == "schema-path" || name == "objectclass";
 }
+
+// What the ini reader would read back differently or not at all: a key
+// that begins with ";" (a comment line) or "[" (a section line), and a
+// name with a blank at either end (the reader trims keys, section names
+// and the lines they stand on).
+bool HasOuterBlank(const std::string& name) {
+  return !name.empty() && (name.front() == ' ' || name.back() == ' ');
+}
+
 
 // The keys the builder reads in a section of that kind: a property or
 // attribute of the same name would be read as one of them.
@@ -51,12 +63,18 @@ bool IsKeyWord(const std::string& section, bool item, const std::string& name) {
   VRN_THROW("Cannot extract " + what, 99, 12);
 }
 
-// A name that becomes a section (or part of the file name).
+// A name that becomes a section (or part of the file name) and an entry
+// of its parent's comma list.
 void CheckSectionName(const std::string& name, const std::string& what) {
   if (!IsPathSafeName(name)) {
     Refuse(what + " \"" + name +
            "\": the name is empty, \".\" or \"..\", or holds \"/\", \"\\\" or a control "
            "character");
+  }
+  if (name.find(',') != std::string::npos || HasOuterBlank(name)) {
+    Refuse(what + " \"" + name +
+           "\": the name holds \",\" or begins or ends with a blank, which the ini does not "
+           "read back");
   }
 }
 
@@ -68,12 +86,23 @@ void CheckKey(const std::string& section, bool item, const std::string& name,
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": the name is empty or holds \"=\" or a control character");
   }
+  if (name.front() == ';' || name.front() == '[' || name.find(',') != std::string::npos ||
+      HasOuterBlank(name)) {
+    Refuse("the " + what + " \"" + name + "\" of " + owner +
+           ": the name begins with \";\" or \"[\", holds \",\" or begins or ends with a "
+           "blank, which the ini does not read back");
+  }
   if (IsKeyWord(section, item, name)) {
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": the name is a key word of its ini section [" + section + "]");
   }
   if (HasLineBreak(value)) {
     Refuse("the " + what + " \"" + name + "\" of " + owner + ": its value holds a line break");
+  }
+  // The builder's template reader refuses every other control byte.
+  if (HasControlByte(value)) {
+    Refuse("the " + what + " \"" + name + "\" of " + owner +
+           ": its value holds a control character");
   }
 }
 
@@ -109,11 +138,15 @@ CConfigurationExtractor::CConfigurationExtractor(const VRNConnection& connection
 
 std::string CConfigurationExtractor::FileName(const std::string& schema_type,
                                               const std::string& name) const {
-  return directory_ + os_path::default_path_separator() + schema_type + "_" + name + ".ini";
+  return directory_ + os_path::default_path_separator() + IniFileName(schema_type, name);
 }
 
-std::string CConfigurationExtractor::Extract(const std::string& schema_type,
-                                             const std::string& name) {
+std::string CConfigurationExtractor::IniFileName(const std::string& schema_type,
+                                                 const std::string& name) {
+  return schema_type + "_" + name + ".ini";
+}
+
+void CConfigurationExtractor::Read(const std::string& schema_type, const std::string& name) {
   // A log record per folder, item, property and attribute: held in a log
   // batch and written in large appends.
   CLogBatch batch;
@@ -135,6 +168,11 @@ std::string CConfigurationExtractor::Extract(const std::string& schema_type,
   ini_.SetKeyValue(vrn_ini::kRoot, vrn_ini::kSchemaType, schema_type);
   ini_.SetKeyValue(vrn_ini::kRoot, vrn_ini::kName, name);
   ini_.SetKeyValue(vrn_ini::kRoot, vrn_ini::kVersion, version_);
+}
+
+std::string CConfigurationExtractor::Extract(const std::string& schema_type,
+                                             const std::string& name) {
+  Read(schema_type, name);
   const std::string path = FileName(schema_type, name);
   Log("Flushing into " + path);
   WriteOwnerOnly(ini_, path);
@@ -155,17 +193,10 @@ void CConfigurationExtractor::ExtractFolder(const std::string& section,
   };
   for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {
     const VRNRB_ConfigurationItem& item = *it;
-    std::string child = item.GetName();
-    if (is_class) {
-      // Named by its display name; an item without one by its own name.
-      std::string display;
-      if (item.HasProperty("display-name")) {
-        display = item.GetProperty("display-name").ToString();
-      } else if (item.HasProperty("__display_name__")) {
-        display = item.GetProperty("__display_name__").ToString();
-      }
-      if (!display.empty()) child = display;
-    }
+    // Every item by its own name, also in a Class folder: the builder
+    // creates and finds items by name, and the display name travels as a
+    // property.
+    const std::string child = item.GetName();
     Log("Item " + child);
     children.push_back(child);
     const std::string item_section =
@@ -211,12 +242,17 @@ std::vector<std::string> CConfigurationExtractor::ExtractProperties(const std::s
   const bool item = dynamic_cast<const VRNRB_ConfigurationItem*>(&object) != nullptr;
   const std::string owner = (item ? "item " : "folder ") + object.GetName();
   std::vector<std::string> names;
+  std::set<VRNNoCaseString> written;
   for (const auto& [stored_name, value] : object.GetProperties()) {
     std::string name = stored_name.str();
     if (IsSkippedProperty(name)) continue;
     if (version != "3502") NormalizeKeyName(name);
     const std::string text = value.ToString();
     CheckKey(section, item, name, text, "property", owner);
+    if (!written.insert(VRNNoCaseString(name)).second) {
+      Refuse("the property \"" + name + "\" of " + owner +
+             ": two properties of it would share this one ini key");
+    }
     Log("Property " + name + "=" + ShownValue(name, text) + " of " + object.GetName());
     names.push_back(name);
     ini.SetKeyValue(section, name, text);
@@ -231,6 +267,7 @@ void CConfigurationExtractor::ExtractItemAttributes(
   std::set<VRNNoCaseString> properties(property_names.begin(), property_names.end());
   const std::string owner = "item " + item.GetName();
   std::vector<std::string> names;
+  std::set<VRNNoCaseString> written;
   for (auto it = item.AttributeBegin(); it != item.AttributeEnd(); ++it) {
     std::string name = it->GetName();
     std::string text = it->GetValue().ToString();
@@ -241,6 +278,10 @@ void CConfigurationExtractor::ExtractItemAttributes(
     if (properties.count(VRNNoCaseString(name))) {
       Refuse("the attribute \"" + name + "\" of " + owner +
              ": the item has a property of the same name, and both would share one ini key");
+    }
+    if (!written.insert(VRNNoCaseString(name)).second) {
+      Refuse("the attribute \"" + name + "\" of " + owner +
+             ": two attributes of it would share this one ini key");
     }
     Log("Attribute " + name + "=" + ShownValue(name, text) + " of item " + item.GetName());
     names.push_back(name);

@@ -2,25 +2,27 @@
 // a configuration ini "<dir>/<schema type>_<name>.ini" from which the
 // builder makes the same configuration again.
 //
-// Sections: "root" and one per folder or item, named by its path. Every
-// folder section lists its items, then its sub-folders, in store order,
-// under "new" for a folder of type Class and "update" otherwise; an item of
-// a Class folder is named by its "display-name" (or "__display_name__"),
-// and by its own name when it has neither. Property and attribute names
-// are brought to the current naming (NormalizeKeyName, "owner" ->
-// "report-owner", "host" -> "host-name" in configurations named
-// "...Quillex...") unless the version is "3502"; "date-format" and
-// "time-format" values are normalised for every version.
+// Sections: "root" and one per folder or item, named by its path of own
+// names (an item of a Class folder too; its display name is one of its
+// properties). Every folder section lists its items, then its sub-folders,
+// in store order, under "new" for a folder of type Class and "update"
+// otherwise. Property and attribute names are brought to the current
+// naming (NormalizeKeyName, "owner" -> "report-owner", "host" ->
+// "host-name" in configurations named "...Quillex...") unless the version
+// is "3502"; "date-format" and "time-format" values are normalised for
+// every version.
 //
 // The configuration is read inside one transaction and the file is written
 // at the end only, owner-only (0600) through a temporary file renamed over
 // the target. What the ini cannot carry back is refused with a VRNError
 // that names it, and no file is written: a configuration, folder or item
-// name that is not path-safe (IsPathSafeName), a property or attribute
-// name with a control character or "=", one that is a key word of its
-// section or that an item has both as property and as attribute, and a
-// value with a line break. Logged values of password or secret names are
-// masked.
+// name that is not path-safe (IsPathSafeName), holds "," or begins or ends
+// with a blank; a property or attribute name that holds a control
+// character, "=" or ",", begins with ";" or "[", begins or ends with a
+// blank, is a key word of its section, or that two properties or
+// attributes of one object (or a property and an attribute of one item)
+// would share; and a value with a line break or another control character
+// than the tab. Logged values of password or secret names are masked.
 #pragma once
 
 #include <string>
@@ -35,10 +37,15 @@ class CConfigurationExtractor {
   CConfigurationExtractor(const VRNConnection& connection, const std::string& directory,
                           const std::string& version);
 
-  // Writes the file; returns its path.
+  // Reads the configuration into the document, refusing what the ini
+  // cannot carry back; writes nothing.
+  void Read(const std::string& schema_type, const std::string& name);
+  // Read, then writes the file; returns its path.
   std::string Extract(const std::string& schema_type, const std::string& name);
+  // "<schema type>_<name>.ini".
+  static std::string IniFileName(const std::string& schema_type, const std::string& name);
 
-  // The document Extract filled (tests).
+  // The document Read filled.
   const Ini& GetDocument() const { return ini_; }
   // "<directory>/<schema type>_<name>.ini".
   std::string FileName(const std::string& schema_type, const std::string& name) const;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "build_tool/build_lib/build_store_fixture.h"
 #include "build_tool/build_lib/configuration_build.h"
@@ -123,13 +125,24 @@ TEST_F(ExtractorTest, WhatTheIniCannotCarryIsRefusedAndNoFileIsWritten) {
        "the item in section [d] named \"a\\b\""},
       {"item with a control character",
        [](VRNRB_Configuration& c) { c.CreateConfigurationItem("a\tb"); }, "named \"a\tb\""},
-      {"Class item whose display name holds a slash",
+      {"Class item whose name holds a comma",
        [](VRNRB_Configuration& c) {
          c.CreateConfigurationFolder("__class__", "printers")
-             .CreateConfigurationItem("p1")
+             .CreateConfigurationItem("p,1")
              .SetProperty("display-name", VRNRBValue("a/b"));
        },
-       "the item in section [printers] named \"a/b\""},
+       "the item in section [printers] named \"p,1\""},
+      {"a control character in a value",
+       [](VRNRB_Configuration& c) {
+         c.CreateConfigurationItem("general").SetAttribute("title", VRNRBValue("a\x01" "b"));
+       },
+       "the attribute \"title\" of item general: its value holds a control character"},
+      {"two properties that normalise to one name",
+       [](VRNRB_Configuration& c) {
+         c.SetProperty("max_size", VRNRBValue("1"));
+         c.SetProperty("max-size", VRNRBValue("2"));
+       },
+       "two properties of it would share this one ini key"},
       {"a folder named root below the root",
        [](VRNRB_Configuration& c) { c.CreateConfigurationFolder("__dir__", "Root"); },
        "its section would be the configuration's own"},
@@ -160,7 +173,7 @@ TEST_F(ExtractorTest, WhatTheIniCannotCarryIsRefusedAndNoFileIsWritten) {
     c.make(bad);
     VrnWriteFile(path, "old\n");
     try {
-      CConfigurationExtractor(connection_, dir_.Path(), "3502").Extract("reports", "bad");
+      CConfigurationExtractor(connection_, dir_.Path(), "4000").Extract("reports", "bad");
       ADD_FAILURE() << "no error";
     } catch (const VRNError& e) {
       EXPECT_NE(e.What().find(c.error), std::string::npos) << e.What();
@@ -173,6 +186,98 @@ TEST_F(ExtractorTest, WhatTheIniCannotCarryIsRefusedAndNoFileIsWritten) {
     SCOPED_TRACE(name);
     EXPECT_THROW(CConfigurationExtractor(connection_, dir_.Path(), "3502").Extract("reports", name),
                  VRNError);
+  }
+}
+
+// The configuration reports/odd as the store tool writes it.
+std::string DumpOdd(const VRNConnection& connection) {
+  std::ostringstream out, warnings;
+  VRNCSDump(connection.Store(), {"configurations", "reports", "odd"}, out, warnings);
+  return out.str();
+}
+
+TEST_F(ExtractorTest, ANameTheIniReadsBackDifferentlyIsRefusedAnyOtherComesBack) {
+  enum Where { kProperty, kAttribute, kItem, kFolder, kClassItem, kValue };
+  struct Case {
+    std::string text;       // the name (or the value, for kValue)
+    Where where;
+    const char* refused;    // part of the error; nullptr: identical after a rebuild
+  } cases[] = {
+      {";note", kProperty, "begins with \";\" or \"[\""},
+      {"[x]", kProperty, "begins with \";\" or \"[\""},
+      {"[x]", kAttribute, "begins with \";\" or \"[\""},
+      {";a", kAttribute, "begins with \";\" or \"[\""},
+      {" lead", kProperty, "begins or ends with a blank"},
+      {"trail ", kAttribute, "begins or ends with a blank"},
+      {"x,y", kProperty, "holds \",\""},
+      {"a,b", kAttribute, "holds \",\""},
+      {"extra ", kItem, "begins or ends with a blank"},
+      {" lead", kFolder, "begins or ends with a blank"},
+      {"a,b", kItem, "holds \",\""},
+      {"p,q", kClassItem, "holds \",\""},
+      {"a\x02", kValue, "holds a control character"},
+      // What the ini carries as it is.
+      {"x]", kProperty, nullptr},
+      {"a;b", kProperty, nullptr},
+      {"p q", kAttribute, nullptr},
+      {"#note", kAttribute, nullptr},
+      {"[x]", kItem, nullptr},
+      {";x", kItem, nullptr},
+      {"a;b", kFolder, nullptr},
+      {"[y]", kClassItem, nullptr},
+      {"a\tb=c;d", kValue, nullptr},
+  };
+  const std::string general_schema = "/ZTL_Software/vrnkel/Config/configuration-schemas/reports/reports/general";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(c.where));
+    VRNRB_Configurations(connection_).DeleteConfiguration({"reports", "odd"});
+    VRNRB_Configuration odd = Empty("odd");
+    switch (c.where) {
+      case kProperty: odd.SetProperty(c.text, VRNRBValue("1")); break;
+      case kAttribute:
+        VRNRB_Schema(VRNRB_ComponentID(general_schema), connection_)
+            .CreateSubSchema(VRNRB_SchemaType::AttributeSchema, c.text);
+        odd.CreateConfigurationItem("general").SetAttribute(c.text, VRNRBValue("1"));
+        break;
+      case kItem: odd.CreateConfigurationItem(c.text).SetProperty("p", VRNRBValue("1")); break;
+      case kFolder:
+        odd.CreateConfigurationFolder("__dir__", c.text).SetProperty("p", VRNRBValue("1"));
+        break;
+      case kClassItem:
+        odd.CreateConfigurationFolder("__class__", "printers")
+            .CreateConfigurationItem(c.text)
+            .SetProperty("display-name", VRNRBValue("Shown name"));
+        break;
+      case kValue: odd.SetProperty("note", VRNRBValue(c.text)); break;
+    }
+    const std::string path = dir_.File("reports_odd.ini");
+    std::filesystem::remove(path);
+    if (c.refused) {
+      try {
+        CConfigurationExtractor(connection_, dir_.Path(), "3502").Extract("reports", "odd");
+        ADD_FAILURE() << "no error";
+      } catch (const VRNError& e) {
+        EXPECT_NE(e.What().find(c.refused), std::string::npos) << e.What();
+      }
+      EXPECT_FALSE(VrnFileExists(path));
+      continue;
+    }
+    CConfigurationExtractor(connection_, dir_.Path(), "3502").Extract("reports", "odd");
+    VrnTempDir other;
+    VRNConnection fresh = VrnMakeStore(other.File("store.db"));
+    fresh.BeginTransaction();
+    VRNCSLoader(fresh.Store()).LoadText(VrnReadFile(BuildTestDataPath("reports_schema.cs")), "seed");
+    fresh.Commit();
+    if (c.where == kAttribute) {
+      VRNRB_Schema(VRNRB_ComponentID(general_schema), fresh)
+          .CreateSubSchema(VRNRB_SchemaType::AttributeSchema, c.text);
+    }
+    VRNConfigurationBuild(TemplateFromText(VrnReadFile(path)), fresh).New("reports", "odd");
+    EXPECT_EQ(DumpOdd(fresh), DumpOdd(connection_));
+    if (c.where == kAttribute) {
+      VRNRB_Schema(VRNRB_ComponentID(general_schema), connection_)
+          .DeleteSubSchema(VRNRB_SchemaType::AttributeSchema, c.text);
+    }
   }
 }
 

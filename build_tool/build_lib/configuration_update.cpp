@@ -37,15 +37,22 @@ std::string Where(const std::string& section, const std::string& key) {
   return "the \"" + key + "\" list of section [" + section + "]";
 }
 
-// "update-during-migration" of an attribute schema; an absent or
-// non-numeric value counts as "any other value" (updated, not listed).
+// "update-during-migration" of an attribute schema: a whole number. An
+// absent or empty value counts as "any other value" (updated, not
+// listed); any other text ("never", "no") is refused, so that a misspelt
+// value never lets the update overwrite what users set.
 int64_t UpdateDuringMigration(const VRNRB_Schema& schema) {
   static const std::string kName = "update-during-migration";
   if (!schema.HasProperty(kName)) return 1;
+  const VRNRBValue value = schema.GetProperty(kName);
+  const std::string text = value.ToString();
+  if (text.find_first_not_of(" \t") == std::string::npos) return 1;
   try {
-    return schema.GetProperty(kName).ToLong();
+    return value.ToLong();
   } catch (const VRNRBexception&) {
-    return 1;
+    VRN_THROW("The attribute schema " + schema.GetKey().GetKeyPath() + " has " + kName +
+                  " = \"" + text + "\", which is not a number (0, 2 or another number)",
+              99, 12);
   }
 }
 
@@ -223,39 +230,17 @@ void CAddChild::operator()(const std::string& child) {
     builder_.UpdateFolder(child_section, sub, root_, update_list_, update_);
     return;
   }
-  if (in_class) {
-    if (std::optional<VRNRB_ConfigurationItem> item = FindClassItem(child)) {
-      Log("Already has item " + child, 2);
-      builder_.UpdateItem(child_section, *item, root_, update_list_, update_);
-      return;
-    }
+  // Below a Class folder an item of that name is updated, not made anew;
+  // items are found by their name only (a display name is not a name).
+  if (in_class && folder_.HasConfigurationItem(child)) {
+    Log("Already has item " + child, 2);
+    VRNRB_ConfigurationItem item = folder_.GetConfigurationItem(child);
+    builder_.UpdateItem(child_section, item, root_, update_list_, update_);
+    return;
   }
   Log("Adding item " + child);
   VRNRB_ConfigurationItem item = folder_.CreateConfigurationItem(child);
   builder_.UpdateItem(child_section, item, root_, update_list_, update_);
-}
-
-std::optional<VRNRB_ConfigurationItem> CAddChild::FindClassItem(const std::string& child) {
-  if (folder_.HasConfigurationItem(child)) return folder_.GetConfigurationItem(child);
-  // The extractor names an item of a Class folder by its display name, so
-  // an item is found by that name too; the names are read once per folder.
-  if (!display_names_) {
-    display_names_.emplace();
-    for (auto it = folder_.ItemBegin(); it != folder_.ItemEnd(); ++it) {
-      std::string display;
-      if (it->HasProperty("display-name")) {
-        display = it->GetProperty("display-name").ToString();
-      } else if (it->HasProperty("__display_name__")) {
-        display = it->GetProperty("__display_name__").ToString();
-      }
-      if (!display.empty()) display_names_->emplace(display, it->GetName());
-    }
-  }
-  auto found = display_names_->find(VRNNoCaseString(child));
-  if (found == display_names_->end() || !folder_.HasConfigurationItem(found->second)) {
-    return std::nullopt;
-  }
-  return folder_.GetConfigurationItem(found->second);
 }
 
 // ---------------------------------------------------------------- attributes
@@ -330,8 +315,14 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
   // it where the root has one, the schema type otherwise.
   std::string file_type =
       root_.HasProperty("class-id") ? root_.GetProperty("class-id").ToString() : schema_type_;
-  AddUpdateListEntry(*update_list_, name, display_name, text, server.ToString(), computer_name,
-                     file_type + "_" + root_.GetName() + ".ini", section_);
+  try {
+    AddUpdateListEntry(*update_list_, name, display_name, text, server.ToString(), computer_name,
+                       file_type + "_" + root_.GetName() + ".ini", section_);
+  } catch (const CXmlDocException& error) {
+    // A value the list cannot hold (not UTF-8): say which one.
+    throw CXmlDocException("the attribute " + name + " of section [" + section_ +
+                           "] cannot go into the update list: " + error.GetMessage());
+  }
 }
 
 // ---------------------------------------------------------------- helpers

@@ -59,7 +59,7 @@ class CUpdateChild {
 };
 
 // A folder's "new" list: creates the child and fills it. Below a Class
-// folder an existing item of that name or display name is updated instead.
+// folder an existing item of that name is updated instead.
 class CAddChild {
  public:
   CAddChild(VRNRB_ConfigurationFolder& folder, VRNConfigurationBuild& builder,
@@ -70,16 +70,10 @@ class CAddChild {
   void operator()(const std::string& child);
 
  private:
-  // An item of this Class folder named child, or whose display name is
-  // child (the name the extractor gives its section).
-  std::optional<VRNRB_ConfigurationItem> FindClassItem(const std::string& child);
-
   VRNRB_ConfigurationFolder& folder_;
   VRNConfigurationBuild& builder_;
   const std::string& section_;
   std::string folder_type_;
-  // Display name -> item name of the folder's items, read on first need.
-  std::optional<std::map<VRNNoCaseString, std::string>> display_names_;
   const VRNRB_ConfigurationFolder& root_;
   CXmlDoc* update_list_;
   bool update_;

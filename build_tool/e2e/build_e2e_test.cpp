@@ -3,12 +3,18 @@
 // file), with the example templates of examples/build_tool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "build_tool/e2e/build_e2e_support.h"
+#include "platform/rb/configuration.h"
+#include "platform/rb/iterators.h"
+#include "platform/rb/key.h"
 
 namespace fs = std::filesystem;
 
@@ -179,7 +185,7 @@ TEST(BuildE2E, TheBuildErrorsLeaveTheStoreUnchanged) {
       {{"-update=" + inst.File("one.ini"), "-check", "SchemaType=reports", "InstallName=main"},
        "Parameter -updatelist is missing."},
       {{"-update=" + inst.File("one.ini"), "InstallName=main"}, "Parameter SchemaType is missing"},
-      {{"-config", "InstallName=x"}, "Parameter SchemaType is missing"},
+      {{"-config=", "InstallName=x"}, "Parameter SchemaType is missing"},
       {{"-config=" + inst.File("absent.ini")}, inst.File("absent.ini")},
       {{"-update=" + inst.File("folder.ini"), "SchemaType=reports", "InstallName=main"},
        inst.File("folder.ini")},
@@ -311,7 +317,7 @@ TEST(BuildE2E, ComponentInfoAndTheEditionIni) {
   // -updatehpnini with -product=vrnhpn, first step of an update.
   ASSERT_EQ(BuildReports(inst).exit_code, 0);
   VrnWriteFile(inst.File("vrn_hpn.ini"), "[desktop]\nsecurity_type = none\n");
-  ASSERT_EQ(inst.Build({"-update", "SchemaType=reports", "InstallName=main", "-noauto",
+  ASSERT_EQ(inst.Build({"-update=", "SchemaType=reports", "InstallName=main", "-noauto",
                         "-product=vrnhpn", "-updatehpnini=" + inst.File("vrn_hpn.ini")})
                 .exit_code,
             0);
@@ -332,4 +338,351 @@ TEST(BuildE2E, AMissingStoreOrEntryFailsAndCreatesNothing) {
   EXPECT_EQ(no_entry.exit_code, 1);
   EXPECT_NE(no_entry.err.find("configserver"), std::string::npos) << no_entry.err;
   EXPECT_EQ(inst.Dump().find("[configurations/reports/main]"), std::string::npos);
+}
+
+namespace {
+
+const std::string kMainId = "/ZTL_Software/vrnkel/Config/configurations/reports/main";
+
+// What a user sees of a refused command line: exit 2, nothing on standard
+// output, the message and the usage on standard error.
+void ExpectRefusedLine(const VrnRunResult& run, const std::string& message) {
+  EXPECT_EQ(run.exit_code, 2) << message << ": " << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind(message + "\nUsage: ", 0), 0u) << run.err;
+}
+
+}  // namespace
+
+TEST(BuildE2E, TheTemplateThatRegisteredAComponentUnregistersIt) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  const std::string before = inst.Dump();
+  const std::vector<std::string> variables = {"ComponentId=" + kMainId, "InstallName=main"};
+  std::vector<std::string> args = {"-info=" + ExampleFile("build_tool/info.ini")};
+  args.insert(args.end(), variables.begin(), variables.end());
+  ASSERT_EQ(inst.Build(args).exit_code, 0) << inst.Log();
+  ASSERT_NE(inst.Dump("component-info").find("component-id = " + kMainId), std::string::npos);
+
+  args.push_back("-updateinfo");
+  VrnRunResult gone = inst.Build(args);
+  ASSERT_EQ(gone.exit_code, 0) << gone.err << inst.Log();
+  EXPECT_EQ(inst.Dump(), before);
+  EXPECT_EQ(inst.LogCount("Deleting component id " + kMainId), 1);
+  EXPECT_EQ(inst.LogCount("failed"), 0);
+
+  // A name is one subkey of component-info, never a path: none of these
+  // reaches another key, and an id that is not registered passes.
+  VrnWriteFile(inst.File("hostile.ini"),
+               "[/]\n[..]\n[../configurations]\n[configurations]\n[component-info]\n"
+               "[/ZTL_Software/vrnkel/Config/configurations/qx/qxmain/..]\n[absent]\n");
+  VrnRunResult hostile = inst.Build({"-info=" + inst.File("hostile.ini"), "-updateinfo"});
+  ASSERT_EQ(hostile.exit_code, 0) << hostile.err;
+  EXPECT_EQ(inst.Dump(), before);
+}
+
+TEST(BuildE2E, ANameThatStillHoldsAVariableIsRefusedAndNothingIsWritten) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  const std::string before = inst.Dump();
+  VrnWriteFile(inst.File("type.ini"), "[root]\nschema_type = $(Type)\nname = x\n");
+  VrnWriteFile(inst.File("update.ini"), "[root]\nupdate = general\n");
+  VrnWriteFile(inst.File("unset.ini"), "[$(Suffix)-x]\nproduct = p\n");
+  VrnWriteFile(inst.File("empty.ini"), "[ ]\nproduct = p\n");
+  fs::create_directories(inst.File("out"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      // reports.ini names the configuration $(InstallName).
+      {{"-config=" + ExampleFile("build_tool/reports.ini"), "-d=UNIX", "AdminPassword=x"},
+       "The configuration name \"$(InstallName)\" holds the variable InstallName"},
+      {{"-config=" + inst.File("type.ini")}, "The schema type \"$(Type)\" holds the variable Type"},
+      {{"-update=" + inst.File("update.ini"), "SchemaType=reports", "InstallName=$(Name)"},
+       "holds the variable Name"},
+      {{"-info=" + inst.File("unset.ini")}, "The component id \"$(Suffix)-x\" holds the variable Suffix"},
+      {{"-info=" + inst.File("unset.ini"), "-updateinfo"}, "holds the variable Suffix"},
+      {{"-info=" + inst.File("empty.ini")}, "has an empty name"},
+      // An extraction sets no ComponentId: its registration is refused.
+      {{"-extract=" + inst.File("out"), "-ver=3500", "-info=" + ExampleFile("build_tool/info.ini"),
+        "InstallName=main"},
+       "The component id \"$(ComponentId)\" holds the variable ComponentId"},
+  };
+  for (const Case& c : cases) {
+    VrnRunResult run = inst.Build(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(inst.Dump(), before) << c.message;
+  }
+}
+
+TEST(BuildE2E, WhatARunCommittedIsInTheStoreFileItself) {
+  BuildInstallation inst;
+  // The run's changes, also those of a run that fails after its build.
+  VrnWriteFile(inst.File("unset.ini"), "[$(Unset)]\nproduct = p\n");
+  VrnWriteFile(inst.File("second.ini"), "[root]\nschema_type = reports\nname = second\n");
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  fs::copy_file(inst.Store(), inst.File("copy1.db"));
+  EXPECT_EQ(inst.Build({"-config=" + inst.File("second.ini"), "-info=" + inst.File("unset.ini")})
+                .exit_code,
+            1);
+  fs::copy_file(inst.Store(), inst.File("copy2.db"));
+  for (const char* copy : {"copy1.db", "copy2.db"}) {
+    VrnRunResult dump = inst.Cs({"dump", inst.File(copy)});
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    EXPECT_NE(dump.out.find("[configurations/reports/main]"), std::string::npos) << copy;
+  }
+  EXPECT_NE(inst.Cs({"dump", inst.File("copy2.db")}).out.find("[configurations/reports/second]"),
+            std::string::npos);
+}
+
+TEST(BuildE2E, ExtractionAndTheComponentListDoNotWaitForAnotherWriter) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another process holds the store's write lock with changes it has not
+    // committed.
+    close(ready[0]);
+    close(release[1]);
+    try {
+      VRNConnection writer = VRNConnection::OpenStore(inst.Store());
+      writer.BeginTransaction();
+      VRNRBRootKey("configurations", writer)
+          .GetSubkey("reports")
+          .GetSubkey("main")
+          .SetValue("zq-host", VRNRBValue("uncommitted-host"));
+      VRNRBRootKey("component-info", writer)
+          .CreateSubkey("uncommitted")
+          .SetValue("management-type", VRNRBValue("Configurations"));
+      char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(1);
+      if (read(release[0], &byte, 1) < 0) _exit(1);
+    } catch (const std::exception& error) {
+      dprintf(2, "writer: %s\n", error.what());
+      _exit(2);
+    } catch (const VRNError& error) {
+      dprintf(2, "writer: %s\n", error.What().c_str());
+      _exit(2);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the writer did not start";
+  fs::create_directories(inst.File("out"));
+  fs::create_directories(inst.File("list"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-extract=" + inst.File("out"), "-ver=3500"},
+        std::vector<std::string>{"-comlist=" + inst.File("list"), "-ver=3500"}}) {
+    const auto start = std::chrono::steady_clock::now();
+    VrnRunResult run = inst.Build(args);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exit_code, 0) << args[0] << ": " << run.err;
+    // Far below the 5 s a writer would wait for the lock.
+    EXPECT_LT(took, std::chrono::seconds(3)) << args[0];
+  }
+  close(release[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string extracted = VrnReadFile(inst.File("out/reports_main.ini"));
+  EXPECT_NE(extracted.find("zq-host = localhost"), std::string::npos) << extracted;
+  EXPECT_EQ(extracted.find("uncommitted"), std::string::npos);
+  const std::string list = VrnReadFile(inst.File("list/comlist.xml"));
+  EXPECT_NE(list.find("InstallName=\"qxmain\""), std::string::npos) << list;
+  EXPECT_EQ(list.find("uncommitted"), std::string::npos) << list;
+}
+
+TEST(BuildE2E, AnExtractedConfigurationBuildsTheSameConfigurationInAFreshStore) {
+  BuildInstallation inst({E2ETestdata("display_names_schema.cs"), E2ETestdata("display_names.cs")});
+  fs::create_directories(inst.File("out"));
+  ASSERT_EQ(inst.Build({"-extract=" + inst.File("out"), "-ver=3502", "SchemaType=reports",
+                        "InstallName=lobby"})
+                .exit_code,
+            0)
+      << inst.Log();
+  BuildInstallation fresh({E2ETestdata("display_names_schema.cs")});
+  VrnRunResult rebuilt = fresh.Build({"-config=" + inst.File("out/reports_lobby.ini")});
+  ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err << fresh.Log();
+  const std::string original = inst.Dump("configurations/reports/lobby");
+  EXPECT_EQ(fresh.Dump("configurations/reports/lobby"), original);
+  EXPECT_NE(original.find("display-name = Floor one"), std::string::npos) << original;
+}
+
+TEST(BuildE2E, AnOptionOnNeitherListIsRefusedWithTheUsage) {
+  BuildInstallation inst;
+  const std::string before = inst.Dump();
+  const std::string reports = ExampleFile("build_tool/reports.ini");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-confg=" + reports, "InstallName=main"}, "unknown option -confg"},
+      {{"--config=" + reports, "InstallName=main"}, "unknown option --config"},
+      {{"foo"}, "unknown argument foo"},
+      {{"-config", "SchemaType=reports", "InstallName=x"}, "-config needs =<ini_file>[,<ini_file>]"},
+      {{"-extract", "-ver=3500"}, "-extract needs =<directory path>"},
+      {{"-config=" + reports, "-d"}, "-d needs =<define>[,<define>]"},
+      {{"-config=" + reports, "-noauto=1", "InstallName=main"}, "-noauto takes no value"},
+  };
+  for (const Case& c : cases) {
+    ExpectRefusedLine(inst.Build(c.args), c.message);
+    EXPECT_EQ(inst.Dump(), before) << c.message;
+  }
+  // Help stays help, also beside an unknown option.
+  VrnRunResult help = inst.Build({"-confg=x", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u);
+}
+
+TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  const std::string before = inst.Dump();
+  const std::string missing = inst.File("missing.ini");
+  VrnWriteFile(inst.File("second.ini"), "[root]\nschema_type = reports\nname = second\n");
+  VrnWriteFile(inst.File("edition.ini"), "; the edition\n[desktop]\nsecurity_type = none\n");
+  VrnWriteFile(inst.File("list.xml"), "not xml");
+  const std::string second = "-config=" + inst.File("second.ini");
+  const std::vector<std::string> update = {"-update=" + inst.File("second.ini"),
+                                           "SchemaType=reports", "InstallName=main", "-noauto",
+                                           "-product=vrnhpn",
+                                           "-updatehpnini=" + inst.File("edition.ini")};
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{second, "-hpn=" + missing}, missing},
+      {{second, "-info=" + missing}, missing},
+      {{second + "," + missing}, missing},
+      {{second, "-info=" + inst.File("second.ini"), "-hpn="}, "Parameter -hpn names no file"},
+      {{update[0], update[1], update[2], update[3], update[4], "-updatehpnini=" + missing}, missing},
+      {{update[0] + "," + missing, update[1], update[2], update[3], update[4], update[5]}, missing},
+      {{update[0], update[1], update[2], update[3], update[4], update[5], "-check",
+        "-updatelist=" + inst.File("list.xml")},
+       "XML Error: "},
+  };
+  for (const Case& c : cases) {
+    VrnRunResult run = inst.Build(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(inst.Dump(), before) << c.message;
+    EXPECT_EQ(VrnReadFile(inst.File("edition.ini")), "; the edition\n[desktop]\nsecurity_type = none\n");
+    EXPECT_FALSE(fs::exists(inst.HpnDir() + "/vrn_hpn.ini"));
+  }
+  // Put right, the same command runs.
+  VrnWriteFile(missing, "[desktop]\nsecurity_type = none\n");
+  VrnRunResult fixed = inst.Build({second, "-hpn=" + missing});
+  EXPECT_EQ(fixed.exit_code, 0) << fixed.err;
+}
+
+TEST(BuildE2E, AnExtractionThatFailsWritesNoFile) {
+  for (const bool no_components : {false, true}) {
+    SCOPED_TRACE(no_components ? "no component" : "a line break in a value");
+    BuildInstallation inst({E2ETestdata("relaygate.cs")});
+    ASSERT_EQ(BuildReports(inst).exit_code, 0);
+    {
+      VRNConnection store = VRNConnection::OpenStore(inst.Store());
+      if (no_components) {
+        VRNRBRootKey info("component-info", store);
+        std::vector<std::string> names;
+        for (VRNRBConstKeyIterator it(info, "(key=*)", false, {});
+             it != VRNRBConstKeyIterator::EndIterator; ++it) {
+          names.push_back(it->GetKeyName());
+        }
+        for (const std::string& name : names) info.DeleteSubkey(name);
+      } else {
+        // The last configuration extracted holds the value the ini cannot
+        // carry.
+        VRNRB_Configurations(store).CreateConfiguration({"zz", "last"}).SetProperty(
+            "note", VRNRBValue("two\rlines"));
+      }
+    }
+    const std::string out = inst.File("out");
+    fs::create_directories(out);
+    VrnWriteFile(out + "/qx_qxmain.ini", "old\n");
+    VrnWriteFile(out + "/relay_gate_Relaygate1.ini", "[kvt]\nk = 1\n");
+    VrnRunResult run = inst.Build({"-extract=" + out, "-ver=3500"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(no_components ? "Cannot find installed components"
+                                         : "the property \"note\" of folder last"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(FileNames(out), (std::vector<std::string>{"qx_qxmain.ini", "relay_gate_Relaygate1.ini"}));
+    EXPECT_EQ(VrnReadFile(out + "/qx_qxmain.ini"), "old\n");
+  }
+}
+
+TEST(BuildE2E, TheUpdateListTheFolderTemplatesAndTheEditionIni) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  VrnWriteFile(inst.File("check.ini"),
+               "[root]\nupdate = general\n[general]\nitemtype = __item__\n"
+               "__attributes__ = secure\nsecure = false\n");
+  // An update list that cannot be written keeps the XML error's prefix.
+  VrnRunResult list = inst.Build({"-update=" + inst.File("check.ini"), "-check",
+                                  "-updatelist=" + inst.File("no/such/list.xml"),
+                                  "SchemaType=reports", "InstallName=main"});
+  EXPECT_EQ(list.exit_code, 1);
+  EXPECT_NE(list.err.find("ztl-vrn-build: XML Error: Cannot write the update list " +
+                          inst.File("no/such/list.xml")),
+            std::string::npos)
+      << list.err;
+
+  // The templates of a -config folder end in ".ini" in any letter case.
+  fs::create_directories(inst.File("templates"));
+  for (const char* name : {"A.INI", "b.Ini", "c.ini.txt"}) {
+    VrnWriteFile(inst.File(std::string("templates/") + name),
+                 std::string("[root]\nschema_type = reports\nname = ") + name + "\n");
+  }
+  ASSERT_EQ(inst.Build({"-config=" + inst.File("templates")}).exit_code, 0) << inst.Log();
+  const std::string built = inst.Dump("configurations/reports");
+  EXPECT_NE(built.find("[configurations/reports/A.INI]"), std::string::npos) << built;
+  EXPECT_NE(built.find("[configurations/reports/b.Ini]"), std::string::npos) << built;
+  EXPECT_EQ(built.find("c.ini.txt"), std::string::npos) << built;
+
+  // The desktop step changes one line and keeps the comments.
+  const std::string edition =
+      "; edition of the viewer\r\n[Desktop]\r\n; how the desktop connects\r\n"
+      "security_type=none\r\nother = 1\r\n";
+  VrnWriteFile(inst.File("vrn_hpn.ini"), edition);
+  ASSERT_EQ(inst.Build({"-update=", "SchemaType=reports", "InstallName=main", "-noauto",
+                        "-product=vrnhpn", "-updatehpnini=" + inst.File("vrn_hpn.ini")})
+                .exit_code,
+            0);
+  EXPECT_EQ(VrnReadFile(inst.File("vrn_hpn.ini")),
+            "; edition of the viewer\r\n[Desktop]\r\n; how the desktop connects\r\n"
+            "security_type=corba\r\nother = 1\r\n");
+}
+
+TEST(BuildE2E, AValueThatIsNotUtf8IsStoredByAnUpdateAndNamedByACheck) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  VrnWriteFile(inst.File("latin1.ini"),
+               "[root]\nupdate = printers\n[printers]\nitemtype = __class__\nupdate = floor1\n"
+               "[printers/floor1]\nitemtype = __item__\n__attributes__ = host\nhost = caf\xe9\n");
+  const std::string before = inst.Dump();
+  const std::vector<std::string> args = {"-update=" + inst.File("latin1.ini"), "SchemaType=reports",
+                                         "InstallName=main", "-noauto"};
+  std::vector<std::string> check = args;
+  check.push_back("-check");
+  check.push_back("-updatelist=" + inst.File("list.xml"));
+  VrnRunResult listed = inst.Build(check);
+  EXPECT_EQ(listed.exit_code, 1);
+  EXPECT_NE(listed.err.find("XML Error: the attribute host of section [printers/floor1] cannot go "
+                            "into the update list"),
+            std::string::npos)
+      << listed.err;
+  EXPECT_FALSE(fs::exists(inst.File("list.xml")));
+  EXPECT_EQ(inst.Dump(), before);
+
+  VrnRunResult updated = inst.Build(args);
+  ASSERT_EQ(updated.exit_code, 0) << updated.err;
+  EXPECT_NE(inst.Dump("configurations/reports/main/printers").find("@host = caf\xe9\n"),
+            std::string::npos);
 }

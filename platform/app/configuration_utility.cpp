@@ -1,5 +1,6 @@
 #include "platform/app/configuration_utility.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -36,8 +37,76 @@ int VRNConfigurationUtility::RunUtility(int argc, const char* const* argv,
   return RunUtility(argc, const_cast<char**>(argv), program_name);
 }
 
+namespace {
+
+// The option a usage line names ("" for a line that names none, such as
+// "<variable>=<value> ..."), whether it takes a value, and the value's form.
+struct UsageOption {
+  std::string name;
+  bool takes_value = false;
+  std::string form;
+};
+
+UsageOption ParseUsageLine(const std::string& line) {
+  UsageOption option;
+  if (line.size() < 2 || line[0] != '-') return option;
+  const size_t end = line.find_first_of("= ");
+  option.name = line.substr(0, end);
+  if (end != std::string::npos && line[end] == '=') {
+    option.takes_value = true;
+    // The form runs up to the description (" - ..." or " -- ...").
+    const size_t description = line.find(" -", end);
+    option.form = line.substr(end + 1, description == std::string::npos
+                                           ? std::string::npos
+                                           : description - end - 1);
+  }
+  return option;
+}
+
+}  // namespace
+
+OptionCheckResult VRNConfigurationUtility::CheckArguments(
+    const std::vector<std::string>& arguments) const {
+  std::vector<UsageOption> options;
+  for (const std::string& line : GetUsageLines()) {
+    UsageOption option = ParseUsageLine(line);
+    if (!option.name.empty()) options.push_back(std::move(option));
+  }
+  for (const std::string& argument : arguments) {
+    const size_t eq = argument.find('=');
+    if (argument.size() < 2 || argument[0] != '-') {
+      // A free argument: "name=value" sets a variable, anything else is a
+      // typing error that would otherwise pass unnoticed.
+      if (eq == std::string::npos) return {1, "unknown argument " + argument};
+      continue;
+    }
+    const std::string name = argument.substr(0, eq);
+    const bool with_value = eq != std::string::npos;
+    const UsageOption* known = nullptr;
+    for (const UsageOption& option : options) {
+      if (option.name == name) known = &option;
+    }
+    if (!known) {
+      bool second = false;
+      for (const std::string& other : second_options_) second = second || other == name;
+      if (second) continue;
+      return {1, "unknown option " + name};
+    }
+    if (known->takes_value && !with_value) return {1, name + " needs =" + known->form};
+    if (!known->takes_value && with_value) return {1, name + " takes no value"};
+  }
+  return {};
+}
+
+void VRNConfigurationUtility::Disconnect() { connection_.Close(); }
+
 int VRNConfigurationUtility::RunUtility(int argc, char** argv, const std::string& program_name) {
   program_name_ = program_name.empty() ? std::string("ztl-vrn") : program_name;
+  // What the run committed reaches the store file on every way out.
+  struct Release {
+    VRNConfigurationUtility& utility;
+    ~Release() { utility.Disconnect(); }
+  } release{*this};
   try {
     if (!Init(argc, argv, program_name_)) {
       ReportError("the command line cannot be read");
@@ -50,7 +119,9 @@ int VRNConfigurationUtility::RunUtility(int argc, char** argv, const std::string
         return SUCCEED;
       }
     }
-    OptionCheckResult check = CheckOptions();
+    OptionCheckResult check =
+        CheckArguments(std::vector<std::string>(argv + 1, argv + std::max(argc, 1)));
+    if (check.code == 0) check = CheckOptions();
     if (check.code != 0) {
       if (!check.message.empty()) *err_ << check.message << '\n';
       DisplayUsage();

@@ -13,13 +13,18 @@
 //      free arguments), Init, AddUsageLines once;
 //   2. "-?", "-h", "-help", "--help" or "/?" anywhere: "Usage: <program>"
 //      and the usage lines, one a line, on standard output; exit 0;
-//   3. CheckOptions code 1: its message (when not empty) and the usage on
+//   3. CheckArguments code 1 (an option on neither the usage lines nor the
+//      second option list, an option that takes a value given without "=",
+//      a flag given with one, a free argument without "="), then
+//      CheckOptions code 1: the message (when not empty) and the usage on
 //      standard error; exit 2;
 //   4. otherwise Run; its result is the exit code (SUCCEED is 0). A
 //      VRNError, a store error or any other exception that leaves Run (or
 //      another virtual operation) prints one line "<program>: <error text>"
 //      on standard error, is logged as one record of severity 3 when there
-//      is a log file (so the console shows it once), and the exit code is 1.
+//      is a log file (so the console shows it once), and the exit code is 1;
+//   5. on every way out the connection is released (Disconnect), so that
+//      what the run committed is in the store file itself.
 #pragma once
 
 #include <iosfwd>
@@ -73,6 +78,11 @@ class VRNConfigurationUtility : public VRNSimpleApplication {
   // anew. Returns true when connected; a missing file, entry or store throws
   // VRNError (VRNRBexception); nothing is created or changed.
   bool Connect(bool reconnect = false);
+  // Releases the connection. When no other copy holds its session, the
+  // session closes: an open transaction rolls back and the store's write-
+  // ahead log is checkpointed into the store file, so that a copy of that
+  // file alone holds everything committed. Connect opens it again.
+  void Disconnect();
   bool IsConnected() const { return connection_.IsConnected(); }
   VRNConnection& GetConnection() { return connection_; }
   const VRNConnection& GetConnection() const { return connection_; }
@@ -98,6 +108,16 @@ class VRNConfigurationUtility : public VRNSimpleApplication {
 
   // True for the help options "-?", "-h", "-help", "--help", "/?".
   static bool IsHelpArgument(const std::string& argument);
+
+  // The frame's check of the arguments (without the program name) against
+  // the usage lines and the second option list, after AddUsageLines. A
+  // usage line "-name=<form> - text" names an option that takes a value,
+  // "-name text" a flag; options of the second list take either form.
+  // Code 1 with "unknown option -confg" for an option on neither list,
+  // "-config needs =<form>" for a value option without "=", "-noauto
+  // takes no value" for a flag with one, and "unknown argument foo" for a
+  // free argument without "=" (free "name=value" arguments pass).
+  OptionCheckResult CheckArguments(const std::vector<std::string>& arguments) const;
 
   // The one-instance pattern for a command class T (default
   // constructible): the first call creates the one instance under a

@@ -5,11 +5,15 @@
 //   -require                    CheckOptions reports the line incomplete unless -x is given
 //   -quiet                      with -require: no message, only the usage
 //   -list=a,b                   Run prints the list's tokens, one a line
-// Run prints "ran" and the free arguments on standard output.
+//   -write=name                 Run connects and creates repository/<name> in
+//                               one committed transaction (before -fail)
+// Run prints "ran" and the free arguments on standard output. Only -x and
+// -connect have usage lines; the other options are on the second list.
 #include <iostream>
 #include <stdexcept>
 
 #include "platform/app/configuration_utility.h"
+#include "platform/rb/key.h"
 #include "platform/rb/rb_error.h"
 
 namespace {
@@ -19,6 +23,12 @@ class VRNDemoUtility : public VRNConfigurationUtility {
   static VRNDemoUtility* GetInstance() { return GetInstanceOf<VRNDemoUtility>(); }
 
   int Run() override {
+    if (HasOption("-write")) {
+      Connect(false);
+      VRNRBTransaction write(GetConnection(), VRNRBTransaction::Kind::kWrite);
+      VRNRBRootKey("repository", GetConnection()).CreateSubkey(GetOptionValue("-write"));
+      write.Commit();
+    }
     const std::string fail = GetOptionValue("-fail");
     if (fail == "vrn") throw VRNError("the demo failed", 0, 12, __FILE__, __LINE__);
     if (fail == "store") throw VRNRBexception("the store is busy");
@@ -51,6 +61,9 @@ class VRNDemoUtility : public VRNConfigurationUtility {
     static const std::string connect_line = "-connect open the configuration server";
     AddUsageLine(x_line);
     AddUsageLine(connect_line);
+    for (const char* option : {"-fail", "-require", "-quiet", "-list", "-write"}) {
+      GetSecondOptionList().push_back(option);
+    }
   }
 };
 

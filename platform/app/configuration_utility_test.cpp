@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "platform/osl/log_capture.h"
 #include "platform/osl/vrn_error.h"
+#include "platform/rb/key.h"
 #include "platform/rb/test_support.h"
 
 namespace {
@@ -26,6 +28,8 @@ class ProbeUtility : public VRNConfigurationUtility {
   void AddUsageLines() override {
     ++usage_calls;
     AddUsageLine("-d=<defines> - comma list of defines");
+    AddUsageLine("-noauto no automatic update");
+    GetSecondOptionList() = {"-helpme", "-name"};
   }
 
   std::function<int(ProbeUtility&)> body;
@@ -33,6 +37,9 @@ class ProbeUtility : public VRNConfigurationUtility {
   int runs = 0;
   int usage_calls = 0;
 };
+
+const std::string kProbeUsage =
+    "Usage: probe\n\t-d=<defines> - comma list of defines\n\t-noauto no automatic update\n";
 
 struct Outcome {
   int code;
@@ -57,7 +64,7 @@ TEST(ConfigurationUtility, HelpAnywherePrintsTheUsageOnStandardOutput) {
     probe.check = {1, "never asked"};
     Outcome o = RunProbe(probe, {"-a=1", help, "free"});
     EXPECT_EQ(o.code, 0) << help;
-    EXPECT_EQ(o.out, "Usage: probe\n\t-d=<defines> - comma list of defines\n") << help;
+    EXPECT_EQ(o.out, kProbeUsage) << help;
     EXPECT_EQ(o.err, "") << help;
     EXPECT_EQ(probe.runs, 0);
     EXPECT_EQ(probe.usage_calls, 1);
@@ -73,14 +80,76 @@ TEST(ConfigurationUtility, AnIncompleteCommandLineShowsItsMessageAndTheUsage) {
   Outcome o = RunProbe(probe, {});
   EXPECT_EQ(o.code, 2);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "Missing -s or -update\nUsage: probe\n\t-d=<defines> - comma list of defines\n");
+  EXPECT_EQ(o.err, "Missing -s or -update\n" + kProbeUsage);
   EXPECT_EQ(probe.runs, 0);
 
   ProbeUtility quiet;
   quiet.check = {1, ""};
   o = RunProbe(quiet, {});
   EXPECT_EQ(o.code, 2);
-  EXPECT_EQ(o.err, "Usage: probe\n\t-d=<defines> - comma list of defines\n");
+  EXPECT_EQ(o.err, kProbeUsage);
+}
+
+TEST(ConfigurationUtility, AnArgumentOnNeitherOptionListIsRefusedWithTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // "" : the program runs
+  } cases[] = {
+      {{"-dd=x"}, "unknown option -dd"},
+      {{"--d=x"}, "unknown option --d"},
+      {{"-D=x"}, "unknown option -D"},  // names compare exactly
+      {{"foo"}, "unknown argument foo"},
+      {{"-"}, "unknown argument -"},
+      {{"-d"}, "-d needs =<defines>"},
+      {{"-noauto=yes"}, "-noauto takes no value"},
+      {{"Name=value", "-d=a", "typo"}, "unknown argument typo"},
+      // Free name=value arguments, an empty value, options of the second
+      // list in either form.
+      {{"-d=", "-noauto", "Name=value", "x==y", "-name=a", "-helpme"}, ""},
+  };
+  for (const Case& c : cases) {
+    ProbeUtility probe;
+    // The frame's own check comes first.
+    if (!c.message.empty()) probe.check = {1, "never shown"};
+    Outcome o = RunProbe(probe, c.args);
+    if (c.message.empty()) {
+      EXPECT_EQ(o.code, 0) << o.err;
+      EXPECT_EQ(probe.runs, 1);
+      continue;
+    }
+    EXPECT_EQ(o.code, 2) << c.message;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.message + "\n" + kProbeUsage);
+    EXPECT_EQ(probe.runs, 0) << c.message;
+  }
+}
+
+TEST(ConfigurationUtility, WhatARunCommittedIsInTheStoreFileAloneWhenItEnds) {
+  VrnTempDir dir;
+  // A session of this process stays open on the store all along, so the
+  // close alone would leave the run's changes in the write-ahead log.
+  VRNConnection other = VrnMakeStore(dir.File("cs.db"));
+  VrnWriteFile(dir.File("connections.ini"), "[configserver]\nstore = cs.db\n");
+  for (const bool fails : {false, true}) {
+    const std::string name = fails ? "failed-run" : "good-run";
+    ProbeUtility probe;
+    probe.SetConnectionFile(dir.File("connections.ini"));
+    probe.body = [&](ProbeUtility& p) -> int {
+      p.Connect(false);
+      VRNRBTransaction write(p.GetConnection(), VRNRBTransaction::Kind::kWrite);
+      VRNRBRootKey("repository", p.GetConnection()).CreateSubkey(name);
+      write.Commit();
+      if (fails) throw VRNError("a later step failed", 0, 12);
+      return VRNConfigurationUtility::SUCCEED;
+    };
+    LogCapture log;
+    EXPECT_EQ(RunProbe(probe, {}).code, fails ? 1 : 0);
+    EXPECT_FALSE(probe.IsConnected());
+    const std::string copy = dir.File(name + ".db");
+    std::filesystem::copy_file(dir.File("cs.db"), copy);
+    EXPECT_TRUE(VRNRBRootKey("repository", VRNConnection::OpenStore(copy)).HasSubkey(name))
+        << name;
+  }
 }
 
 TEST(ConfigurationUtility, AnErrorLeavingRunIsOneLineOneRecordAndExitOne) {
@@ -218,6 +287,17 @@ TEST(ConfigurationUtilityProgram, EachPathOfTheFrame) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "connected " + dir.File("cs.db") + "\nitem a\nitem b\nran Größe=ü\n");
   EXPECT_EQ(r.err, "");
+
+  // What a run committed is in the store file itself when the program
+  // ends, also when a later step fails: a plain copy of the file holds it.
+  r = VrnRun(program, {"-write=committed", "-fail=vrn"});
+  EXPECT_EQ(r.exit_code, 1);
+  std::filesystem::copy_file(dir.File("cs.db"), dir.File("copy.db"));
+  EXPECT_TRUE(
+      VRNRBRootKey("repository", VRNConnection::OpenStore(dir.File("copy.db"))).HasSubkey("committed"));
+  r = VrnRun(program, {"-connect", "-writ=x"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "unknown option -writ\n" + usage);
 
   VrnWriteFile(dir.File("connections.ini"), "[configserver]\nstore = gone.db\n");
   r = VrnRun(program, {"-connect"});

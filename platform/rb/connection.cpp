@@ -31,6 +31,11 @@ VRNRBStore& VRNConnection::Store() const {
   return *store_;
 }
 
+void VRNConnection::Close() noexcept {
+  if (store_ && store_.use_count() == 1) store_->Checkpoint();
+  store_.reset();
+}
+
 void VRNConnection::BeginTransaction() { Store().BeginTransaction(); }
 void VRNConnection::Commit() { Store().Commit(); }
 void VRNConnection::Rollback() { Store().Rollback(); }

@@ -39,6 +39,13 @@ class VRNConnection {
   // The store file's path, "" when not connected.
   std::string GetStorePath() const;
 
+  // Releases this copy's hold on the session; the connection then reaches
+  // no store. When it was the last copy, the write-ahead log is first
+  // checkpointed into the store file (VRNRBStore::Checkpoint) and the
+  // session closes, so that the file alone holds every committed change.
+  // Never throws.
+  void Close() noexcept;
+
   void BeginTransaction();
   void Commit();
   // Undoes the open transaction (the store tool and tests use it; the

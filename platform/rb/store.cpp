@@ -441,6 +441,11 @@ void VRNRBStore::EndRead(bool opened) {
   }
 }
 
+void VRNRBStore::Checkpoint() noexcept {
+  if (!db_ || in_transaction_ || read_depth_ > 0 || !sqlite3_get_autocommit(db_)) return;
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 VRNRBStore::WriteScope::WriteScope(VRNRBStore& store) : store_(store), outer_(store.scope_depth_ == 0) {
   if (outer_) {
     store.CheckWritable();

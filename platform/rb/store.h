@@ -111,6 +111,12 @@ class VRNRBStore {
   bool BeginRead();
   void EndRead(bool opened);
 
+  // Copies what the write-ahead log holds into the store file (a passive
+  // checkpoint: it waits for no one). Nothing while a transaction is open;
+  // never throws. The session's close does the same when no other session
+  // has the store open.
+  void Checkpoint() noexcept;
+
   // Brackets one write call: outside a transaction it is a transaction of
   // its own, inside one a savepoint; without Done() it is undone. Nested
   // scopes join the outermost one.

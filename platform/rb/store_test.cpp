@@ -48,6 +48,17 @@ void ExpectRefused(const std::string& dir, const std::string& path, const std::s
   }
 }
 
+// Runs body, which must throw VRNRBexception with text in its message.
+template <typename Body>
+void ExpectThrowWith(Body&& body, const std::string& text) {
+  try {
+    body();
+    ADD_FAILURE() << "no error; expected: " << text;
+  } catch (const VRNRBexception& error) {
+    EXPECT_NE(error.What().find(text), std::string::npos) << error.What();
+  }
+}
+
 }  // namespace
 
 TEST(StoreTest, FilesThatAreNotStoresAreRefusedUntouched) {
@@ -144,6 +155,89 @@ TEST(StoreTest, ATransactionThatSQLiteEndedItselfTakesNoFurtherWrites) {
   EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{"c"});
 }
 
+TEST(StoreTest, ATransactionEndedBehindTheStoresBackTakesNoFurtherWrites) {
+  // SQLite ends the session's transaction in a statement that the store's
+  // calls did not run, so no failed call of the store noticed it: the next
+  // write must find out for itself.
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("t");
+  VRNRBStore& store = connection.Store();
+  store.Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON value WHEN NEW.name_fold = 'b' "
+      "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END;");
+  connection.BeginTransaction();
+  key.SetValue("a", VRNRBValue("1"));
+  const std::string insert = "INSERT INTO value(node, ns, name, name_fold, seq, type, data) VALUES(" +
+                             std::to_string(key.GetNodeId()) + ", 0, 'b', 'b', 9, 'string', 'x')";
+  EXPECT_THROW(store.Exec(insert.c_str()), VRNRBexception);
+  ExpectThrowWith([&] { key.SetValue("c", VRNRBValue("3")); }, "was ended by an earlier error");
+  ExpectThrowWith([&] { store.SetValue(key.GetNodeId(), VRNRBNs::Values, "d", VRNRBValue("4")); },
+                  "was ended by an earlier error");
+  EXPECT_THROW(connection.Commit(), VRNRBexception);
+  connection.Rollback();
+  EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{});
+}
+
+TEST(StoreTest, AFailedCallOutsideATransactionLeavesNothingAndTheSessionGoesOn) {
+  // A call outside the session's transaction is a transaction of its own;
+  // when it fails half-way it is undone, and the next call begins afresh.
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("t");
+  connection.Store().Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON value WHEN NEW.name_fold = 'b' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  VRNRBValueMap values;
+  values[VRNNoCaseString("a")] = VRNRBValue("1");
+  values[VRNNoCaseString("b")] = VRNRBValue("2");
+  EXPECT_THROW(key.SetValues(values), VRNRBexception);
+  key.SetValue("c", VRNRBValue("3"));
+  EXPECT_FALSE(connection.InTransaction());
+  EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{"c"});
+}
+
+TEST(StoreTest, AWriteScopeThatFilledTheStoreKeepsNothing) {
+  // The scope is a transaction of its own; a write in it fails on a full
+  // store (SQLite keeps the transaction), and the caller goes on: the
+  // scope's end must not commit what was written before.
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("t");
+  key.SetValue("kept", VRNRBValue("before"));
+  VRNRBStore& store = connection.Store();
+  int64_t pages = 0;
+  {
+    VRNRBStore::Statement count(store, "PRAGMA page_count");
+    ASSERT_TRUE(count.Step());
+    pages = count.Int(0);
+  }
+  std::string limit = "PRAGMA max_page_count = " + std::to_string(pages + 2);
+  store.Exec(limit.c_str());
+  {
+    VRNRBStore::WriteScope scope(store);
+    store.SetValue(key.GetNodeId(), VRNRBNs::Values, "first", VRNRBValue("x"));
+    const std::string big(2000, 'v');
+    bool full = false;
+    for (int i = 0; i < 100 && !full; ++i) {
+      try {
+        store.SetValue(key.GetNodeId(), VRNRBNs::Values, "v" + std::to_string(i), VRNRBValue(big));
+      } catch (const VRNRBexception&) {
+        full = true;
+      }
+    }
+    ASSERT_TRUE(full) << "the page limit was never reached";
+    ExpectThrowWith([&] { scope.Done(); }, "was ended by an earlier error");
+  }
+  EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{"kept"});
+  key.SetValue("after", VRNRBValue("y"));
+  EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)),
+            (std::vector<std::string>{"kept", "after"}));
+}
+
 TEST(StoreTest, AFullStoreFailsTheWholeTransaction) {
   VrnTempDir dir;
   std::string path = dir.File("store.db");
@@ -180,6 +274,36 @@ TEST(StoreTest, AFullStoreFailsTheWholeTransaction) {
   EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{"kept"});
 }
 
+TEST(StoreTest, AFailureThatSQLiteSurvivesStillFailsTheCommit) {
+  // A statement that fills the store inside a trigger is undone on its own
+  // and SQLite keeps the transaction open; what the transaction holds is no
+  // longer what the operation wrote, so the commit must refuse it.
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("t");
+  VRNRBStore& store = connection.Store();
+  store.Exec(
+      "CREATE TABLE pad(b BLOB);"
+      "CREATE TRIGGER grow AFTER INSERT ON value WHEN NEW.name_fold = 'big' "
+      "BEGIN INSERT INTO pad VALUES(zeroblob(200000)); END;");
+  int64_t pages = 0;
+  {
+    VRNRBStore::Statement count(store, "PRAGMA page_count");
+    ASSERT_TRUE(count.Step());
+    pages = count.Int(0);
+  }
+  std::string limit = "PRAGMA max_page_count = " + std::to_string(pages + 4);
+  store.Exec(limit.c_str());
+
+  connection.BeginTransaction();
+  key.SetValue("first", VRNRBValue("x"));
+  EXPECT_THROW(key.SetValue("big", VRNRBValue("y")), VRNRBexception);
+  ExpectThrowWith([&] { connection.Commit(); }, "was ended by an earlier error");
+  connection.Rollback();
+  EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{});
+}
+
 TEST(StoreTest, AReadTransactionSeesOneCommittedState) {
   VrnTempDir dir;
   std::string path = dir.File("store.db");
@@ -193,12 +317,19 @@ TEST(StoreTest, AReadTransactionSeesOneCommittedState) {
     written.SetValue("b", VRNRBValue("2"));
     VRNRBTransaction nested(reader, VRNRBTransaction::Kind::kRead);
     EXPECT_EQ(ValueNames(reader), std::vector<std::string>{"a"}) << "still the state of its start";
-    // Writing or beginning a write transaction inside it is refused.
-    EXPECT_THROW(VRNRBRootKey("repository", reader).CreateSubkey("u"), VRNRBexception);
-    EXPECT_THROW(reader.BeginTransaction(), VRNRBexception);
+    // Writing or beginning a write transaction inside it is refused by the
+    // store's own check, through a key and on the store itself.
+    ExpectThrowWith([&] { VRNRBRootKey("repository", reader).CreateSubkey("u"); },
+                    "a write inside a read transaction");
+    const int64_t repository = VRNRBRootKey("repository", reader).GetNodeId();
+    ExpectThrowWith([&] { reader.Store().CreateChild(repository, "v", VRNRBKind::Key); },
+                    "a write inside a read transaction");
+    ExpectThrowWith([&] { reader.BeginTransaction(); },
+                    "a transaction cannot begin inside a read transaction");
   }
   EXPECT_EQ(ValueNames(reader), (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(VRNRBRootKey("repository", reader).HasSubkey("u"));
+  EXPECT_FALSE(VRNRBRootKey("repository", reader).HasSubkey("v"));
 
   // Inside the session's own transaction it joins it and sees its writes.
   reader.BeginTransaction();

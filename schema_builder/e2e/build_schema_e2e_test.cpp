@@ -226,11 +226,21 @@ TEST(BuildSchemaE2E, AttrWritesTheListWithoutAnyStore) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_FALSE(VrnFileExists(site.File("missing.db")));
 
-  // -attr without a file name is refused rather than writing the store.
-  run = site.Run({"-s=" + Example("schema/qx_schema.ini"), "-attr"});
+  // -attr without a file name is refused rather than writing the store;
+  // without "=" the frame refuses it before the run.
+  run = site.Run({"-s=" + Example("schema/qx_schema.ini"), "-attr="});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, kProgram + ": Missing the LDAP attribute file name of -attr\n");
   EXPECT_EQ(site.Dump(), before);
+  for (const auto& [arg, message] :
+       std::vector<std::pair<std::string, std::string>>{{"-attr", "-attr needs =<attr_file_name>"},
+                                                        {"-typo=1", "unknown option -typo"},
+                                                        {"-c", "-c needs =config_name"}}) {
+    run = site.Run({"-s=" + Example("schema/qx_schema.ini"), arg});
+    EXPECT_EQ(run.exit_code, 2) << arg;
+    EXPECT_EQ(run.err.rfind(message + "\nUsage: ", 0), 0u) << run.err;
+    EXPECT_EQ(site.Dump(), before) << arg;
+  }
 }
 
 TEST(BuildSchemaE2E, ErrorsNameTheirCauseAndLeaveTheStoreAsItWas) {
