@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/osl/ini.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -138,12 +139,16 @@ void CompleteFromTemplates(const Ini& ini, VRNRBKey& root) {
   }
 }
 
-void CheckIniText(const std::string& what, const std::string& text, bool is_key) {
-  // A line break would start a new line of the file and another control
-  // byte would make the load refuse it; "=" would end the key early and a
-  // leading ";" make the line a comment.
-  bool broken = HasControlByte(text) ||
-                (is_key && (text.find('=') != std::string::npos || text.starts_with(';')));
+enum class IniText { kSection, kKey, kValue };
+
+// Refuses a text the repository ini would not read back as it stands: a
+// control byte in anything (a line break would start a new line, another
+// byte makes the load refuse the file), and a section or key name that the
+// reader would trim, take for a comment or a section, or cut at "=".
+void CheckIniText(const std::string& what, const std::string& text, IniText kind) {
+  bool broken = kind == IniText::kSection ? !IniReadsBackSectionName(text)
+                : kind == IniText::kKey   ? !IniReadsBackKeyName(text)
+                                          : HasControlByte(text);
   if (broken) {
     VRN_THROW("Cannot extract " + what + ": the repository ini cannot hold its text", 0, 12);
   }
@@ -176,7 +181,7 @@ Ini ExtractRepositories(const VRNRBKey& root) {
   Ini ini;
   for (const std::string& key_name : SubkeyNames(root)) {
     if (IsTemplateOrCommon(key_name)) continue;
-    CheckIniText("the repository " + key_name, key_name, false);
+    CheckIniText("the repository " + key_name, key_name, IniText::kSection);
     Trace("Reading " + key_name + " repository");
     ini.InsertNewGroup(key_name);
     VRNRBKey key = root.GetSubkey(key_name);
@@ -184,8 +189,8 @@ Ini ExtractRepositories(const VRNRBKey& root) {
       const std::string name = v->first;
       const std::string text = v->second.ToString();
       std::string converted = ConvertAttributeName(name);
-      CheckIniText("the value " + converted + " of " + key_name, converted, true);
-      CheckIniText("the value " + converted + " of " + key_name, text, false);
+      CheckIniText("the value " + converted + " of " + key_name, converted, IniText::kKey);
+      CheckIniText("the value " + converted + " of " + key_name, text, IniText::kValue);
       Trace("Reading attribute " + name + " = " + ShownValue(name, text));
       Trace("New name of attribute is " + converted);
       ini.SetKeyValue(key_name, converted, text);

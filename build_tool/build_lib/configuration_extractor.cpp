@@ -6,6 +6,7 @@
 #include "config_utility/build_names.h"
 #include "config_utility/ini_routines.h"
 #include "platform/osl/file_system.h"
+#include "platform/osl/ini.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -32,14 +33,6 @@ std::string Join(const std::vector<std::string>& names) {
 // properties, so that a rebuild from the file restores them.
 bool IsSkippedProperty(const std::string& name) {
   return name == "__schema_path__" || name == "schema-path" || name == "objectclass";
-}
-
-// What the ini reader would read back differently or not at all: a key
-// that begins with ";" (a comment line) or "[" (a section line), and a
-// name with a blank at either end (the reader trims keys, section names
-// and the lines they stand on).
-bool HasOuterBlank(const std::string& name) {
-  return !name.empty() && (name.front() == ' ' || name.back() == ' ');
 }
 
 
@@ -71,7 +64,7 @@ void CheckSectionName(const std::string& name, const std::string& what) {
            "\": the name is empty, \".\" or \"..\", or holds \"/\", \"\\\" or a control "
            "character");
   }
-  if (name.find(',') != std::string::npos || HasOuterBlank(name)) {
+  if (name.find(',') != std::string::npos || !IniReadsBackSectionName(name)) {
     Refuse(what + " \"" + name +
            "\": the name holds \",\" or begins or ends with a blank, which the ini does not "
            "read back");
@@ -86,8 +79,7 @@ void CheckKey(const std::string& section, bool item, const std::string& name,
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": the name is empty or holds \"=\" or a control character");
   }
-  if (name.front() == ';' || name.front() == '[' || name.find(',') != std::string::npos ||
-      HasOuterBlank(name)) {
+  if (!IniReadsBackKeyName(name) || name.find(',') != std::string::npos) {
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": the name begins with \";\" or \"[\", holds \",\" or begins or ends with a "
            "blank, which the ini does not read back");

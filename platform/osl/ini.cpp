@@ -324,3 +324,12 @@ std::vector<std::string> Ini::GetKeyNamesInOrder(std::string_view group) const {
   }
   return names;
 }
+
+bool IniReadsBackSectionName(std::string_view name) {
+  return !name.empty() && TrimIniSpace(name).size() == name.size() && !HasControlByte(name);
+}
+
+bool IniReadsBackKeyName(std::string_view name) {
+  return IniReadsBackSectionName(name) && name.find('=') == std::string_view::npos &&
+         name.front() != ';' && name.front() != '[';
+}

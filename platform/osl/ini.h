@@ -106,3 +106,15 @@ class Ini {
   bool refuse_control_bytes_ = false;
   std::string allowed_in_values_;
 };
+
+// What a written ini reads back as written. The reader trims every line
+// and the names and values on it, takes a line that begins with ";" for a
+// comment and one that begins with "[" (and holds a later "]") for a
+// section, and ends a key at its first "=".
+//
+// True when a section written as "[name]" is read back with that name: not
+// empty, no blank or tab at either end, no control byte (HasControlByte).
+bool IniReadsBackSectionName(std::string_view name);
+// True when a key written as "name = value" is read back with that name:
+// as a section name, and neither "=" in it nor ";" or "[" at its start.
+bool IniReadsBackKeyName(std::string_view name);

@@ -250,19 +250,36 @@ TEST_F(RepInfoE2E, KeysAndGroupsMatchInAnyLetterCaseAndNamesConvertByCharacter) 
 TEST_F(RepInfoE2E, AnExtractionThatFailsWritesNoFile) {
   const std::string file = dir_.File("extracted.ini");
   VrnWriteFile(file, "old\n");
-  for (const std::string value : {"line\rbreak", "escape\x1b" "byte"}) {
+  // Texts the file would not read back as they stand: control bytes in a
+  // value, value names the reader would take for a section or a comment or
+  // trim, and a repository name it would trim.
+  struct Case {
+    const char* repository;
+    const char* name;
+    std::string value;
+    const char* what;
+  } cases[] = {
+      {"v_rep_spoiled", "note", "line\rbreak", "the value note of v_rep_spoiled"},
+      {"v_rep_spoiled", "note", "escape\x1b" "byte", "the value note of v_rep_spoiled"},
+      {"v_rep_spoiled", "[note]", "x", "the value [note] of v_rep_spoiled"},
+      {"v_rep_spoiled", ";note", "x", "the value ;note of v_rep_spoiled"},
+      {"v_rep_spoiled", "note ", "x", "the value note  of v_rep_spoiled"},
+      {"v_rep_spoiled ", "note", "x", "the repository v_rep_spoiled "},
+  };
+  for (const Case& c : cases) {
     {
       VRNConnection connection = VRNConnection::OpenStore(Store());
       VRNRBRootKey root("repository", connection);
-      if (root.HasSubkey("v_rep_spoiled")) root.DeleteSubkey("v_rep_spoiled");
-      root.CreateSubkey("v_rep_spoiled").SetValue("note", VRNRBValue(value));
+      for (const char* name : {"v_rep_spoiled", "v_rep_spoiled "}) {
+        if (root.HasSubkey(name)) root.DeleteSubkey(name);
+      }
+      root.CreateSubkey(c.repository).SetValue(c.name, VRNRBValue(c.value));
     }
     VrnRunResult run = Tool({"-extract=" + file});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err,
-              "ztl-vrn-build-repinfo: Cannot extract the value note of v_rep_spoiled: the "
-              "repository ini cannot hold its text\n");
-    EXPECT_EQ(VrnReadFile(file), "old\n");
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.err, std::string("ztl-vrn-build-repinfo: Cannot extract ") + c.what +
+                           ": the repository ini cannot hold its text\n");
+    EXPECT_EQ(VrnReadFile(file), "old\n") << c.what;
   }
   // No temporary file is left beside the target either.
   std::vector<std::string> files;
