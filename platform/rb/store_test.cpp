@@ -180,6 +180,30 @@ TEST(StoreTest, ATransactionEndedBehindTheStoresBackTakesNoFurtherWrites) {
   EXPECT_EQ(ValueNames(VRNConnection::OpenStore(path)), std::vector<std::string>{});
 }
 
+TEST(StoreTest, ACallWhoseFailureEndedTheTransactionLeavesNothingOfItRemembered) {
+  // Inside one write scope (as the builder holds around its walk) a call
+  // fails in a statement after which SQLite has ended the transaction. The
+  // call's own scope is nested and undoes nothing, so only the failure
+  // itself can tell the session: what it remembered of the transaction (a
+  // kind changed in it) is no longer so.
+  VrnTempDir dir;
+  VRNConnection connection = VrnMakeStore(dir.File("store.db"));
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("k");
+  VRNRBStore& store = connection.Store();
+  store.Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON value WHEN NEW.name_fold = 'b' "
+      "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END;");
+  connection.BeginTransaction();
+  {
+    VRNRBStore::WriteScope writes(store);
+    store.SetKind(key.GetNodeId(), VRNRBKind::Folder);
+    ASSERT_EQ(key.GetKind(), VRNRBKind::Folder);
+    EXPECT_THROW(key.SetValue("b", VRNRBValue("2")), VRNRBexception);
+    EXPECT_EQ(key.GetKind(), VRNRBKind::Key) << "SQLite rolled the change of kind back";
+  }
+  connection.Rollback();
+}
+
 TEST(StoreTest, AFailedCallOutsideATransactionLeavesNothingAndTheSessionGoesOn) {
   // A call outside the session's transaction is a transaction of its own;
   // when it fails half-way it is undone, and the next call begins afresh.
