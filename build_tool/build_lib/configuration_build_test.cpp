@@ -361,9 +361,13 @@ TEST_F(ConfigurationBuildTest, AWalkThatStaysInOneFolderStopsAtItsOwnBound) {
 
 TEST_F(ConfigurationBuildTest, ANewClassItemIsFoundByItsNameNotByADisplayName) {
   BuildMain();
-  Seed("[configuration-schemas/reports/reports/printers/p2]\n%kind = item-schema\n"
-       "[configuration-schemas/reports/reports/printers/p2/host]\n%kind = attribute-schema\n"
-       "attribute-type = free\n");
+  // Both items have a schema with "host": a lookup by display name would
+  // find p1 and write p2's host into it.
+  for (const char* item : {"p1", "p2"}) {
+    const std::string schema = std::string("configuration-schemas/reports/reports/printers/") + item;
+    Seed("[" + schema + "]\n%kind = item-schema\n[" + schema +
+         "/host]\n%kind = attribute-schema\nattribute-type = free\n");
+  }
   VRNRB_ConfigurationFolder printers = Main().GetConfigurationFolder("printers");
   printers.CreateConfigurationItem("p1").SetProperty("display-name", VRNRBValue("P2"));
   const std::string p1 = Section(Dump(), "[configurations/reports/main/printers/p1]");
