@@ -521,6 +521,10 @@ TEST(AttributeFile, ValuesWithControlBytesAreRefusedByTheReader) {
     EXPECT_TRUE(root.IsEmpty()) << body;
     ASSERT_EQ(log.Count(), 1u) << body;
     const std::string text = log.Records()[0].text;
+    // The record names its source once, as its source; its text starts
+    // with the message.
+    EXPECT_EQ(log.Records()[0].source, "CAttributeFile::LoadFromFile");
+    EXPECT_EQ(text.rfind("ZTLQXS1209E ", 0), 0u) << text;
     EXPECT_NE(text.find(path), std::string::npos) << text;
     EXPECT_NE(text.find("line 11"), std::string::npos) << text;
     EXPECT_NE(text.find("password"), std::string::npos) << text;

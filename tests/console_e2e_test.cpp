@@ -145,6 +145,12 @@ TEST(ConsoleE2E, FailuresShowNoBuildFolders) {
         EXPECT_EQ(text->find(kSource), std::string::npos) << *text;
         EXPECT_EQ(text->find(VRN_BINARY_ROOT), std::string::npos) << *text;
       }
+      // A console line shows an error's text, never its code, severity
+      // and place.
+      for (const std::string* text : {&run.out, &run.err}) {
+        EXPECT_EQ(text->find("(code "), std::string::npos) << *text;
+        EXPECT_EQ(text->find(".cpp:"), std::string::npos) << *text;
+      }
     }
   }
 }

@@ -33,7 +33,9 @@ TEST(Install, EveryProgramTheCatalogAndTheExamples) {
     EXPECT_TRUE(IsExecutable(bin + program)) << program;
     // No program holds the folders it was built in (not in an error's
     // place, not in its debug information).
-    EXPECT_EQ(VrnReadFile(bin + program).find(VRN_SOURCE_ROOT), std::string::npos) << program;
+    const std::string bytes = VrnReadFile(bin + program);
+    EXPECT_EQ(bytes.find(VRN_SOURCE_ROOT), std::string::npos) << program;
+    EXPECT_EQ(bytes.find(VRN_BINARY_ROOT), std::string::npos) << program;
   }
   const std::string share = prefix.File("share/ztl-vrn/");
   EXPECT_EQ(VrnReadFile(share + "messages/general.msg"),

@@ -131,12 +131,28 @@ TEST(StoreReadsE2E, ReadersSeeOneUploadWhileAnotherProcessCommits) {
   VrnWriteFile(site.File("reader.ini"), "[qx]\n" + entry + "[configserver]\n" + entry);
   fs::create_directories(site.File("out"));
 
-  // The writer: uploads B and A in turn, in a process of its own.
+  // The writer: uploads B and A in turn, in a process of its own, until
+  // the file "stop" appears. It is stopped that way, never killed, on every
+  // way out of the test: a killed shell would leave its running upload
+  // behind, which would write its log into the folder while it is removed.
   site.UseEnvironment();
   const std::string script =
-      "for i in $(seq 1 40); do for f in b a; do cp \"$1/$f.ini\" \"$1/approot/config/qxinit.ini\" && "
-      "\"$2\" csinit >/dev/null || exit 1; done; done";
-  VrnChild writer = VrnSpawn("sh", {"-c", script, "sh", site.Dir(), VRN_INIT_PROGRAM});
+      "for i in $(seq 1 40); do for f in b a; do [ -e \"$1/stop\" ] && exit 0; "
+      "cp \"$1/$f.ini\" \"$1/approot/config/qxinit.ini\" && \"$2\" csinit >/dev/null || exit 1; done; done";
+  struct Writer {
+    std::string stop;
+    VrnChild child;
+    int status = 0;
+    // Asks the writer to stop after its current upload and waits for it.
+    int Stop() {
+      if (child.pid > 0) {
+        VrnWriteFile(stop, "");
+        status = VrnWait(child);
+      }
+      return status;
+    }
+    ~Writer() { Stop(); }
+  } writer{site.File("stop"), VrnSpawn("sh", {"-c", script, "sh", site.Dir(), VRN_INIT_PROGRAM})};
 
   setenv("VRN_CONNECTION_FILE", site.File("reader.ini").c_str(), 1);
   setenv("VRN_LOG_FILE", site.File("reader.log").c_str(), 1);
@@ -166,12 +182,12 @@ TEST(StoreReadsE2E, ReadersSeeOneUploadWhileAnotherProcessCommits) {
     ASSERT_EQ(exported.exit_code, 0) << exported.out;
     check("export", VrnReadFile(site.File("out/qxinit_qxmain.ini")));
   }
-  int status = VrnKillAndWait(writer, SIGKILL);
+  int status = writer.Stop();
   site.UseEnvironment();
   std::cout << reads << " reads, " << mixed << " mixed, uploads seen: " << seen << "\n";
   EXPECT_EQ(mixed, 0);
   EXPECT_EQ(seen, 3) << "the readers ran while the writer committed both uploads";
-  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
