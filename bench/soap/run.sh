@@ -86,9 +86,9 @@ child_ticks() {
 }
 hz=$(getconf CLK_TCK)
 
-rounds=${BENCH_ROUNDS:-15}
-[ "$rounds" -lt 5 ] && rounds=5
-per_round=$(( (requests + rounds - 1) / rounds ))
+pairs=${BENCH_ROUNDS:-15}
+[ "$pairs" -lt 5 ] && pairs=5
+per_run=$(( (requests + pairs - 1) / pairs ))
 
 # One run of the load client on a path: its output ("<req/s> <failed>") in
 # $work/load-<name>.out, and the CGI programs' clock ticks it took appended
@@ -96,7 +96,7 @@ per_round=$(( (requests + rounds - 1) / rounds ))
 load_run() {
   local name=$1 path=$2 expected=$3 before after
   before=$(child_ticks)
-  "$load" "$port" "$path" "$work/body.xml" "$expected" "$per_round" $concurrency >"$work/load-$name.out"
+  "$load" "$port" "$path" "$work/body.xml" "$expected" "$per_run" $concurrency >"$work/load-$name.out"
   after=$(child_ticks)
   echo $((after - before)) >>"$work/ticks-$name"
 }
@@ -115,19 +115,19 @@ check_gateway() { all_expected gateway; }
 
 # Median CPU milliseconds per request of the runs recorded for name.
 cpu_per_request() {
-  awk -v hz="$hz" -v n="$per_round" '{ print $1 * 1000 / hz / n }' "$work/ticks-$1" | median
+  awk -v hz="$hz" -v n="$per_run" '{ print $1 * 1000 / hz / n }' "$work/ticks-$1" | median
 }
 # Requests per second at the median wall time of a run.
-rate() { awk -v n="$per_round" -v t="$1" 'BEGIN { printf "%.1f", (t > 0 ? n / t : 0) }'; }
+rate() { awk -v n="$per_run" -v t="$1" 'BEGIN { printf "%.1f", (t > 0 ? n / t : 0) }'; }
 # Throughput ratio, in percent, from a median pairwise ratio of wall times.
 percent() { awk -v r="$1" 'BEGIN { printf "%.0f%%", (r > 0 ? 100 / r : 0) }'; }
 
 linked=$(file -b "$gateway" | grep -o 'statically linked\|dynamically linked' || echo "linked")
-echo "lighttpd + CGI on 127.0.0.1, $rounds pairs of runs of $per_round POSTs after a warm-up pair, $concurrency concurrent clients, $(nproc) cores; gateway $linked"
+echo "lighttpd + CGI on 127.0.0.1, $pairs pairs of runs of $per_run POSTs after a warm-up pair, $concurrency concurrent clients, $(nproc) cores; gateway $linked"
 printf "%-22s %10s %10s %8s %12s %12s\n" "" "gw req/s" "req/s" "gw/floor" "gw CPU ms/rq" "CPU ms/rq"
 for floor_name in xml bare; do
   rm -f "$work/ticks-gateway" "$work/ticks-$floor_name"
-  alternate "$rounds" true load_gateway true "load_$floor_name" check_gateway "check_$floor_name"
+  alternate "$pairs" true load_gateway true "load_$floor_name" check_gateway "check_$floor_name"
   # The warm-up pair's ticks are not figures.
   sed -i 1d "$work/ticks-gateway" "$work/ticks-$floor_name"
   label=$([ "$floor_name" = xml ] && echo "beside the xml floor" || echo "beside the bare CGI")
