@@ -1,42 +1,39 @@
-# Shared by the bench/*/run.sh scripts: timing of two commands in turn.
+# Shared by the bench/*/run.sh scripts: one way to time a program beside
+# its floor.
 #
-#   alternate RUNS prep_a cmd_a prep_b cmd_b
+#   alternate RUNS prep_a cmd_a prep_b cmd_b [check_a check_b]
 #
-# runs prep_a, times cmd_a, runs prep_b, times cmd_b, RUNS times in turn
-# (A B A B ...), after one untimed warm-up pair, and sets MED_A and MED_B
-# (median seconds) and RATIO (median of the pairwise ratios A/B, so that a
-# drift of the machine's speed during the runs does not move it). A prep
-# function (copying a pristine store, removing an output) is not timed;
-# "true" for none. A command's output goes to /dev/null; a failing command
-# stops the benchmark.
+# runs prep_a, times cmd_a, runs check_a, runs prep_b, times cmd_b, runs
+# check_b, RUNS times in turn (A B A B ...) after one untimed warm-up pair.
+# A prep (copying a pristine store, removing an output) and a check (a
+# function that compares what the command wrote, in full, with what it
+# should have written, and fails or exits when it differs) are not timed;
+# "true" for none, and a missing check is none. A command's standard
+# output goes to /dev/null unless it sends it elsewhere itself; a failing
+# command or check stops the benchmark, showing the command's last error
+# lines.
 #
-# It also sets CPU_A and CPU_B (median user + system seconds of the
-# command's processes), CPU_RATIO (median of the pairwise CPU ratios), and
-# MEM_A and MEM_B: the largest resident set (KiB) that a program run
-# through `peak` inside the command reached over all runs ("-" when the
-# command runs none through it).
-
-now() { date +%s.%N; }
-# Seconds from the time a to the time b (both from now).
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-# a / b as "N.Nx", or "-" when b is zero.
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-timed() {
-  local a b
-  a=$(now)
-  "$@" >/dev/null 2>&1 || { echo "benchmark command failed: $*" >&2; return 1; }
-  b=$(now)
-  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", b - a }'
-}
+# Sets, over the timed runs:
+#   MED_A, MED_B      median wall seconds
+#   RATIO             median of the pairwise wall ratios A/B (a drift of the
+#                     machine's speed during the runs moves both sides of a
+#                     pair alike, so it does not move this)
+#   CPU_A, CPU_B      median user + system seconds of the processes the
+#                     command ran (the shell's own accounting of its
+#                     waited-for children, so also of their children)
+#   CPU_RATIO         median of the pairwise CPU ratios A/B
+#   MEM_A, MEM_B      the largest resident set (KiB) that a program run
+#                     through `peak` inside the command reached in any run,
+#                     "-" when the command runs none through it
+#
+# The commands run in the benchmark's own shell, not in a subshell, and
+# the clock is the shell's own (EPOCHREALTIME): nothing but the command is
+# started between the two readings.
 
 # peak PROGRAM ARGS...: runs the program under GNU time, adding its peak
 # resident set (KiB) to the file $VRN_PEAK_FILE when that is set (alternate
-# sets it for each command it measures).
+# sets it for each command it times). Without /usr/bin/time the program
+# just runs.
 peak() {
   if [ -n "${VRN_PEAK_FILE:-}" ] && [ -x /usr/bin/time ]; then
     /usr/bin/time -a -o "$VRN_PEAK_FILE" -f "%M" "$@"
@@ -45,48 +42,75 @@ peak() {
   fi
 }
 
-# usage CMD...: runs CMD (a command or shell function) with its output
-# discarded and prints "wall cpu peak": wall seconds, user + system seconds
-# of the processes it ran (from the shell's own accounting of its
-# children), and the largest resident set in KiB that `peak` saw ("-" for
-# none).
-usage() {
-  # Locals carry a prefix: the command runs in their scope.
-  local _u_t0 _u_t1 _u_cpu _u_mem _u_peak _u_clock
-  _u_peak=$(mktemp); _u_clock=$(mktemp)
-  _u_t0=$(now)
-  # times in the same subshell (not in a pipe, whose fork would count
-  # nothing): its second line is the children's user and system time.
-  (VRN_PEAK_FILE=$_u_peak; "$@" >/dev/null 2>${VRN_BENCH_ERR:-/dev/null} || exit 1; times >"$_u_clock") ||
-    { rm -f "$_u_peak" "$_u_clock"; echo "benchmark command failed: $*" >&2; return 1; }
-  _u_t1=$(now)
-  _u_cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
-      printf "%.4f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$_u_clock")
-  _u_mem=$(awk 'BEGIN { m = "-" } /^[0-9]+$/ { if (m == "-" || $1 > m) m = $1 } END { print m }' "$_u_peak")
-  rm -f "$_u_peak" "$_u_clock"
-  awk -v a="$_u_t0" -v b="$_u_t1" -v c="$_u_cpu" -v m="$_u_mem" 'BEGIN { printf "%.4f %s %s", b - a, c, m }'
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Seconds of user + system time of the shell's children from the output
+# of `times` (its second line).
+_children_cpu() {
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.4f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$1"
+}
+
+# The largest peak in a file of `peak` lines, "-" for none.
+_largest_peak() {
+  awk 'BEGIN { m = "-" } /^[0-9]+$/ { if (m == "-" || $1 + 0 > m + 0) m = $1 } END { print m }' "$1"
 }
 
 # The larger of two peaks ("-" for none).
-max_peak() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-") print b; else if (b == "-" || a + 0 >= b + 0) print a; else print b }'; }
+_max_peak() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-") print b; else if (b == "-" || a + 0 >= b + 0) print a; else print b }'; }
+
+# _timed_run CMD: runs the command function once and sets _T_WALL, _T_CPU
+# and _T_MEM. The files are made before the first clock reading.
+_timed_run() {
+  local _t_cmd=$1 _t0 _t1 _t_status=0
+  : >"$_ALT_PEAK"
+  times >"$_ALT_CPU0"
+  _t0=$EPOCHREALTIME
+  VRN_PEAK_FILE=$_ALT_PEAK "$_t_cmd" >/dev/null 2>"$_ALT_ERR" || _t_status=$?
+  _t1=$EPOCHREALTIME
+  times >"$_ALT_CPU1"
+  if [ "$_t_status" -ne 0 ]; then
+    echo "benchmark command failed (status $_t_status): $_t_cmd" >&2
+    tail -n 20 "$_ALT_ERR" >&2
+    exit 1
+  fi
+  # The clock reads with the locale's decimal mark.
+  _T_WALL=$(awk -v a="${_t0/,/.}" -v b="${_t1/,/.}" 'BEGIN { printf "%.4f", b - a }')
+  _T_CPU=$(awk -v a="$(_children_cpu "$_ALT_CPU0")" -v b="$(_children_cpu "$_ALT_CPU1")" 'BEGIN { printf "%.4f", b - a }')
+  _T_MEM=$(_largest_peak "$_ALT_PEAK")
+}
+
+# _checked CHECK WHAT: runs the check (if any); a failure stops the benchmark.
+_checked() {
+  [ -z "$1" ] && return 0
+  "$1" || { echo "benchmark check failed: $1 (after $2)" >&2; exit 1; }
+}
 
 alternate() {
   # Locals carry a prefix: the commands and preps run in their scope.
-  local _a_runs=$1 _a_prep_a=$2 _a_cmd_a=$3 _a_prep_b=$4 _a_cmd_b=$5 _a_i _a_ua _a_ub
-  local _a_ta _a_tb _a_ca _a_cb _a_ma _a_mb
+  local _a_runs=$1 _a_prep_a=$2 _a_cmd_a=$3 _a_prep_b=$4 _a_cmd_b=$5 _a_check_a=${6:-} _a_check_b=${7:-}
+  local _a_i _a_ta _a_ca _a_ma
   local _a_as="" _a_bs="" _a_rs="" _a_cas="" _a_cbs="" _a_crs=""
+  local _a_dir
+  _a_dir=$(mktemp -d)
+  _ALT_PEAK=$_a_dir/peak _ALT_CPU0=$_a_dir/cpu0 _ALT_CPU1=$_a_dir/cpu1 _ALT_ERR=$_a_dir/err
   MEM_A="-"; MEM_B="-"
   for ((_a_i = 0; _a_i <= _a_runs; _a_i++)); do
-    "$_a_prep_a"; _a_ua=$(usage "$_a_cmd_a")
-    "$_a_prep_b"; _a_ub=$(usage "$_a_cmd_b")
+    "$_a_prep_a"
+    _timed_run "$_a_cmd_a"
+    _a_ta=$_T_WALL _a_ca=$_T_CPU _a_ma=$_T_MEM
+    _checked "$_a_check_a" "$_a_cmd_a"
+    "$_a_prep_b"
+    _timed_run "$_a_cmd_b"
+    _checked "$_a_check_b" "$_a_cmd_b"
     [ "$_a_i" -eq 0 ] && continue  # the warm-up pair
-    read -r _a_ta _a_ca _a_ma <<<"$_a_ua"
-    read -r _a_tb _a_cb _a_mb <<<"$_a_ub"
-    _a_as+="$_a_ta"$'\n'; _a_bs+="$_a_tb"$'\n'; _a_cas+="$_a_ca"$'\n'; _a_cbs+="$_a_cb"$'\n'
-    _a_rs+=$(awk -v a="$_a_ta" -v b="$_a_tb" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
-    _a_crs+=$(awk -v a="$_a_ca" -v b="$_a_cb" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
-    MEM_A=$(max_peak "$MEM_A" "$_a_ma"); MEM_B=$(max_peak "$MEM_B" "$_a_mb")
+    _a_as+="$_a_ta"$'\n'; _a_bs+="$_T_WALL"$'\n'; _a_cas+="$_a_ca"$'\n'; _a_cbs+="$_T_CPU"$'\n'
+    _a_rs+=$(awk -v a="$_a_ta" -v b="$_T_WALL" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
+    _a_crs+=$(awk -v a="$_a_ca" -v b="$_T_CPU" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
+    MEM_A=$(_max_peak "$MEM_A" "$_a_ma"); MEM_B=$(_max_peak "$MEM_B" "$_T_MEM")
   done
+  rm -rf "$_a_dir"
   MED_A=$(printf "%s" "$_a_as" | median)
   MED_B=$(printf "%s" "$_a_bs" | median)
   RATIO=$(printf "%s" "$_a_rs" | median)
@@ -118,103 +142,3 @@ same() {
 
 # growth FROM TO: TO / FROM as "12.3x".
 growth() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.1fx", b / a; else print "-" }'; }
-
-# Wall and CPU time of one run, and peak memory:
-#
-#   timed_cpu CMD...   prints "WALL CPU" in seconds (CPU: user + system of
-#                      the command and its children), to the millisecond
-#   peak_kb PROGRAM ARGS...
-#                      prints the program's largest resident set in KiB
-#                      (GNU time, so a program, not a shell function; "-"
-#                      without /usr/bin/time)
-#   alternate_cpu RUNS prep_a cmd_a prep_b cmd_b
-#                      as alternate, and also sets CPU_A and CPU_B (median
-#                      CPU seconds) and CPU_RATIO (median of the pairwise
-#                      CPU ratios A/B)
-#
-# A command's output goes to /dev/null; a failing command stops the
-# benchmark.
-timed_cpu() {
-  local TIMEFORMAT='%3R %3U %3S' t
-  t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || { echo "benchmark command failed: $*" >&2; return 1; }
-  awk '{ printf "%.4f %.4f", $1, $2 + $3 }' <<<"$t"
-}
-
-peak_kb() {
-  [ -x /usr/bin/time ] || { echo "-"; return 0; }
-  local f
-  f=$(mktemp)
-  /usr/bin/time -f %M -o "$f" "$@" >/dev/null 2>&1 || { rm -f "$f"; echo "benchmark command failed: $*" >&2; return 1; }
-  tail -n 1 "$f"
-  rm -f "$f"
-}
-
-alternate_cpu() {
-  local runs=$1 prep_a=$2 cmd_a=$3 prep_b=$4 cmd_b=$5 i a b wa ca wb cb
-  local as="" bs="" rs="" cas="" cbs="" crs=""
-  for ((i = 0; i <= runs; i++)); do
-    "$prep_a"; a=$(timed_cpu "$cmd_a")
-    "$prep_b"; b=$(timed_cpu "$cmd_b")
-    [ "$i" -eq 0 ] && continue  # the warm-up pair
-    read -r wa ca <<<"$a"
-    read -r wb cb <<<"$b"
-    as+="$wa"$'\n'; bs+="$wb"$'\n'; cas+="$ca"$'\n'; cbs+="$cb"$'\n'
-    rs+=$(awk -v a="$wa" -v b="$wb" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
-    crs+=$(awk -v a="$ca" -v b="$cb" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
-  done
-  MED_A=$(printf "%s" "$as" | median)
-  MED_B=$(printf "%s" "$bs" | median)
-  RATIO=$(printf "%s" "$rs" | median)
-  CPU_A=$(printf "%s" "$cas" | median)
-  CPU_B=$(printf "%s" "$cbs" | median)
-  CPU_RATIO=$(printf "%s" "$crs" | median)
-}
-
-# Timing of shell command lines with their CPU time and peak memory.
-#
-#   measure 'CMD LINE'
-#
-# runs the command line with bash under /usr/bin/time and sets M_WALL
-# (seconds), M_CPU (user + system seconds of the command and what it
-# waited for) and M_PEAK (the largest resident size among them, KB). A
-# failing command stops the benchmark.
-#
-#   alternate_measured RUNS prep_a 'CMD A' check_a prep_b 'CMD B' check_b
-#
-# as alternate, each command line run by measure and followed by its check
-# (a function that compares what the command wrote, in full, with what it
-# should have written; "true" for none; a failing check stops the
-# benchmark). Sets MED_A, MED_B (median wall seconds), CPU_A, CPU_B (median
-# CPU seconds), PEAK_A, PEAK_B (median peak KB), RATIO and CPU_RATIO (the
-# medians of the pairwise ratios A/B of wall and of CPU time).
-
-measure() {
-  local times a b u s
-  times=$(mktemp)
-  a=$(now)
-  /usr/bin/time -f "%U %S %M" -o "$times" bash -c "$1" || { echo "benchmark command failed: $1" >&2; rm -f "$times"; return 1; }
-  b=$(now)
-  read -r u s M_PEAK <"$times"
-  rm -f "$times"
-  M_WALL=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", b - a }')
-  M_CPU=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
-}
-
-alternate_measured() {
-  local runs=$1 prep_a=$2 cmd_a=$3 check_a=$4 prep_b=$5 cmd_b=$6 check_b=$7 i
-  local wa wc wp wall_a="" wall_b="" cpu_a="" cpu_b="" peak_a="" peak_b="" rw="" rc=""
-  for ((i = 0; i <= runs; i++)); do
-    "$prep_a"; measure "$cmd_a" || return 1; "$check_a" || return 1
-    wa=$M_WALL wc=$M_CPU wp=$M_PEAK
-    "$prep_b"; measure "$cmd_b" || return 1; "$check_b" || return 1
-    [ "$i" -eq 0 ] && continue  # the warm-up pair
-    wall_a+="$wa"$'\n'; cpu_a+="$wc"$'\n'; peak_a+="$wp"$'\n'
-    wall_b+="$M_WALL"$'\n'; cpu_b+="$M_CPU"$'\n'; peak_b+="$M_PEAK"$'\n'
-    rw+=$(awk -v a="$wa" -v b="$M_WALL" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
-    rc+=$(awk -v a="$wc" -v b="$M_CPU" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')$'\n'
-  done
-  MED_A=$(printf "%s" "$wall_a" | median); MED_B=$(printf "%s" "$wall_b" | median)
-  CPU_A=$(printf "%s" "$cpu_a" | median); CPU_B=$(printf "%s" "$cpu_b" | median)
-  PEAK_A=$(printf "%s" "$peak_a" | median); PEAK_B=$(printf "%s" "$peak_b" | median)
-  RATIO=$(printf "%s" "$rw" | median); CPU_RATIO=$(printf "%s" "$rc" | median)
-}

@@ -91,12 +91,13 @@ bool HasElementChild(const XmlNode* element) {
 
 }  // namespace
 
-XmlOutput::XmlOutput(size_t capacity)
-    : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+// The output of a big document is written once, front to back, into
+// huge pages (os_allocate_large).
+XmlOutput::XmlOutput(size_t capacity) : data_(os_allocate_large(capacity)), capacity_(capacity) {}
 
 void XmlOutput::Grow(size_t n) {
   const size_t capacity = std::max(capacity_ * 2, size_ + n);
-  auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  os_large_block data = os_allocate_large(capacity);
   std::memcpy(data.get(), data_.get(), size_);
   data_ = std::move(data);
   capacity_ = capacity;

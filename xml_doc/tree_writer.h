@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/toolkit/large_buffer.h"
 #include "xml_doc/xml_tree.h"
 
 namespace vrn_xml {
@@ -42,7 +43,7 @@ class XmlOutput {
  private:
   void Grow(size_t n);
 
-  std::unique_ptr<char[]> data_;
+  os_large_block data_;
   size_t size_ = 0;
   size_t capacity_;
 };

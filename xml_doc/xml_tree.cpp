@@ -11,13 +11,13 @@ void* XmlArena::AllocateInNewBlock(size_t size, size_t align) {
   };
   if (need > kLargestBlock / 4) {
     // A large piece gets a block of its own: the current block keeps its room.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(need));
+    blocks_.push_back(os_allocate_large(need));
     reserved_ += need;
     return aligned(blocks_.back().get());
   }
   const size_t block = std::max(next_block_, need);
   next_block_ = std::min(next_block_ * 2, kLargestBlock);
-  blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+  blocks_.push_back(os_allocate_large(block));
   reserved_ += block;
   block_begin_ = blocks_.back().get();
   end_ = block_begin_ + block;

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/toolkit/large_buffer.h"
+
 namespace vrn_xml {
 
 // Node types, numbered as the DOM numbers them (CXmlNodeIterator takes one).
@@ -70,11 +72,13 @@ class XmlArena {
   // checks below XmlDocument), and no more: each node is padded to it.
   static constexpr size_t kAlign = alignof(void*);
   static constexpr size_t kFirstBlock = 4096;
-  static constexpr size_t kLargestBlock = size_t{1} << 20;
+  // Blocks double up to this; the large ones come in huge pages
+  // (os_allocate_large), so a big document is faulted in 2 MiB at a time.
+  static constexpr size_t kLargestBlock = size_t{8} << 20;
 
   void* AllocateInNewBlock(size_t size, size_t align);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<os_large_block> blocks_;
   char* block_begin_ = nullptr;
   char* top_ = nullptr;
   char* end_ = nullptr;

@@ -8,13 +8,15 @@
 # the whole body as the answer formats give it, bench/soap/answers.py),
 # and the CPU time per request of each CGI program is the user and system
 # time lighttpd's finished children used, divided by the requests.
-# After a warm-up round, BENCH_REQUESTS (default 3000) requests per program
-# are sent in BENCH_ROUNDS (default 6, at least 5) rounds in which the
-# programs take turns in a rotating order, so a change in the machine's
-# load weighs on all alike; each figure is the median of the rounds, each
-# ratio the median of the rounds' ratios. Then one request run directly,
-# gateway and XML floor in turn (CPU time and peak memory), and the hostile
-# request shapes (shapes.sh). Prints figures only.
+# The gateway runs in turn with each floor (bench/lib.sh alternate): after
+# a warm-up pair, BENCH_ROUNDS (default 15) pairs of runs of
+# BENCH_REQUESTS / BENCH_ROUNDS requests each (BENCH_REQUESTS default
+# 3000): short runs, so that a change in the machine's load weighs on both
+# sides of a pair alike. Each figure is the median of the runs, each ratio
+# the median of the pairwise ratios. Then one request run directly,
+# gateway and XML floor in turn (wall and CPU time, peak memory, every
+# answer compared in full), and the hostile request shapes (shapes.sh).
+# Prints figures only.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/bench/lib.sh"
@@ -75,76 +77,81 @@ text="RequestType=login&doclang=xml&user=ann+smith&lang=en&&elemtemplate=empty.t
 python3 "$top/bench/soap/answers.py" --body floor >"$work/expected-floor.xml"
 python3 "$top/bench/soap/answers.py" --body login "$ns" /gw/soap/ztl-vrn-qx-soapgw "$text" >"$work/expected-gateway.xml"
 
-# Children's CPU time of lighttpd in clock ticks (utime+stime of waited-for children).
-child_ticks() { awk '{print $16 + $17}' "/proc/$lpid/stat"; }
+# Children's CPU time of lighttpd in clock ticks (utime+stime of waited-for
+# children), read without starting a process.
+child_ticks() {
+  local stat
+  read -r -a stat <"/proc/$lpid/stat"
+  echo $((stat[15] + stat[16]))
+}
 hz=$(getconf CLK_TCK)
 
-rounds=${BENCH_ROUNDS:-6}
-[ "$rounds" -lt 5 ] && rounds=5
-per_round=$(( (requests + rounds - 1) / rounds ))
+pairs=${BENCH_ROUNDS:-15}
+[ "$pairs" -lt 5 ] && pairs=5
+per_run=$(( (requests + pairs - 1) / pairs ))
 
-# One run of the load client: prints "<req/s> <failed> <child ticks used>";
-# a response that is not the expected one in full stops the benchmark.
-measure_load() {
-  local path=$1 expected=$2 count=$3 before after out
+# One run of the load client on a path: its output ("<req/s> <failed>") in
+# $work/load-<name>.out, and the CGI programs' clock ticks it took appended
+# to $work/ticks-<name>.
+load_run() {
+  local name=$1 path=$2 expected=$3 before after
   before=$(child_ticks)
-  out=$("$load" "$port" "$path" "$work/body.xml" "$expected" "$count" $concurrency)
+  "$load" "$port" "$path" "$work/body.xml" "$expected" "$per_run" $concurrency >"$work/load-$name.out"
   after=$(child_ticks)
-  [ "${out#* }" = 0 ] || { echo "$path: ${out#* } responses differ from the expected one" >&2; return 1; }
-  echo "$out $((after - before))"
+  echo $((after - before)) >>"$work/ticks-$name"
 }
+load_bare() { load_run bare /floor/soap/soap_floor_cgi "$work/expected-floor.xml"; }
+load_xml() { load_run xml /xfloor/soap/soap_xerces_floor_cgi "$work/expected-floor.xml"; }
+load_gateway() { load_run gateway /gw/soap/ztl-vrn-qx-soapgw "$work/expected-gateway.xml"; }
+# Every response of the run was the expected one in full.
+all_expected() {
+  local rate failed
+  read -r rate failed <"$work/load-$1.out"
+  [ "$failed" = 0 ] || { echo "$1: $failed responses differ from the expected one" >&2; exit 1; }
+}
+check_bare() { all_expected bare; }
+check_xml() { all_expected xml; }
+check_gateway() { all_expected gateway; }
 
-paths=(/floor/soap/soap_floor_cgi /xfloor/soap/soap_xerces_floor_cgi /gw/soap/ztl-vrn-qx-soapgw)
-expected=("$work/expected-floor.xml" "$work/expected-floor.xml" "$work/expected-gateway.xml")
-# The warm-up round.
-for i in 0 1 2; do measure_load "${paths[$i]}" "${expected[$i]}" 200 >/dev/null; done
+# Median CPU milliseconds per request of the runs recorded for name.
+cpu_per_request() {
+  awk -v hz="$hz" -v n="$per_run" '{ print $1 * 1000 / hz / n }' "$work/ticks-$1" | median
+}
+# Requests per second at the median wall time of a run.
+rate() { awk -v n="$per_run" -v t="$1" 'BEGIN { printf "%.1f", (t > 0 ? n / t : 0) }'; }
+# Throughput ratio, in percent, from a median pairwise ratio of wall times.
+percent() { awk -v r="$1" 'BEGIN { printf "%.0f%%", (r > 0 ? 100 / r : 0) }'; }
 
 linked=$(file -b "$gateway" | grep -o 'statically linked\|dynamically linked' || echo "linked")
-echo "lighttpd + CGI on 127.0.0.1, $((per_round * rounds)) POSTs per program in $rounds rotating rounds after a warm-up, $concurrency concurrent clients, $(nproc) cores; gateway $linked"
-results=$work/rounds.txt
-: >"$results"
-for ((r = 0; r < rounds; r++)); do
-  # Rotate which program goes first, so none always follows another.
-  declare -A got=()
-  for k in 0 1 2; do
-    i=$(( (r + k) % 3 ))
-    got[$i]=$(measure_load "${paths[$i]}" "${expected[$i]}" "$per_round")
-  done
-  echo "${got[0]} ${got[1]} ${got[2]}" >>"$results"
-  unset got
+echo "lighttpd + CGI on 127.0.0.1, $pairs pairs of runs of $per_run POSTs after a warm-up pair, $concurrency concurrent clients, $(nproc) cores; gateway $linked"
+printf "%-22s %10s %10s %8s %12s %12s\n" "" "gw req/s" "req/s" "gw/floor" "gw CPU ms/rq" "CPU ms/rq"
+for floor_name in xml bare; do
+  rm -f "$work/ticks-gateway" "$work/ticks-$floor_name"
+  alternate "$pairs" true load_gateway true "load_$floor_name" check_gateway "check_$floor_name"
+  # The warm-up pair's ticks are not figures.
+  sed -i 1d "$work/ticks-gateway" "$work/ticks-$floor_name"
+  label=$([ "$floor_name" = xml ] && echo "beside the xml floor" || echo "beside the bare CGI")
+  printf "%-22s %10s %10s %8s %12.3f %12.3f\n" "$label" "$(rate "$MED_A")" "$(rate "$MED_B")" "$(percent "$RATIO")" \
+    "$(cpu_per_request gateway)" "$(cpu_per_request "$floor_name")"
 done
-awk -v hz="$hz" -v n="$per_round" '
-  function median(a, m,   i, j, t) {
-    for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
-  }
-  { for (k = 0; k < 3; k++) { rate[k, NR] = $(3 * k + 1); cpu[k, NR] = $(3 * k + 3) * 1000 / hz / n }
-    vsBare[NR] = $7 / $1; vsXml[NR] = $7 / $4
-    cpuBare[NR] = ($3 > 0 ? $9 / $3 : 0); cpuXml[NR] = ($6 > 0 ? $9 / $6 : 0)
-    printf "  round %d: bare %8.2f   xml floor %8.2f   gateway %8.2f req/s   %3.0f%% of bare, %3.0f%% of xml floor\n", NR, $1, $4, $7, 100 * $7 / $1, 100 * $7 / $4 }
-  END {
-    split("bare CGI|xml floor|gateway", name, "|")
-    for (k = 0; k < 3; k++) {
-      for (r = 1; r <= NR; r++) { a[r] = rate[k, r]; c[r] = cpu[k, r] }
-      printf "%-10s %9.2f req/s   %6.3f ms CPU/request (medians of the rounds)\n", name[k + 1], median(a, NR), median(c, NR)
-    }
-    printf "gateway/bare CGI:  throughput %.0f%%, CPU per request %.2fx (medians of the rounds ratios)\n", 100 * median(vsBare, NR), median(cpuBare, NR)
-    printf "gateway/xml floor: throughput %.0f%%, CPU per request %.2fx (medians of the rounds ratios)\n", 100 * median(vsXml, NR), median(cpuXml, NR)
-  }' "$results"
+echo "(gw/floor: the gateway's throughput against the floor's, the median of the pairwise ratios)"
 
 echo "== one request, run directly: gateway and xml floor in turn"
+length=$(stat -c %s "$work/body.xml")
 direct() {
-  echo "env -i REQUEST_METHOD=POST CONTENT_TYPE=text/xml CONTENT_LENGTH=$(stat -c %s "$work/body.xml")" \
-    "ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT=$qxport SCRIPT_NAME=/gw/soap/ztl-vrn-qx-soapgw '$1' <'$work/body.xml' >'$2'"
+  peak env -i REQUEST_METHOD=POST CONTENT_TYPE=text/xml CONTENT_LENGTH="$length" \
+    ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT="$qxport" SCRIPT_NAME=/gw/soap/ztl-vrn-qx-soapgw "$1" \
+    <"$work/body.xml" >"$2"
 }
+direct_gateway() { direct "$gateway" "$work/direct-gateway.txt"; }
+direct_floor() { direct "$xfloor" "$work/direct-floor.txt"; }
 python3 "$top/bench/soap/answers.py" floor >"$work/expected-floor.txt"
 python3 "$top/bench/soap/answers.py" login "$ns" /gw/soap/ztl-vrn-qx-soapgw "$text" >"$work/expected-gateway.txt"
-check_direct_gateway() { cmp -s "$work/direct-gateway.txt" "$work/expected-gateway.txt" || { echo "gateway answer differs" >&2; return 1; }; }
-check_direct_floor() { cmp -s "$work/direct-floor.txt" "$work/expected-floor.txt" || { echo "floor answer differs" >&2; return 1; }; }
-alternate_measured "${BENCH_RUNS:-9}" true "$(direct "$gateway" "$work/direct-gateway.txt")" check_direct_gateway \
-  true "$(direct "$xfloor" "$work/direct-floor.txt")" check_direct_floor
-printf "gateway    wall %.4f s  cpu %.2f s  peak %.1f MB\n" "$MED_A" "$CPU_A" "$(awk -v k="$PEAK_A" 'BEGIN { print k / 1024 }')"
-printf "xml floor  wall %.4f s  cpu %.2f s  peak %.1f MB\n" "$MED_B" "$CPU_B" "$(awk -v k="$PEAK_B" 'BEGIN { print k / 1024 }')"
+check_direct_gateway() { same "gateway answer" "$work/expected-gateway.txt" "$work/direct-gateway.txt"; }
+check_direct_floor() { same "xml floor answer" "$work/expected-floor.txt" "$work/direct-floor.txt"; }
+alternate "${BENCH_RUNS:-9}" true direct_gateway true direct_floor check_direct_gateway check_direct_floor
+printf "gateway    wall %.4f s  cpu %.3f s  peak %s\n" "$MED_A" "$CPU_A" "$(mib "$MEM_A")"
+printf "xml floor  wall %.4f s  cpu %.3f s  peak %s\n" "$MED_B" "$CPU_B" "$(mib "$MEM_B")"
 printf "gateway/xml floor: wall %.2fx, cpu %.2fx (medians of the pairwise ratios)\n" "$RATIO" "$CPU_RATIO"
 
 echo "== hostile request shapes"

@@ -2,9 +2,10 @@
 # Wall and CPU time and peak memory of the gateway for hostile but
 # well-formed request shapes (see shapes.py) at 1, 4 and 16 MiB, run
 # directly as a web server runs a CGI program, in turn with its floor, the
-# bare CGI (reads the body, writes a fixed answer), on the same body:
-# BENCH_RUNS (default 5, at least 5) pairs after a warm-up pair, medians,
-# and the medians of the pairwise ratios gateway/floor. The Quillex
+# bare CGI (reads the body, writes a fixed answer), on the same body
+# (bench/lib.sh alternate): BENCH_RUNS (default 5, at least 5) pairs after
+# a warm-up pair, medians, the medians of the pairwise ratios
+# gateway/floor, and each side's peak memory over the timed runs. The Quillex
 # stand-in reads each frame and answers nothing, so every request ends in
 # a fault after the whole road (parse, request text, send) has run.
 # Every answer of every run is compared in full with the answer that the
@@ -40,38 +41,38 @@ for mode in empty normal; do
   for _ in $(seq 100); do [ -s "$work/qx-$mode.port" ] && break; sleep 0.05; done
 done
 
-# A CGI run of program on the body against the stand-in in mode, its
-# answer to file.
+port_empty=$(cat "$work/qx-empty.port")
+port_normal=$(cat "$work/qx-normal.port")
+
+# A CGI run of the program on the body against the stand-in at the port,
+# its answer to the file.
 cgi_run() {
-  local program=$1 mode=$2 file=$3
-  echo "env -i REQUEST_METHOD=POST CONTENT_TYPE=text/xml CONTENT_LENGTH=$(stat -c %s "$work/body.xml")" \
-    "ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT=$(cat "$work/qx-$mode.port") '$program' <'$work/body.xml' >'$file'"
+  peak env -i REQUEST_METHOD=POST CONTENT_TYPE=text/xml CONTENT_LENGTH="$length" \
+    ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT="$2" "$1" <"$work/body.xml" >"$3"
 }
-same() {
-  cmp -s "$1" "$2" || { echo "answer differs from the expected one: $1" >&2; return 1; }
-}
-check_gateway() { same "$work/answer-gateway.txt" "$work/expected-gateway.txt"; }
-check_floor() { same "$work/answer-floor.txt" "$work/expected-floor.txt"; }
+run_gateway() { cgi_run "$gateway" "$port_empty" "$work/answer-gateway.txt"; }
+run_floor() { cgi_run "$floor" "$port_empty" "$work/answer-floor.txt"; }
+check_gateway() { same "gateway, $shape at $size_mib MiB" "$work/expected-gateway.txt" "$work/answer-gateway.txt"; }
+check_floor() { same "bare CGI, $shape at $size_mib MiB" "$work/expected-floor.txt" "$work/answer-floor.txt"; }
 python3 "$top/bench/soap/answers.py" floor >"$work/expected-floor.txt"
 
 printf "%-11s %4s %9s %9s %6s %9s %9s %6s %8s %8s  %s\n" shape MiB "gw wall" "floor" "wall x" "gw cpu" "floor" "cpu x" \
-  "gw MB" "floor MB" answer
-for mib in ${BENCH_SHAPE_SIZES:-1 4 16}; do
-  bytes=$((mib * 1024 * 1024))
+  "gw peak" "floor pk" answer
+for size_mib in ${BENCH_SHAPE_SIZES:-1 4 16}; do
+  bytes=$((size_mib * 1024 * 1024))
   for shape in attributes namespaces elements leaf leaves; do
     python3 "$top/bench/soap/shapes.py" "$shape" "$bytes" "$ns" >"$work/body.xml"
     python3 "$top/bench/soap/shapes.py" --answer empty "$shape" "$bytes" "$ns" >"$work/expected-gateway.txt"
-    alternate_measured "$runs" true "$(cgi_run "$gateway" empty "$work/answer-gateway.txt")" check_gateway \
-      true "$(cgi_run "$floor" empty "$work/answer-floor.txt")" check_floor
+    length=$(stat -c %s "$work/body.xml")
+    alternate "$runs" true run_gateway true run_floor check_gateway check_floor
     answer=$(sed -n 's:.*<faultstring>\(.*\)</faultstring>.*:\1:p' "$work/answer-gateway.txt" | cut -c1-48)
-    printf "%-11s %4d %9.3f %9.3f %6.2f %9.2f %9.2f %6.2f %8.1f %8.1f  %s\n" "$shape" "$mib" "$MED_A" "$MED_B" "$RATIO" \
-      "$CPU_A" "$CPU_B" "$CPU_RATIO" "$(awk -v k="$PEAK_A" 'BEGIN { print k / 1024 }')" \
-      "$(awk -v k="$PEAK_B" 'BEGIN { print k / 1024 }')" "$answer"
+    printf "%-11s %4d %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %8s %8s  %s\n" "$shape" "$size_mib" "$MED_A" "$MED_B" "$RATIO" \
+      "$CPU_A" "$CPU_B" "$CPU_RATIO" "$(mib "$MEM_A")" "$(mib "$MEM_B")" "$answer"
     if [ "$shape" = leaf ]; then
       # The request text the server got, in full: echoed in the response.
-      python3 "$top/bench/soap/shapes.py" --answer normal leaf "$bytes" "$ns" >"$work/expected-gateway.txt"
-      bash -c "$(cgi_run "$gateway" normal "$work/answer-gateway.txt")"
-      check_gateway
+      python3 "$top/bench/soap/shapes.py" --answer normal leaf "$bytes" "$ns" >"$work/expected-echo.txt"
+      cgi_run "$gateway" "$port_normal" "$work/answer-echo.txt"
+      same "gateway, the leaf's request text at $size_mib MiB" "$work/expected-echo.txt" "$work/answer-echo.txt"
     fi
   done
 done

@@ -32,4 +32,5 @@ def main():
     tree.write(sys.argv[2], encoding="UTF-8", xml_declaration=True)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "platform/net/tcp_socket.h"
+#include "platform/toolkit/large_buffer.h"
 
 namespace {
 
@@ -35,15 +36,24 @@ std::string g_recordDir;
 size_t g_bigBytes = 1024 * 1024 + 17;
 std::atomic<int> g_counter{0};
 
+// The longest field a frame may announce; a gateway's request text stays
+// far below it.
+constexpr size_t kMaxFieldBytes = size_t{1} << 30;
+
+// Reads count bytes straight into out, which is sized for them once (a
+// long field gets room offered for huge pages), so that a long request is
+// neither copied nor faulted in a small page at a time: the stand-in keeps
+// up with the gateway it serves.
 bool ReadExactly(os_tcp_socket& conn, size_t count, std::string& out) {
   out.clear();
-  out.reserve(count);
-  char buffer[16384];
-  while (out.size() < count) {
-    size_t want = std::min(sizeof buffer, count - out.size());
-    std::ptrdiff_t n = conn.receive(buffer, want);
+  if (count > kMaxFieldBytes) return false;
+  os_reserve_large(out, count);
+  out.resize(count);
+  size_t got = 0;
+  while (got < count) {
+    std::ptrdiff_t n = conn.receive(out.data() + got, count - got);
     if (n <= 0) return false;
-    out.append(buffer, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
   return true;
 }
@@ -88,27 +98,26 @@ void Serve(os_tcp_socket conn) {
     conn.set_linger(true, 0);
     return;
   }
-  std::string raw;
-  std::string lengthField;
+  std::string scriptLength;
   std::string script;
+  std::string requestLength;
   std::string request;
+  std::string envLength;
   std::string env;
   size_t length = 0;
   std::string problem;
-  if (!ReadExactly(conn, 2, lengthField) || !ParseLengthField(lengthField, true, length)) {
+  if (!ReadExactly(conn, 2, scriptLength) || !ParseLengthField(scriptLength, true, length)) {
     problem = "bad script name length";
-  } else if (raw += lengthField, !ReadExactly(conn, length, script)) {
+  } else if (!ReadExactly(conn, length, script)) {
     problem = "short script name";
-  } else if (raw += script, !ReadExactly(conn, 12, lengthField) || !ParseLengthField(lengthField, true, length)) {
+  } else if (!ReadExactly(conn, 12, requestLength) || !ParseLengthField(requestLength, true, length)) {
     problem = "bad request text length";
-  } else if (raw += lengthField, !ReadExactly(conn, length, request)) {
+  } else if (!ReadExactly(conn, length, request)) {
     problem = "short request text";
-  } else if (raw += request, !ReadExactly(conn, 8, lengthField) || !ParseLengthField(lengthField, false, length)) {
+  } else if (!ReadExactly(conn, 8, envLength) || !ParseLengthField(envLength, false, length)) {
     problem = "bad environment block length";
-  } else if (raw += lengthField, !ReadExactly(conn, length, env)) {
+  } else if (!ReadExactly(conn, length, env)) {
     problem = "short environment block";
-  } else {
-    raw += env;
   }
   if (!problem.empty()) {
     if (!g_recordDir.empty()) WriteFileAtomically(g_recordDir + "/request-" + std::to_string(n) + ".err", problem + "\n");
@@ -126,7 +135,8 @@ void Serve(os_tcp_socket conn) {
       text += "env=" + env.substr(start, end - start) + "\n";
       start = end + 1;
     }
-    WriteFileAtomically(g_recordDir + "/frame-" + std::to_string(n) + ".bin", raw);
+    WriteFileAtomically(g_recordDir + "/frame-" + std::to_string(n) + ".bin",
+                        scriptLength + script + requestLength + request + envLength + env);
     WriteFileAtomically(g_recordDir + "/request-" + std::to_string(n) + ".txt", text);
   }
 
