@@ -168,10 +168,10 @@ void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console) {
 std::string ExtractedText(const Ini& ini) {
   std::string out;
   for (const IniGroup& group : ini) {
-    if (!out.empty()) out += "\n";
-    out += "[" + group.name + "]\n";
+    if (!out.empty()) out += '\n';
+    out.append("[").append(group.name).append("]\n");
     for (const std::string& key : ini.GetKeyNamesInOrder(group.name)) {
-      out += key + " = " + group.keys.find(key)->second + "\n";
+      out.append(key).append(" = ").append(group.keys.find(key)->second).append("\n");
     }
   }
   return out;

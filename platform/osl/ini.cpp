@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/osl/file_system.h"
 #include "platform/osl/strings.h"
@@ -289,10 +289,10 @@ std::string Ini::ToText() const {
   std::string out;
   bool first = true;
   for (const auto& g : groups_) {
-    if (!first) out += "\n";
+    if (!first) out += '\n';
     first = false;
-    out += "[" + g.name + "]\n";
-    for (const auto& [k, v] : g.keys) out += k + " = " + v + "\n";
+    out.append("[").append(g.name).append("]\n");
+    for (const auto& [k, v] : g.keys) out.append(k).append(" = ").append(v).append("\n");
   }
   return out;
 }
@@ -314,13 +314,18 @@ std::vector<std::string> Ini::GetKeyNamesInOrder(std::string_view group) const {
   const IniGroup* g = Find(group);
   if (!g) return names;
   names.reserve(g->keys.size());
-  std::set<std::string_view, NoCaseLess> seen;
+  // A key is itself (its entry in the map) however it was spelt in the
+  // order list, so entries are told apart by address.
+  std::unordered_set<const std::string*> seen;
+  seen.reserve(g->keys.size());
   for (const std::string& k : g->key_order) {
     auto it = g->keys.find(k);
-    if (it != g->keys.end() && seen.insert(it->first).second) names.push_back(it->first);
+    if (it != g->keys.end() && seen.insert(&it->first).second) names.push_back(it->first);
   }
-  for (const auto& entry : g->keys) {
-    if (seen.insert(entry.first).second) names.push_back(entry.first);
+  if (names.size() < g->keys.size()) {
+    for (const auto& entry : g->keys) {
+      if (seen.insert(&entry.first).second) names.push_back(entry.first);
+    }
   }
   return names;
 }
