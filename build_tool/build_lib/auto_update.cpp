@@ -132,9 +132,9 @@ void AddMissingAttribute(VRNRB_ConfigurationItem& item, const VRNRB_Schema& sub_
   const std::string name = sub_schema.GetName();
   if (present.count(VRNNoCaseString(name))) return;
   Log("Add attribute " + name);
-  item.SetAttribute(name, sub_schema.HasProperty("default-value")
-                              ? sub_schema.GetProperty("default-value")
-                              : VRNRBValue(std::string()));
+  VRNRBValue value{std::string()};
+  sub_schema.FindProperty("default-value", &value);
+  item.SetAttribute(name, value);
   present.insert(VRNNoCaseString(name));
 }
 

@@ -40,7 +40,7 @@ bool FindKind(const VRNRBKey& key, const std::string& name, bool folder, VRNRBSt
   VRNRBStore::Node node;
   if (!key.GetConnection().Store().FindChild(key.GetNodeId(), name, &node)) return false;
   bool match = folder ? IsFolderKind(node.kind) : node.kind == VRNRBKind::Item;
-  if (match && out) *out = node;
+  if (match && out) *out = std::move(node);
   return match;
 }
 
@@ -61,22 +61,25 @@ VRNRB_Schema VRNRB_ConfigurationItem::GetSchema() const {
 }
 
 VRNRBValue VRNRB_ConfigurationItem::GetProperty(const std::string& name) const {
-  if (StrCmpI(name, "__display_name__") && !HasProperty(name)) return VRNRBValue(GetName());
-  return VRNRB_NodeView::GetProperty(name);
+  VRNRBValue value;
+  if (FindProperty(name, &value)) return value;
+  if (StrCmpI(name, "__display_name__")) return VRNRBValue(GetName());
+  return VRNRB_NodeView::GetProperty(name);  // the error of a missing property
 }
 
 VRNRB_Attribute VRNRB_ConfigurationItem::GetAttribute(const std::string& name) const {
   if (!key_.IsValid()) VRNRB_THROW("the item names no store key");
-  VRNRBStore::Value value;
-  if (!key_.GetConnection().Store().GetValue(key_.GetNodeId(), VRNRBNs::Attributes, name, &value)) {
+  std::string stored_name;
+  VRNRBValue value;
+  if (!FindNsValue(VRNRBNs::Attributes, name, &stored_name, &value)) {
     VRNRB_THROW("item " + key_.GetKeyPath() + " has no attribute \"" + name + "\"");
   }
-  return VRNRB_Attribute(value.name, value.value);
+  return VRNRB_Attribute(std::move(stored_name), std::move(value));
 }
 
 bool VRNRB_ConfigurationItem::HasAttribute(const std::string& name) const {
   if (!key_.IsValid()) VRNRB_THROW("the item names no store key");
-  return key_.GetConnection().Store().GetValue(key_.GetNodeId(), VRNRBNs::Attributes, name, nullptr);
+  return FindNsValue(VRNRBNs::Attributes, name, nullptr, nullptr);
 }
 
 void VRNRB_ConfigurationItem::SetAttribute(const std::string& name, const VRNRBValue& value) {
@@ -166,6 +169,20 @@ void VRNRB_ConfigurationFolder::GetConfigurationFolders(VRNRB_ConfigurationFolde
     if (!IsFolderKind(node.kind)) continue;
     out.emplace_back(ChildKey(key_, node), SubPlace(*place_, node));
   }
+}
+
+std::optional<VRNRB_ConfigurationFolder> VRNRB_ConfigurationFolder::FindConfigurationFolder(
+    const std::string& name) const {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, true, &node)) return std::nullopt;
+  return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
+}
+
+std::optional<VRNRB_ConfigurationItem> VRNRB_ConfigurationFolder::FindConfigurationItem(
+    const std::string& name) const {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, false, &node)) return std::nullopt;
+  return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
 }
 
 bool VRNRB_ConfigurationFolder::HasConfigurationItem(const std::string& name) const {

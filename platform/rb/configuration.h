@@ -8,6 +8,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rb/component_id.h"
@@ -106,9 +107,15 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
   void DeleteConfigurationFolder(const std::string& name);
   // The sub-folders in store order (the list is replaced).
   void GetConfigurationFolders(VRNRB_ConfigurationFolderList& out) const;
+  // The sub-folder of that name in one lookup; none when the folder has
+  // none (as HasConfigurationFolder, then GetConfigurationFolder).
+  std::optional<VRNRB_ConfigurationFolder> FindConfigurationFolder(const std::string& name) const;
 
   bool HasConfigurationItem(const std::string& name) const;
   VRNRB_ConfigurationItem GetConfigurationItem(const std::string& name) const;
+  // The item of that name in one lookup; none when the folder has none
+  // (as HasConfigurationItem, then GetConfigurationItem).
+  std::optional<VRNRB_ConfigurationItem> FindConfigurationItem(const std::string& name) const;
   // An existing item of that name is opened; a sub-folder of it throws.
   VRNRB_ConfigurationItem CreateConfigurationItem(const std::string& name);
   void DeleteConfigurationItem(const std::string& name);

@@ -145,3 +145,31 @@ TEST_F(ConfigurationTest, SchemasFollowTheFolderPath) {
   EXPECT_THROW(configuration.CreateConfigurationFolder("__dir__", "unknown").GetSchema(),
                VRNRBexception);
 }
+
+TEST_F(ConfigurationTest, FindsGiveTheChildOrPropertyOfThatKindOrNone) {
+  VRNRB_Configuration configuration =
+      VRNRB_Configurations(connection_).CreateConfiguration(VRNRB_ConfigurationData("qx", "m"));
+  configuration.CreateConfigurationFolder("__class__", "printers").SetProperty("k", VRNRBValue("v"));
+  configuration.CreateConfigurationItem("server").SetProperty("Display-Name", VRNRBValue("S"));
+
+  std::optional<VRNRB_ConfigurationFolder> folder = configuration.FindConfigurationFolder("PRINTERS");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->GetName(), "printers");
+  EXPECT_EQ(folder->GetType(), VRNRB_ConfigurationFolderType::Class);
+  EXPECT_EQ(folder->GetSchema().GetType(), VRNRB_SchemaType::ClassSchema) << "its place is a step down";
+  std::optional<VRNRB_ConfigurationItem> item = configuration.FindConfigurationItem("Server");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetName(), "server");
+  // A child of the other kind, or none at all, is not found.
+  EXPECT_FALSE(configuration.FindConfigurationFolder("server"));
+  EXPECT_FALSE(configuration.FindConfigurationItem("printers"));
+  EXPECT_FALSE(configuration.FindConfigurationItem("none"));
+
+  VRNRBValue value("default");
+  EXPECT_FALSE(item->FindProperty("none", &value));
+  EXPECT_EQ(value.ToString(), "default") << "left as it was";
+  EXPECT_TRUE(item->FindProperty("display-name", &value));
+  EXPECT_EQ(value.ToString(), "S");
+  EXPECT_TRUE(folder->FindProperty("K", nullptr));
+  EXPECT_THROW(VRNRB_Schema().FindProperty("k", &value), VRNRBexception) << "an empty view";
+}

@@ -31,6 +31,10 @@ class VRNRB_NodeView {
   void SetProperties(const VRNRBValueMap& properties);
   // Throws VRNRBexception when the property is absent.
   virtual VRNRBValue GetProperty(const std::string& name) const;
+  // The property in one lookup, for callers that take a default when it
+  // is absent: true with *value set when the node has it, false (and
+  // *value unchanged) when not.
+  bool FindProperty(const std::string& name, VRNRBValue* value) const;
   void SetProperty(const std::string& name, const VRNRBValue& value);
   bool HasProperty(const std::string& name) const;
   void DeleteProperty(const std::string& name);
@@ -42,6 +46,11 @@ class VRNRB_NodeView {
   // Values of another name space of the node, in store order.
   std::vector<std::pair<std::string, VRNRBValue>> NsValues(int ns) const;
   void SetNsValue(int ns, const std::string& name, const VRNRBValue& value);
+  // The value of that name space and name: true with *stored_name (its
+  // first spelling) and *value set when the node has it; either may be
+  // null.
+  bool FindNsValue(int ns, const std::string& name, std::string* stored_name,
+                   VRNRBValue* value) const;
 
   VRNRBKey key_;
 };
