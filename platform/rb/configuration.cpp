@@ -2,6 +2,7 @@
 
 #include "platform/rb/key_path.h"
 #include "platform/rb/rb_error.h"
+#include "platform/rb/read_snapshot.h"
 #include "platform/rb/store.h"
 
 namespace {
@@ -165,10 +166,52 @@ void VRNRB_ConfigurationFolder::DeleteConfigurationFolder(const std::string& nam
 void VRNRB_ConfigurationFolder::GetConfigurationFolders(VRNRB_ConfigurationFolderList& out) const {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
   out.clear();
+  if (std::shared_ptr<const VRNRB_FolderRead> read = ChildrenRead(nullptr)) {
+    for (size_t i = 0; i < read->children.size(); ++i) {
+      const VRNRBStore::Node& node = read->children[i];
+      if (!IsFolderKind(node.kind)) continue;
+      VRNRB_ConfigurationFolder& sub = out.emplace_back(ChildKey(key_, node), SubPlace(*place_, node));
+      sub.SetSnapshot(read->others, read->ranges[i].first, read->ranges[i].second);
+    }
+    return;
+  }
   for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
     if (!IsFolderKind(node.kind)) continue;
     out.emplace_back(ChildKey(key_, node), SubPlace(*place_, node));
   }
+}
+
+std::shared_ptr<const VRNRB_FolderRead> VRNRB_ConfigurationFolder::ChildrenRead(
+    std::shared_ptr<const VRNRB_ReadSnapshot>* items) const {
+  VRNRBStore& store = key_.GetConnection().Store();
+  const uint64_t epoch = VRNRB_ReadSnapshot::ReadEpoch(store);
+  if (epoch == 0) return nullptr;
+  if (!items && children_read_ && children_read_->epoch == epoch) return children_read_;
+  auto read = std::make_shared<VRNRB_FolderRead>();
+  auto item_values = std::make_shared<VRNRB_ReadSnapshot>();
+  auto others = std::make_shared<VRNRB_ReadSnapshot>();
+  read->epoch = item_values->epoch = others->epoch = epoch;
+  read->children = store.Children(key_.GetNodeId());
+  std::vector<std::pair<int64_t, VRNRBStore::Value>> rows = store.ChildValues(key_.GetNodeId());
+  // The rows come child by child in the children's order; each child's
+  // are taken by its id, and rows left over (children of equal seq, which
+  // the two statements may order apart) leave the walk to read the store.
+  read->ranges.reserve(read->children.size());
+  size_t row = 0;
+  for (const VRNRBStore::Node& node : read->children) {
+    std::vector<VRNRBStore::Value>& values =
+        node.kind == VRNRBKind::Item ? item_values->values : others->values;
+    const size_t first = values.size();
+    for (; row < rows.size() && rows[row].first == node.id; ++row) {
+      values.push_back(std::move(rows[row].second));
+    }
+    read->ranges.emplace_back(first, values.size());
+  }
+  if (row != rows.size()) return nullptr;
+  read->others = std::move(others);
+  children_read_ = read;
+  if (items) *items = std::move(item_values);
+  return read;
 }
 
 std::optional<VRNRB_ConfigurationFolder> VRNRB_ConfigurationFolder::FindConfigurationFolder(
@@ -227,8 +270,19 @@ void VRNRB_ConfigurationFolder::DeleteConfigurationItem(const std::string& name)
 
 VRNRB_ConfigurationItemIterator VRNRB_ConfigurationFolder::ItemBegin() const {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
-  std::vector<VRNRBStore::Node> children = key_.GetConnection().Store().Children(key_.GetNodeId());
   std::vector<VRNRB_ConfigurationItem> items;
+  std::shared_ptr<const VRNRB_ReadSnapshot> values;
+  if (std::shared_ptr<const VRNRB_FolderRead> read = ChildrenRead(&values)) {
+    items.reserve(read->children.size());
+    for (size_t i = 0; i < read->children.size(); ++i) {
+      const VRNRBStore::Node& node = read->children[i];
+      if (node.kind != VRNRBKind::Item) continue;
+      VRNRB_ConfigurationItem& item = items.emplace_back(ChildKey(key_, node), place_);
+      item.SetSnapshot(values, read->ranges[i].first, read->ranges[i].second);
+    }
+    return VRNRB_ConfigurationItemIterator(std::move(items));
+  }
+  std::vector<VRNRBStore::Node> children = key_.GetConnection().Store().Children(key_.GetNodeId());
   items.reserve(children.size());
   for (VRNRBStore::Node& node : children) {
     if (node.kind == VRNRBKind::Item) items.emplace_back(ChildKey(key_, node), place_);

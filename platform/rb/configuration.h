@@ -17,6 +17,8 @@
 #include "platform/rb/schema.h"
 #include "platform/rb/snapshot_iterator.h"
 
+struct VRNRB_FolderRead;
+
 // Folder types; the texts are the configuration-ini item types.
 struct VRNRB_ConfigurationFolderType {
   static inline const std::string Folder = "__dir__";
@@ -81,6 +83,9 @@ class VRNRB_ConfigurationItem : public VRNRB_NodeView {
   VRNRB_AttributeIterator AttributeEnd() const { return VRNRB_AttributeIterator(); }
 
  private:
+  // The folder's walk gives its items what it read (node_view.h).
+  friend class VRNRB_ConfigurationFolder;
+
   std::shared_ptr<const VRNRB_ConfigurationPlace> place_;
 };
 
@@ -125,8 +130,18 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
 
  protected:
   VRNRB_ConfigurationFolder() = default;
+  // Inside a read transaction: the children and their values in two
+  // statements, so that the walks over the items and the sub-folders, and
+  // what the views they give read, ask the store nothing more
+  // (read_snapshot.h). The items' values go to *items (when given); the
+  // rest is kept by the folder while the transaction lasts and taken from
+  // there by a later call that needs no items. Null outside one.
+  std::shared_ptr<const VRNRB_FolderRead> ChildrenRead(
+      std::shared_ptr<const VRNRB_ReadSnapshot>* items) const;
+
   std::shared_ptr<const VRNRB_ConfigurationPlace> place_ =
       std::make_shared<const VRNRB_ConfigurationPlace>();
+  mutable std::shared_ptr<const VRNRB_FolderRead> children_read_;
 };
 
 // The configuration at the id's key path

@@ -3,12 +3,16 @@
 // node (name space 0).
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/rb/key.h"
 #include "platform/rb/value.h"
+
+struct VRNRB_ReadSnapshot;
 
 class VRNRB_NodeView {
  public:
@@ -52,5 +56,16 @@ class VRNRB_NodeView {
   bool FindNsValue(int ns, const std::string& name, std::string* stored_name,
                    VRNRBValue* value) const;
 
+  // A view made by a folder's walk inside a read transaction answers from
+  // what that walk read, while the read transaction lasts
+  // (read_snapshot.h): its node's values are snapshot_->values[first,
+  // last).
+  void SetSnapshot(std::shared_ptr<const VRNRB_ReadSnapshot> snapshot, size_t first, size_t last);
+  // True when the view answers from its snapshot.
+  bool FromSnapshot() const;
+
   VRNRBKey key_;
+  std::shared_ptr<const VRNRB_ReadSnapshot> snapshot_;
+  size_t snapshot_first_ = 0;
+  size_t snapshot_last_ = 0;
 };

@@ -110,6 +110,12 @@ class VRNRBStore {
   // BeginTransaction.
   bool BeginRead();
   void EndRead(bool opened);
+  // True inside a read opened outside the session's transaction and
+  // outside every write call: until it ends, the session writes nothing
+  // and every read gives what the same read gave before.
+  bool InReadOnlyRead() const {
+    return read_depth_ > 0 && !in_transaction_ && scope_depth_ == 0 && !doomed_;
+  }
 
   // Copies what the write-ahead log holds into the store file (a passive
   // checkpoint: it waits for no one). Nothing while a transaction is open;
@@ -151,6 +157,10 @@ class VRNRBStore {
   // Values. ns -1 in Values() walks every name space in one seq order.
   bool GetValue(int64_t node, int ns, std::string_view name, Value* out);
   std::vector<Value> Values(int64_t node, int ns);
+  // The values (every name space) of all children of a node in one
+  // statement, each with its child's id: the children in seq order, the
+  // values of each in seq order, a child without values not at all.
+  std::vector<std::pair<int64_t, Value>> ChildValues(int64_t parent);
   // Adds the value, or replaces it in place (its first spelling stays).
   void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
   bool DeleteValue(int64_t node, int ns, std::string_view name);
