@@ -192,22 +192,34 @@ std::shared_ptr<const VRNRB_FolderRead> VRNRB_ConfigurationFolder::ChildrenRead(
   auto others = std::make_shared<VRNRB_ReadSnapshot>();
   read->epoch = item_values->epoch = others->epoch = epoch;
   read->children = store.Children(key_.GetNodeId());
-  std::vector<std::pair<int64_t, VRNRBStore::Value>> rows = store.ChildValues(key_.GetNodeId());
-  // The rows come child by child in the children's order; each child's
-  // are taken by its id, and rows left over (children of equal seq, which
-  // the two statements may order apart) leave the walk to read the store.
-  read->ranges.reserve(read->children.size());
-  size_t row = 0;
-  for (const VRNRBStore::Node& node : read->children) {
-    std::vector<VRNRBStore::Value>& values =
-        node.kind == VRNRBKind::Item ? item_values->values : others->values;
-    const size_t first = values.size();
-    for (; row < rows.size() && rows[row].first == node.id; ++row) {
-      values.push_back(std::move(rows[row].second));
+  const std::vector<VRNRBStore::Node>& children = read->children;
+  read->ranges.assign(children.size(), {0, 0});
+  // The values come child by child in the children's order; each child's
+  // go where values of its kind go. A value of a child that is not the
+  // current one or one after it (children of equal seq, which the two
+  // statements may order apart) leaves the walk to read the store.
+  size_t child = 0;
+  bool aligned = true;
+  auto start = [&](size_t i) {
+    const auto& values = children[i].kind == VRNRBKind::Item ? item_values->values : others->values;
+    read->ranges[i] = {values.size(), values.size()};
+  };
+  if (!children.empty()) start(0);
+  store.ChildValues(key_.GetNodeId(), [&](int64_t node, VRNRBStore::Value&& value) {
+    if (!aligned) return;
+    while (child < children.size() && children[child].id != node) {
+      if (++child < children.size()) start(child);
     }
-    read->ranges.emplace_back(first, values.size());
-  }
-  if (row != rows.size()) return nullptr;
+    if (child == children.size()) {
+      aligned = false;
+      return;
+    }
+    auto& values = children[child].kind == VRNRBKind::Item ? item_values->values : others->values;
+    values.push_back(std::move(value));
+    read->ranges[child].second = values.size();
+  });
+  if (!aligned) return nullptr;
+  for (++child; child < children.size(); ++child) start(child);
   read->others = std::move(others);
   children_read_ = read;
   if (items) *items = std::move(item_values);

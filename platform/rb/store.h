@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -158,9 +159,10 @@ class VRNRBStore {
   bool GetValue(int64_t node, int ns, std::string_view name, Value* out);
   std::vector<Value> Values(int64_t node, int ns);
   // The values (every name space) of all children of a node in one
-  // statement, each with its child's id: the children in seq order, the
-  // values of each in seq order, a child without values not at all.
-  std::vector<std::pair<int64_t, Value>> ChildValues(int64_t parent);
+  // statement, each handed to `each` with its child's id as it is read:
+  // the children in seq order, the values of each in seq order, a child
+  // without values not at all.
+  void ChildValues(int64_t parent, const std::function<void(int64_t node, Value&& value)>& each);
   // Adds the value, or replaces it in place (its first spelling stays).
   void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
   bool DeleteValue(int64_t node, int ns, std::string_view name);

@@ -528,13 +528,15 @@ TEST(StoreTest, ChildValuesComeChildByChildInStoreOrder) {
   store.SetValue(store.CreateChild(a, "deeper", VRNRBKind::Key).id, VRNRBNs::Values, "v",
                  VRNRBValue("7"));  // a grandchild's: not among them
   std::vector<std::string> rows;
-  for (const auto& [node, value] : store.ChildValues(parent.GetNodeId())) {
+  store.ChildValues(parent.GetNodeId(), [&](int64_t node, VRNRBStore::Value&& value) {
     rows.push_back(std::string(node == a ? "a" : node == b ? "b" : node == empty ? "empty" : "?") +
                    " " + std::to_string(value.ns) + " " + value.name + "=" +
                    VRNRBValue::JoinList(value.value.GetType() == VRNRBValue::Type::List
                                             ? value.value.GetList()
                                             : std::vector<std::string>{value.value.ToString()}));
-  }
+  });
   EXPECT_EQ(rows, (std::vector<std::string>{"b 1 y=6", "b 0 w=5", "a 0 z=1", "a 1 x=3,4"}));
-  EXPECT_TRUE(store.ChildValues(empty).empty());
+  rows.clear();
+  store.ChildValues(empty, [&](int64_t, VRNRBStore::Value&&) { rows.push_back("?"); });
+  EXPECT_TRUE(rows.empty());
 }
