@@ -1,7 +1,7 @@
 #include "build_tool/build_lib/auto_update.h"
 
-#include <map>
 #include <ostream>
+#include <unordered_map>
 
 #include "platform/osl/log.h"
 
@@ -10,13 +10,14 @@ namespace {
 void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
 
 // The sub-schemas of one type by name (one read for all of them).
-using SubSchemaMap = std::map<VRNNoCaseString, VRNRB_Schema>;
+using SubSchemaMap = std::unordered_map<VRNNoCaseString, VRNRB_Schema, VRNNoCaseStringHash>;
 
 SubSchemaMap SubSchemas(const VRNRB_Schema& schema, const std::string& type,
                         VRNRB_SchemaList* in_order = nullptr) {
   VRNRB_SchemaList list;
   schema.GetSubSchemas(type, list);
   SubSchemaMap out;
+  out.reserve(list.size());
   for (const VRNRB_Schema& sub : list) out.emplace(sub.GetName(), sub);
   if (in_order) *in_order = std::move(list);
   return out;
@@ -24,6 +25,7 @@ SubSchemaMap SubSchemas(const VRNRB_Schema& schema, const std::string& type,
 
 VRNSubSchemaNames NamesOf(const SubSchemaMap& map) {
   VRNSubSchemaNames names;
+  names.reserve(map.size());
   for (const auto& entry : map) names.insert(entry.first);
   return names;
 }

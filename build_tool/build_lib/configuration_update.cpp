@@ -1,7 +1,7 @@
 #include "build_tool/build_lib/configuration_update.h"
 
 #include <ostream>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "config_utility/build_names.h"
@@ -24,7 +24,8 @@ std::vector<std::string> SectionList(const Ini& ini, const std::string& section,
                                      const std::string& key) {
   std::vector<std::string> entries;
   GetKeyValueList(ini, section, key, entries);
-  std::set<VRNNoCaseString> seen;
+  std::unordered_set<VRNNoCaseString, VRNNoCaseStringHash> seen;
+  seen.reserve(entries.size());
   std::vector<std::string> out;
   out.reserve(entries.size());
   for (std::string& entry : entries) {
