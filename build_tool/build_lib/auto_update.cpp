@@ -34,6 +34,8 @@ VRNSubSchemaNames NamesOf(const SubSchemaMap& map) {
 // "class-id", that the target lacks or holds with another value.
 VRNRBValueMap PropertiesToCopy(const VRNRB_Schema& schema, const VRNRB_NodeView& target) {
   VRNRBValueMap properties = schema.GetProperties();
+  // Nothing to copy: the target's own need not be read.
+  if (properties.empty()) return properties;
   VRNRBValueMap present = target.GetProperties();
   if (present.count(VRNNoCaseString("class-id"))) properties.erase(VRNNoCaseString("display-name"));
   for (auto it = properties.begin(); it != properties.end();) {
