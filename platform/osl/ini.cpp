@@ -234,12 +234,15 @@ std::string Ini::GetKeyValue(std::string_view group, std::string_view key,
 void Ini::SetKeyValue(std::string_view group, std::string_view key,
                       std::string_view value) {
   IniGroup& g = FindOrAdd(group);
-  auto it = g.keys.find(key);
-  if (it == g.keys.end()) {
-    g.keys.emplace(std::string(key), std::string(value));
+  // One search: where the key is, or where it goes.
+  auto it = g.keys.lower_bound(key);
+  if (it == g.keys.end() || cmp_nocase(it->first, key) != 0) {
+    g.keys.emplace_hint(it, std::string(key), std::string(value));
+    // Writers set several keys a group: room for a few at once.
+    if (g.key_order.empty()) g.key_order.reserve(8);
     g.key_order.emplace_back(key);
   } else {
-    it->second = std::string(value);
+    it->second.assign(value);
   }
 }
 
@@ -286,7 +289,16 @@ const IniKeyMap* Ini::GetGroupProperty(std::string_view group) const {
 }
 
 std::string Ini::ToText() const {
+  // The text's size first, so that it is written into one allocation of
+  // its size instead of growing by doubling (a document of a whole
+  // configuration is megabytes).
+  size_t size = 0;
+  for (const auto& g : groups_) {
+    size += g.name.size() + 4;  // "[", "]\n" and the blank line before it
+    for (const auto& [k, v] : g.keys) size += k.size() + v.size() + 4;  // " = ", "\n"
+  }
   std::string out;
+  out.reserve(size);
   bool first = true;
   for (const auto& g : groups_) {
     if (!first) out += '\n';
