@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/iterators.h"
 #include "platform/rb/nocase_string.h"
+#include "platform/rb/store.h"
 #include "repository_info/repository_names.h"
 #include "text/secret_name.h"
 
@@ -203,15 +205,25 @@ std::string ExtractedText(const Ini& ini) {
 
 Ini ExtractRepositories(const VRNRBKey& root) {
   Ini ini;
-  for (const std::string& key_name : SubkeyNames(root)) {
+  // The values of all repositories in one statement (the caller's read
+  // transaction keeps it one state with the walk over the keys), each
+  // key's in store order.
+  std::unordered_map<int64_t, std::vector<std::pair<std::string, VRNRBValue>>> values_of;
+  root.GetConnection().Store().ChildValues(
+      root.GetNodeId(), [&](int64_t node, VRNRBStore::Value&& value) {
+        if (value.ns != VRNRBNs::Values) return;  // a key's values are its plain ones
+        values_of[node].emplace_back(std::move(value.name), std::move(value.value));
+      });
+  VRNRBConstKeyIterator it;
+  root.SearchSubKey(it, "(key=*)", false, {});
+  for (; it != VRNRBConstKeyIterator::EndIterator; ++it) {
+    const std::string key_name = it->GetKeyName();
     if (IsTemplateOrCommon(key_name)) continue;
     CheckIniText("the repository " + key_name, key_name, IniText::kSection);
     Trace("Reading " + key_name + " repository");
     ini.InsertNewGroup(key_name);
-    VRNRBKey key = root.GetSubkey(key_name);
-    for (VRNRBConstValueIterator v(key, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
-      const std::string name = v->first;
-      const std::string text = v->second.ToString();
+    for (const auto& [name, value] : values_of[it->GetNodeId()]) {
+      const std::string text = value.ToString();
       std::string converted = ConvertAttributeName(name);
       CheckIniText("the value " + converted + " of " + key_name, converted, IniText::kKey);
       CheckIniText("the value " + converted + " of " + key_name, text, IniText::kValue);
