@@ -171,7 +171,7 @@ void VRNRB_ConfigurationFolder::GetConfigurationFolders(VRNRB_ConfigurationFolde
       const VRNRBStore::Node& node = read->children[i];
       if (!IsFolderKind(node.kind)) continue;
       VRNRB_ConfigurationFolder& sub = out.emplace_back(ChildKey(key_, node), SubPlace(*place_, node));
-      sub.SetSnapshot(read->others, read->ranges[i].first, read->ranges[i].second);
+      sub.SetSnapshot(read->values, read->ranges[i].first, read->ranges[i].second);
     }
     return;
   }
@@ -182,48 +182,65 @@ void VRNRB_ConfigurationFolder::GetConfigurationFolders(VRNRB_ConfigurationFolde
 }
 
 std::shared_ptr<const VRNRB_FolderRead> VRNRB_ConfigurationFolder::ChildrenRead(
-    std::shared_ptr<const VRNRB_ReadSnapshot>* items) const {
+    VRNRB_FolderRead* items) const {
   VRNRBStore& store = key_.GetConnection().Store();
   const uint64_t epoch = VRNRB_ReadSnapshot::ReadEpoch(store);
   if (epoch == 0) return nullptr;
   if (!items && children_read_ && children_read_->epoch == epoch) return children_read_;
-  auto read = std::make_shared<VRNRB_FolderRead>();
+  std::vector<VRNRBStore::Node> children = store.Children(key_.GetNodeId());
+  // Each child goes to the items' part or to the others', with the index
+  // of its range there.
+  auto others = std::make_shared<VRNRB_FolderRead>();
+  VRNRB_FolderRead item_part;
+  auto other_values = std::make_shared<VRNRB_ReadSnapshot>();
   auto item_values = std::make_shared<VRNRB_ReadSnapshot>();
-  auto others = std::make_shared<VRNRB_ReadSnapshot>();
-  read->epoch = item_values->epoch = others->epoch = epoch;
-  read->children = store.Children(key_.GetNodeId());
-  const std::vector<VRNRBStore::Node>& children = read->children;
-  read->ranges.assign(children.size(), {0, 0});
-  // The values come child by child in the children's order; each child's
-  // go where values of its kind go. A value of a child that is not the
-  // current one or one after it (children of equal seq, which the two
-  // statements may order apart) leaves the walk to read the store.
+  others->epoch = item_part.epoch = other_values->epoch = item_values->epoch = epoch;
+  std::vector<std::pair<VRNRB_FolderRead*, size_t>> place;
+  place.reserve(children.size());
+  for (VRNRBStore::Node& node : children) {
+    VRNRB_FolderRead& part = node.kind == VRNRBKind::Item ? item_part : *others;
+    place.emplace_back(&part, part.children.size());
+    part.children.push_back(std::move(node));
+  }
+  others->ranges.assign(others->children.size(), {0, 0});
+  item_part.ranges.assign(item_part.children.size(), {0, 0});
+  auto values_of = [&](const VRNRB_FolderRead* part) -> std::vector<VRNRBStore::Value>& {
+    return part == &item_part ? item_values->values : other_values->values;
+  };
+  auto id_of = [&](size_t i) { return place[i].first->children[place[i].second].id; };
+  auto start = [&](size_t i) {
+    const size_t at = values_of(place[i].first).size();
+    place[i].first->ranges[place[i].second] = {at, at};
+  };
+  // The values come child by child in the children's order. A value of a
+  // child that is not the current one or one after it (children of equal
+  // seq, which the two statements may order apart) leaves the walk to
+  // read the store.
   size_t child = 0;
   bool aligned = true;
-  auto start = [&](size_t i) {
-    const auto& values = children[i].kind == VRNRBKind::Item ? item_values->values : others->values;
-    read->ranges[i] = {values.size(), values.size()};
-  };
-  if (!children.empty()) start(0);
+  if (!place.empty()) start(0);
   store.ChildValues(key_.GetNodeId(), [&](int64_t node, VRNRBStore::Value&& value) {
     if (!aligned) return;
-    while (child < children.size() && children[child].id != node) {
-      if (++child < children.size()) start(child);
+    while (child < place.size() && id_of(child) != node) {
+      if (++child < place.size()) start(child);
     }
-    if (child == children.size()) {
+    if (child == place.size()) {
       aligned = false;
       return;
     }
-    auto& values = children[child].kind == VRNRBKind::Item ? item_values->values : others->values;
+    std::vector<VRNRBStore::Value>& values = values_of(place[child].first);
     values.push_back(std::move(value));
-    read->ranges[child].second = values.size();
+    place[child].first->ranges[place[child].second].second = values.size();
   });
   if (!aligned) return nullptr;
-  for (++child; child < children.size(); ++child) start(child);
-  read->others = std::move(others);
-  children_read_ = read;
-  if (items) *items = std::move(item_values);
-  return read;
+  for (++child; child < place.size(); ++child) start(child);
+  others->values = std::move(other_values);
+  children_read_ = others;
+  if (items) {
+    item_part.values = std::move(item_values);
+    *items = std::move(item_part);
+  }
+  return others;
 }
 
 std::optional<VRNRB_ConfigurationFolder> VRNRB_ConfigurationFolder::FindConfigurationFolder(
@@ -283,14 +300,12 @@ void VRNRB_ConfigurationFolder::DeleteConfigurationItem(const std::string& name)
 VRNRB_ConfigurationItemIterator VRNRB_ConfigurationFolder::ItemBegin() const {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
   std::vector<VRNRB_ConfigurationItem> items;
-  std::shared_ptr<const VRNRB_ReadSnapshot> values;
-  if (std::shared_ptr<const VRNRB_FolderRead> read = ChildrenRead(&values)) {
-    items.reserve(read->children.size());
-    for (size_t i = 0; i < read->children.size(); ++i) {
-      const VRNRBStore::Node& node = read->children[i];
-      if (node.kind != VRNRBKind::Item) continue;
-      VRNRB_ConfigurationItem& item = items.emplace_back(ChildKey(key_, node), place_);
-      item.SetSnapshot(values, read->ranges[i].first, read->ranges[i].second);
+  VRNRB_FolderRead read;
+  if (ChildrenRead(&read)) {
+    items.reserve(read.children.size());
+    for (size_t i = 0; i < read.children.size(); ++i) {
+      VRNRB_ConfigurationItem& item = items.emplace_back(ChildKey(key_, read.children[i]), place_);
+      item.SetSnapshot(read.values, read.ranges[i].first, read.ranges[i].second);
     }
     return VRNRB_ConfigurationItemIterator(std::move(items));
   }

@@ -133,11 +133,11 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
   // Inside a read transaction: the children and their values in two
   // statements, so that the walks over the items and the sub-folders, and
   // what the views they give read, ask the store nothing more
-  // (read_snapshot.h). The items' values go to *items (when given); the
-  // rest is kept by the folder while the transaction lasts and taken from
-  // there by a later call that needs no items. Null outside one.
-  std::shared_ptr<const VRNRB_FolderRead> ChildrenRead(
-      std::shared_ptr<const VRNRB_ReadSnapshot>* items) const;
+  // (read_snapshot.h). The items go to *items (when given); the other
+  // children are kept by the folder while the transaction lasts, and
+  // taken from there by a later call that needs no items. Null outside
+  // one.
+  std::shared_ptr<const VRNRB_FolderRead> ChildrenRead(VRNRB_FolderRead* items) const;
 
   std::shared_ptr<const VRNRB_ConfigurationPlace> place_ =
       std::make_shared<const VRNRB_ConfigurationPlace>();

@@ -32,16 +32,16 @@ struct VRNRB_ReadSnapshot {
   }
 };
 
-// What a folder read of its children inside a read transaction, kept by
-// the folder while that transaction lasts: the children, and the values
-// of those that are not items (the sub-folders), so that the walk over
-// the sub-folders after the walk over the items reads nothing again. The
-// items' values go to the items alone and are freed with them.
+// What a folder read of its children inside a read transaction: the
+// children, where each one's values are ([first, last) by the child's
+// index), and the values themselves, the items' apart from the others'.
+// The folder keeps the part of the other children (the sub-folders) while
+// the transaction lasts, so that the walk over the sub-folders after the
+// walk over the items reads nothing again; the items' part goes to the
+// items alone and is freed with them.
 struct VRNRB_FolderRead {
   uint64_t epoch = 0;
   std::vector<VRNRBStore::Node> children;
-  // Where each child's values are, [first, last) by the child's index:
-  // in the items' snapshot for an item, in `others` for any other child.
   std::vector<std::pair<size_t, size_t>> ranges;
-  std::shared_ptr<const VRNRB_ReadSnapshot> others;
+  std::shared_ptr<const VRNRB_ReadSnapshot> values;
 };
