@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/iterators.h"
 #include "platform/rb/nocase_string.h"
-#include "platform/rb/store.h"
 #include "repository_info/repository_names.h"
 #include "text/secret_name.h"
 
@@ -205,15 +203,7 @@ std::string ExtractedText(const Ini& ini) {
 
 Ini ExtractRepositories(const VRNRBKey& root) {
   Ini ini;
-  // The values of all repositories in one statement (the caller's read
-  // transaction keeps it one state with the walk over the keys), each
-  // key's in store order.
-  std::unordered_map<int64_t, std::vector<std::pair<std::string, VRNRBValue>>> values_of;
-  root.GetConnection().Store().ChildValues(
-      root.GetNodeId(), [&](int64_t node, VRNRBStore::Value&& value) {
-        if (value.ns != VRNRBNs::Values) return;  // a key's values are its plain ones
-        values_of[node].emplace_back(std::move(value.name), std::move(value.value));
-      });
+  // Each repository's key as the walk gives it, without a lookup by name.
   VRNRBConstKeyIterator it;
   root.SearchSubKey(it, "(key=*)", false, {});
   for (; it != VRNRBConstKeyIterator::EndIterator; ++it) {
@@ -222,8 +212,9 @@ Ini ExtractRepositories(const VRNRBKey& root) {
     CheckIniText("the repository " + key_name, key_name, IniText::kSection);
     Trace("Reading " + key_name + " repository");
     ini.InsertNewGroup(key_name);
-    for (const auto& [name, value] : values_of[it->GetNodeId()]) {
-      const std::string text = value.ToString();
+    for (VRNRBConstValueIterator v(*it, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
+      const std::string& name = v->first;
+      const std::string text = v->second.ToString();
       std::string converted = ConvertAttributeName(name);
       CheckIniText("the value " + converted + " of " + key_name, converted, IniText::kKey);
       CheckIniText("the value " + converted + " of " + key_name, text, IniText::kValue);

@@ -36,8 +36,7 @@ void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console);
 // group per repository, one key per value (its name converted, its text
 // form as value). A name or text that the ini format cannot hold (a
 // control byte but tab, or "=" or a leading ";" in a value name) throws
-// VRNError. The keys and their values are read by two statements: inside a
-// read transaction of root's connection they show one state of the store.
+// VRNError.
 Ini ExtractRepositories(const VRNRBKey& root);
 
 // The extracted document as file text: groups and keys in the order they
