@@ -8,6 +8,7 @@
 #include "platform/osl/file_system.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/key.h"
+#include "platform/rb/store.h"
 #include "repository_info/repository_names.h"
 #include "repository_info/repository_store.h"
 
@@ -82,12 +83,20 @@ void VRNBuildRepositoryInfo::BuildRepositoryInfo() {
   Connect(false);
   VRNConnection& connection = GetConnection();
   VRNRBTransaction load(connection, VRNRBTransaction::Kind::kWrite);
-  VRNRBRootKey root(repinfo::kRootKey, connection);
-  repinfo::LoadRepositories(ini, root, std::cout);
-  // The console lines are the load's report: when they cannot be written
-  // (a full disk, a closed pipe) the load fails and is rolled back.
-  std::cout.flush();
-  if (!std::cout) VRN_THROW("Cannot write to standard output; nothing is loaded", 0, 12);
+  {
+    // Each store call brackets its writes with a savepoint of its own, so
+    // that a failed call leaves nothing behind; here any failure rolls back
+    // the whole load anyway, so one scope around it stands for all of them
+    // and spares a savepoint and its release per call.
+    VRNRBStore::WriteScope writes(connection.Store());
+    VRNRBRootKey root(repinfo::kRootKey, connection);
+    repinfo::LoadRepositories(ini, root, std::cout);
+    // The console lines are the load's report: when they cannot be written
+    // (a full disk, a closed pipe) the load fails and is rolled back.
+    std::cout.flush();
+    if (!std::cout) VRN_THROW("Cannot write to standard output; nothing is loaded", 0, 12);
+    writes.Done();
+  }
   load.Commit();
 }
 

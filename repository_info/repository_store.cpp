@@ -1,6 +1,9 @@
 #include "repository_info/repository_store.h"
 
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/osl/ini.h"
@@ -8,6 +11,7 @@
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/iterators.h"
+#include "platform/rb/nocase_string.h"
 #include "repository_info/repository_names.h"
 #include "text/secret_name.h"
 
@@ -99,22 +103,41 @@ void WriteGroup(const IniGroup& group, int position, VRNRBKey& root, const Ini& 
   }
 }
 
+using NameSet = std::unordered_set<VRNNoCaseString, VRNNoCaseStringHash>;
+
+// A template's values, read once for all the repositories it completes
+// (the completion writes only to the repositories).
+struct TemplateValues {
+  explicit TemplateValues(const VRNRBKey& templ) {
+    for (VRNRBConstValueIterator v(templ, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
+      values.emplace_back(v->first, v->second);
+      names.insert(VRNNoCaseString(v->first));
+    }
+  }
+  std::vector<std::pair<std::string, VRNRBValue>> values;  // in store order
+  NameSet names;                                            // as the store compares them
+};
+
 // Deletes the values the template lacks (but the repository's name), then
-// copies in the template's values the repository lacks.
-void CompleteFromTemplate(VRNRBKey& key, const VRNRBKey& templ) {
+// copies in the template's values the repository lacks. The repository's
+// names are those of its walk less the deleted ones.
+void CompleteFromTemplate(VRNRBKey& key, const TemplateValues& templ) {
   std::vector<std::string> doomed;
+  NameSet present;
   for (VRNRBConstValueIterator v(key, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
     const std::string& name = v->first;
-    if (!templ.HasValue(name) && !IsRepositoryName(name)) doomed.push_back(name);
+    present.insert(VRNNoCaseString(name));
+    if (!templ.names.count(VRNNoCaseString(name)) && !IsRepositoryName(name)) doomed.push_back(name);
   }
   for (const std::string& name : doomed) {
     CheckOpen(key);
     key.DeleteValue(name, VRNRBValue());
+    present.erase(VRNNoCaseString(name));
   }
-  for (VRNRBConstValueIterator v(templ, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
-    if (key.HasValue(v->first)) continue;
+  for (const auto& [name, value] : templ.values) {
+    if (present.count(VRNNoCaseString(name))) continue;
     CheckOpen(key);
-    key.SetValue(v->first, v->second);
+    key.SetValue(name, value);
   }
 }
 
@@ -123,8 +146,9 @@ void CompleteFromTemplates(const Ini& ini, VRNRBKey& root) {
   const bool has_ksv = ini.isGroupExist(kKsvRepDefault);
   if (!has_v && !has_ksv) return;
   // Only the templates the file names are opened: both were just written.
-  VRNRBKey v_template = has_v ? root.GetSubkey(kVRepDefault) : VRNRBKey();
-  VRNRBKey ksv_template = has_ksv ? root.GetSubkey(kKsvRepDefault) : VRNRBKey();
+  std::optional<TemplateValues> v_template, ksv_template;
+  if (has_v) v_template.emplace(root.GetSubkey(kVRepDefault));
+  if (has_ksv) ksv_template.emplace(root.GetSubkey(kKsvRepDefault));
   VRNRBConstKeyIterator it;
   root.SearchSubKey(it, "(key=*)", false, {});
   for (; it != VRNRBConstKeyIterator::EndIterator; ++it) {
@@ -132,9 +156,9 @@ void CompleteFromTemplates(const Ini& ini, VRNRBKey& root) {
     if (IsTemplateOrCommon(name)) continue;
     VRNRBKey key = *it;
     if (has_v && IsOfKind(name, kVRep)) {
-      CompleteFromTemplate(key, v_template);
+      CompleteFromTemplate(key, *v_template);
     } else if (has_ksv && IsOfKind(name, kKsvRep)) {
-      CompleteFromTemplate(key, ksv_template);
+      CompleteFromTemplate(key, *ksv_template);
     }
   }
 }
@@ -168,10 +192,10 @@ void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console) {
 std::string ExtractedText(const Ini& ini) {
   std::string out;
   for (const IniGroup& group : ini) {
-    if (!out.empty()) out += "\n";
-    out += "[" + group.name + "]\n";
+    if (!out.empty()) out += '\n';
+    out.append("[").append(group.name).append("]\n");
     for (const std::string& key : ini.GetKeyNamesInOrder(group.name)) {
-      out += key + " = " + group.keys.find(key)->second + "\n";
+      out.append(key).append(" = ").append(group.keys.find(key)->second).append("\n");
     }
   }
   return out;
@@ -179,14 +203,17 @@ std::string ExtractedText(const Ini& ini) {
 
 Ini ExtractRepositories(const VRNRBKey& root) {
   Ini ini;
-  for (const std::string& key_name : SubkeyNames(root)) {
+  // Each repository's key as the walk gives it, without a lookup by name.
+  VRNRBConstKeyIterator it;
+  root.SearchSubKey(it, "(key=*)", false, {});
+  for (; it != VRNRBConstKeyIterator::EndIterator; ++it) {
+    const std::string key_name = it->GetKeyName();
     if (IsTemplateOrCommon(key_name)) continue;
     CheckIniText("the repository " + key_name, key_name, IniText::kSection);
     Trace("Reading " + key_name + " repository");
     ini.InsertNewGroup(key_name);
-    VRNRBKey key = root.GetSubkey(key_name);
-    for (VRNRBConstValueIterator v(key, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
-      const std::string name = v->first;
+    for (VRNRBConstValueIterator v(*it, "*"); v != VRNRBConstValueIterator::EndIterator; ++v) {
+      const std::string& name = v->first;
       const std::string text = v->second.ToString();
       std::string converted = ConvertAttributeName(name);
       CheckIniText("the value " + converted + " of " + key_name, converted, IniText::kKey);

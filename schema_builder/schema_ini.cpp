@@ -11,6 +11,7 @@
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/key.h"
+#include "platform/rb/store.h"
 #include "platform/validator/validator_factory.h"
 #include "text/secret_name.h"
 
@@ -142,6 +143,11 @@ void BuildSchema(CSchemaIni& schema_ini, VRNConnection& connection) {
   VRNRBTransaction build(connection, VRNRBTransaction::Kind::kWrite);
   schema_ini.SetTransaction(&build);
   try {
+    // Each store call brackets its writes with a savepoint of its own, so
+    // that a failed call leaves nothing behind; here any failure rolls back
+    // the whole build anyway, so one scope around the walk stands for all
+    // of them and spares a savepoint and its release per call.
+    VRNRBStore::WriteScope writes(connection.Store());
     VRNRBRootKey root(kSchemaRootKey, connection);
     if (schema_ini.IsUpdate()) {
       if (!root.HasSubkey(type) || !root.GetSubkey(type).HasSubkey(type)) {
@@ -163,6 +169,7 @@ void BuildSchema(CSchemaIni& schema_ini, VRNConnection& connection) {
     SetSchemaProperties(schema_ini, schema, vrn_ini::kRoot);
     schema_ini.LeaveSection();
     schema_ini.CheckWritable();
+    writes.Done();
     build.Commit();
   } catch (...) {
     schema_ini.SetTransaction(nullptr);

@@ -90,11 +90,11 @@ gen_rows() {
 }
 
 # The ini the extraction writes after the automatic update (keys in name
-# order; display names are not extracted).
+# order; display names are extracted as properties).
 gen_extract() {
   awk -v items="$1" 'BEGIN {
     per = items / 100
-    printf "[root]\nname = main\nproperties = \nschema_type = bench\nupdate = "
+    printf "[root]\ndisplay-name = Bench\nname = main\nproperties = display-name\nschema_type = bench\nupdate = "
     for (f = 0; f < 100; f++) printf "%sf%03d", (f ? "," : ""), f
     print "\nversion = 3502"
     for (f = 0; f < 100; f++) {
@@ -105,7 +105,7 @@ gen_extract() {
         it = f * per + i
         printf "\n[f%03d/item%06d]\n__attributes__ = a0,a1,a2,a3,a4,a5,a6,a7,a8,a9\n", f, it
         for (a = 0; a < 10; a++) printf "a%d = value %d of item %d\n", a, a, it
-        printf "helpid = help%d\nitemtype = __item__\nproperties = helpid\n", it
+        printf "display-name = Item %d\nhelpid = help%d\nitemtype = __item__\nproperties = display-name,helpid\n", it, it
       }
     }
   }'

@@ -1,7 +1,7 @@
 #include "build_tool/build_lib/auto_update.h"
 
-#include <map>
 #include <ostream>
+#include <unordered_map>
 
 #include "platform/osl/log.h"
 
@@ -9,22 +9,37 @@ namespace {
 
 void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
 
-// The sub-schemas of one type by name (one read for all of them).
-using SubSchemaMap = std::map<VRNNoCaseString, VRNRB_Schema>;
+// The sub-schemas of one type (one read for all of them), in store order
+// and by name; the names lead into the list, whose elements stay where
+// they are when the whole is moved.
+struct SubSchemaMap {
+  SubSchemaMap() = default;
+  SubSchemaMap(const SubSchemaMap&) = delete;  // a copy's names would lead into this list
+  SubSchemaMap& operator=(const SubSchemaMap&) = delete;
+  SubSchemaMap(SubSchemaMap&&) = default;
 
-SubSchemaMap SubSchemas(const VRNRB_Schema& schema, const std::string& type,
-                        VRNRB_SchemaList* in_order = nullptr) {
-  VRNRB_SchemaList list;
-  schema.GetSubSchemas(type, list);
+  VRNRB_SchemaList in_order;
+  std::unordered_map<VRNNoCaseString, const VRNRB_Schema*, VRNNoCaseStringHash> by_name;
+
+  const VRNRB_Schema* Find(const std::string& name) const {
+    auto found = by_name.find(VRNNoCaseString(name));
+    return found == by_name.end() ? nullptr : found->second;
+  }
+  const VRNRB_Schema& At(const std::string& name) const { return *by_name.at(VRNNoCaseString(name)); }
+};
+
+SubSchemaMap SubSchemas(const VRNRB_Schema& schema, const std::string& type) {
   SubSchemaMap out;
-  for (const VRNRB_Schema& sub : list) out.emplace(sub.GetName(), sub);
-  if (in_order) *in_order = std::move(list);
+  schema.GetSubSchemas(type, out.in_order);
+  out.by_name.reserve(out.in_order.size());
+  for (const VRNRB_Schema& sub : out.in_order) out.by_name.emplace(sub.GetName(), &sub);
   return out;
 }
 
 VRNSubSchemaNames NamesOf(const SubSchemaMap& map) {
   VRNSubSchemaNames names;
-  for (const auto& entry : map) names.insert(entry.first);
+  names.reserve(map.by_name.size());
+  for (const auto& entry : map.by_name) names.insert(entry.first);
   return names;
 }
 
@@ -32,6 +47,8 @@ VRNSubSchemaNames NamesOf(const SubSchemaMap& map) {
 // "class-id", that the target lacks or holds with another value.
 VRNRBValueMap PropertiesToCopy(const VRNRB_Schema& schema, const VRNRB_NodeView& target) {
   VRNRBValueMap properties = schema.GetProperties();
+  // Nothing to copy: the target's own need not be read.
+  if (properties.empty()) return properties;
   VRNRBValueMap present = target.GetProperties();
   if (present.count(VRNNoCaseString("class-id"))) properties.erase(VRNNoCaseString("display-name"));
   for (auto it = properties.begin(); it != properties.end();) {
@@ -51,14 +68,14 @@ void CheckItems(VRNRB_ConfigurationFolder& folder, const SubSchemaMap& item_sche
                 bool skip_without_schema) {
   for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {
     VRNRB_ConfigurationItem item = *it;
-    auto schema = item_schemas.find(VRNNoCaseString(item.GetName()));
-    if (schema == item_schemas.end()) {
+    const VRNRB_Schema* schema = item_schemas.Find(item.GetName());
+    if (!schema) {
       // Only a Class folder keeps items without a schema; they are left as
       // they are.
       if (skip_without_schema) Log("No schema for item " + item.GetName() + ", left as it is");
       continue;
     }
-    CheckItem(item, schema->second);
+    CheckItem(item, *schema);
   }
 }
 
@@ -132,9 +149,9 @@ void AddMissingAttribute(VRNRB_ConfigurationItem& item, const VRNRB_Schema& sub_
   const std::string name = sub_schema.GetName();
   if (present.count(VRNNoCaseString(name))) return;
   Log("Add attribute " + name);
-  item.SetAttribute(name, sub_schema.HasProperty("default-value")
-                              ? sub_schema.GetProperty("default-value")
-                              : VRNRBValue(std::string()));
+  VRNRBValue value{std::string()};
+  sub_schema.FindProperty("default-value", &value);
+  item.SetAttribute(name, value);
   present.insert(VRNNoCaseString(name));
 }
 
@@ -155,8 +172,7 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
   Log("Checking dir " + folder_name);
   CopyFolderSchemaProperties(schema, folder);
 
-  VRNRB_SchemaList item_order;
-  const SubSchemaMap item_schemas = SubSchemas(schema, VRNRB_SchemaType::ItemSchema, &item_order);
+  const SubSchemaMap item_schemas = SubSchemas(schema, VRNRB_SchemaType::ItemSchema);
   const VRNSubSchemaNames item_names = NamesOf(item_schemas);
   {
     CollectItemsWithoutSchema collect(item_names, folder_name);
@@ -169,13 +185,11 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
     for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {
       present.insert(VRNNoCaseString(it->GetName()));
     }
-    for (const VRNRB_Schema& sub : item_order) AddMissingItem(folder, sub, present);
+    for (const VRNRB_Schema& sub : item_schemas.in_order) AddMissingItem(folder, sub, present);
   }
 
-  VRNRB_SchemaList directory_order, class_order;
-  const SubSchemaMap directory_schemas =
-      SubSchemas(schema, VRNRB_SchemaType::DirectorySchema, &directory_order);
-  const SubSchemaMap class_schemas = SubSchemas(schema, VRNRB_SchemaType::ClassSchema, &class_order);
+  const SubSchemaMap directory_schemas = SubSchemas(schema, VRNRB_SchemaType::DirectorySchema);
+  const SubSchemaMap class_schemas = SubSchemas(schema, VRNRB_SchemaType::ClassSchema);
   {
     const VRNSubSchemaNames directory_names = NamesOf(directory_schemas);
     const VRNSubSchemaNames class_names = NamesOf(class_schemas);
@@ -192,14 +206,14 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
     for (VRNRB_ConfigurationFolder& sub : folders) {
       present.insert(VRNNoCaseString(sub.GetName()));
       if (sub.GetType() == VRNRB_ConfigurationFolderType::Folder) {
-        CheckDirectory(sub, directory_schemas.at(VRNNoCaseString(sub.GetName())));
+        CheckDirectory(sub, directory_schemas.At(sub.GetName()));
       } else {
-        CheckClass(sub, class_schemas.at(VRNNoCaseString(sub.GetName())));
+        CheckClass(sub, class_schemas.At(sub.GetName()));
       }
     }
   }
-  for (const VRNRB_Schema& sub : directory_order) AddMissingFolder(folder, sub, present);
-  for (const VRNRB_Schema& sub : class_order) AddMissingFolder(folder, sub, present);
+  for (const VRNRB_Schema& sub : directory_schemas.in_order) AddMissingFolder(folder, sub, present);
+  for (const VRNRB_Schema& sub : class_schemas.in_order) AddMissingFolder(folder, sub, present);
 }
 
 void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
@@ -212,9 +226,7 @@ void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema) {
   const std::string item_name = item.GetName();
   Log("Checking item " + item_name);
   CopyItemSchemaProperties(schema, item);
-  VRNRB_SchemaList attribute_order;
-  const SubSchemaMap attribute_schemas =
-      SubSchemas(schema, VRNRB_SchemaType::AttributeSchema, &attribute_order);
+  const SubSchemaMap attribute_schemas = SubSchemas(schema, VRNRB_SchemaType::AttributeSchema);
   const VRNSubSchemaNames attribute_names = NamesOf(attribute_schemas);
   VRNSubSchemaNames present;
   CollectAttributesWithoutSchema collect(attribute_names, item_name);
@@ -226,5 +238,5 @@ void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema) {
     RemoveAttribute(item, name);
     present.erase(VRNNoCaseString(name));
   }
-  for (const VRNRB_Schema& sub : attribute_order) AddMissingAttribute(item, sub, present);
+  for (const VRNRB_Schema& sub : attribute_schemas.in_order) AddMissingAttribute(item, sub, present);
 }

@@ -21,8 +21,8 @@
 // Every step writes one log line; nothing is caught here.
 #pragma once
 
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rb/configuration.h"
@@ -39,7 +39,7 @@ void CopyFolderSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationF
 void CopyItemSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationItem& item);
 
 // The names of a parent's sub-schemas of one type, read once.
-using VRNSubSchemaNames = std::set<VRNNoCaseString>;
+using VRNSubSchemaNames = std::unordered_set<VRNNoCaseString, VRNNoCaseStringHash>;
 
 // Collect first, delete afterwards: each object notes the names of the
 // children that the parent's schema has no sub-schema for, logging

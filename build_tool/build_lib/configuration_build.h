@@ -25,6 +25,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xml_doc/xml_doc.h"
@@ -82,7 +83,7 @@ class VRNConfigurationBuild {
   // A folder's schema and its item schemas by name, read at once.
   struct FolderSchemas {
     VRNRB_Schema folder;
-    std::map<VRNNoCaseString, VRNRB_Schema> items;
+    std::unordered_map<VRNNoCaseString, VRNRB_Schema, VRNNoCaseStringHash> items;
   };
   // By the configuration folder's key names; emptied when a build starts
   // and when the walk deletes a child (a folder made again under the same

@@ -1,7 +1,8 @@
 #include "build_tool/build_lib/configuration_extractor.h"
 
 #include <ostream>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "config_utility/build_names.h"
 #include "config_utility/ini_routines.h"
@@ -11,12 +12,27 @@
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/key_path.h"
+#include "platform/rb/nocase_string.h"
 #include "platform/toolkit/path.h"
 #include "text/secret_name.h"
 
 namespace {
 
 void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
+
+// The record "<what> <name>=<value> of <owner>" of one property or
+// attribute (the value as ShownValue shows it), made in one piece: an
+// extraction writes one per value.
+void LogValue(std::string_view what, const std::string& name, const std::string& text,
+              std::string_view owner) {
+  const std::string shown = ShownValue(name, text);
+  std::string line;
+  line.reserve(what.size() + name.size() + shown.size() + owner.size() + 6);
+  line.append(what).append(" ").append(name).append("=").append(shown).append(" of ").append(owner);
+  Log(line);
+}
+
+using NameSet = std::unordered_set<VRNNoCaseString, VRNNoCaseStringHash>;
 
 std::string Join(const std::vector<std::string>& names) {
   std::string out;
@@ -232,9 +248,10 @@ std::vector<std::string> CConfigurationExtractor::ExtractProperties(const std::s
                                                                     const std::string& version,
                                                                     Ini& ini) {
   const bool item = dynamic_cast<const VRNRB_ConfigurationItem*>(&object) != nullptr;
-  const std::string owner = (item ? "item " : "folder ") + object.GetName();
+  const std::string object_name = object.GetName();
+  const std::string owner = (item ? "item " : "folder ") + object_name;
   std::vector<std::string> names;
-  std::set<VRNNoCaseString> written;
+  NameSet written;
   for (const auto& [stored_name, value] : object.GetProperties()) {
     std::string name = stored_name.str();
     if (IsSkippedProperty(name)) continue;
@@ -245,7 +262,7 @@ std::vector<std::string> CConfigurationExtractor::ExtractProperties(const std::s
       Refuse("the property \"" + name + "\" of " + owner +
              ": two properties of it would share this one ini key");
     }
-    Log("Property " + name + "=" + ShownValue(name, text) + " of " + object.GetName());
+    LogValue("Property", name, text, object_name);
     names.push_back(name);
     ini.SetKeyValue(section, name, text);
   }
@@ -256,10 +273,10 @@ std::vector<std::string> CConfigurationExtractor::ExtractProperties(const std::s
 void CConfigurationExtractor::ExtractItemAttributes(
     const std::string& section, const VRNRB_ConfigurationItem& item,
     const std::vector<std::string>& property_names) {
-  std::set<VRNNoCaseString> properties(property_names.begin(), property_names.end());
+  NameSet properties(property_names.begin(), property_names.end());
   const std::string owner = "item " + item.GetName();
   std::vector<std::string> names;
-  std::set<VRNNoCaseString> written;
+  NameSet written;
   for (auto it = item.AttributeBegin(); it != item.AttributeEnd(); ++it) {
     std::string name = it->GetName();
     std::string text = it->GetValue().ToString();
@@ -275,7 +292,7 @@ void CConfigurationExtractor::ExtractItemAttributes(
       Refuse("the attribute \"" + name + "\" of " + owner +
              ": two attributes of it would share this one ini key");
     }
-    Log("Attribute " + name + "=" + ShownValue(name, text) + " of item " + item.GetName());
+    LogValue("Attribute", name, text, owner);
     names.push_back(name);
     ini_.SetKeyValue(section, name, text);
   }

@@ -34,7 +34,8 @@ TEST_F(ExtractorTest, AnExtractedIniBuildsTheSameConfigurationInAFreshStore) {
   ASSERT_EQ(::stat(first.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(connection_.InTransaction());
-  // Secret values never reach the log.
+  // A record per value; secret values never reach the log.
+  EXPECT_EQ(log.CountContaining("Property class-id=reportsvc of main"), 1u);
   EXPECT_EQ(log.CountContaining("Attribute smtp-password=***** of item general"), 1u);
   for (const LogRecord& record : log.Records()) {
     EXPECT_EQ(record.text.find("s3cret"), std::string::npos) << record.text;

@@ -1,7 +1,7 @@
 #include "build_tool/build_lib/configuration_update.h"
 
 #include <ostream>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "config_utility/build_names.h"
@@ -24,7 +24,8 @@ std::vector<std::string> SectionList(const Ini& ini, const std::string& section,
                                      const std::string& key) {
   std::vector<std::string> entries;
   GetKeyValueList(ini, section, key, entries);
-  std::set<VRNNoCaseString> seen;
+  std::unordered_set<VRNNoCaseString, VRNNoCaseStringHash> seen;
+  seen.reserve(entries.size());
   std::vector<std::string> out;
   out.reserve(entries.size());
   for (std::string& entry : entries) {
@@ -43,8 +44,8 @@ std::string Where(const std::string& section, const std::string& key) {
 // value never lets the update overwrite what users set.
 int64_t UpdateDuringMigration(const VRNRB_Schema& schema) {
   static const std::string kName = "update-during-migration";
-  if (!schema.HasProperty(kName)) return 1;
-  const VRNRBValue value = schema.GetProperty(kName);
+  VRNRBValue value;
+  if (!schema.FindProperty(kName, &value)) return 1;
   const std::string text = value.ToString();
   if (text.find_first_not_of(" \t") == std::string::npos) return 1;
   try {
@@ -306,15 +307,17 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
   }
   Log("Add attribute " + name + " to updatelist.xml");
   const VRNRB_Schema& attribute_schema = schema->second;
-  std::string display_name = attribute_schema.HasProperty("display-name")
-                                 ? attribute_schema.GetProperty("display-name").ToString()
-                                 : name;
-  std::string computer_name =
-      root_.HasProperty("zq-host") ? root_.GetProperty("zq-host").ToString() : "";
+  // Each property is read in one lookup, with its default when absent.
+  auto property = [](const VRNRB_NodeView& object, const std::string& key,
+                     const std::string& absent) {
+    VRNRBValue found;
+    return object.FindProperty(key, &found) ? found.ToString() : absent;
+  };
+  std::string display_name = property(attribute_schema, "display-name", name);
+  std::string computer_name = property(root_, "zq-host", "");
   // The file the extractor writes for this configuration: "class-id" names
   // it where the root has one, the schema type otherwise.
-  std::string file_type =
-      root_.HasProperty("class-id") ? root_.GetProperty("class-id").ToString() : schema_type_;
+  std::string file_type = property(root_, "class-id", schema_type_);
   try {
     AddUpdateListEntry(*update_list_, name, display_name, text, server.ToString(), computer_name,
                        file_type + "_" + root_.GetName() + ".ini", section_);
@@ -337,8 +340,9 @@ std::optional<VRNRB_ConfigurationFolder> FindFolder(const VRNRB_ConfigurationFol
   TokenizeText(path, parts, "/");
   VRNRB_ConfigurationFolder current = folder;
   for (const std::string& part : parts) {
-    if (!current.HasConfigurationFolder(part)) return std::nullopt;
-    current = current.GetConfigurationFolder(part);
+    std::optional<VRNRB_ConfigurationFolder> sub = current.FindConfigurationFolder(part);
+    if (!sub) return std::nullopt;
+    current = std::move(*sub);
   }
   return current;
 }
@@ -349,8 +353,8 @@ std::optional<VRNRB_ConfigurationItem> FindItem(const VRNRB_ConfigurationFolder&
   std::string folder_path = slash == std::string::npos ? "" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::optional<VRNRB_ConfigurationFolder> parent = FindFolder(folder, folder_path);
-  if (!parent || name.empty() || !parent->HasConfigurationItem(name)) return std::nullopt;
-  return parent->GetConfigurationItem(name);
+  if (!parent || name.empty()) return std::nullopt;
+  return parent->FindConfigurationItem(name);
 }
 
 void AddUpdateListEntry(CXmlDoc& list, const std::string& name, const std::string& display_name,

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/osl/file_system.h"
 #include "platform/osl/strings.h"
@@ -234,12 +234,15 @@ std::string Ini::GetKeyValue(std::string_view group, std::string_view key,
 void Ini::SetKeyValue(std::string_view group, std::string_view key,
                       std::string_view value) {
   IniGroup& g = FindOrAdd(group);
-  auto it = g.keys.find(key);
-  if (it == g.keys.end()) {
-    g.keys.emplace(std::string(key), std::string(value));
+  // One search: where the key is, or where it goes.
+  auto it = g.keys.lower_bound(key);
+  if (it == g.keys.end() || cmp_nocase(it->first, key) != 0) {
+    g.keys.emplace_hint(it, std::string(key), std::string(value));
+    // Writers set several keys a group: room for a few at once.
+    if (g.key_order.empty()) g.key_order.reserve(8);
     g.key_order.emplace_back(key);
   } else {
-    it->second = std::string(value);
+    it->second.assign(value);
   }
 }
 
@@ -286,13 +289,22 @@ const IniKeyMap* Ini::GetGroupProperty(std::string_view group) const {
 }
 
 std::string Ini::ToText() const {
+  // The text's size first, so that it is written into one allocation of
+  // its size instead of growing by doubling (a document of a whole
+  // configuration is megabytes).
+  size_t size = 0;
+  for (const auto& g : groups_) {
+    size += g.name.size() + 4;  // "[", "]\n" and the blank line before it
+    for (const auto& [k, v] : g.keys) size += k.size() + v.size() + 4;  // " = ", "\n"
+  }
   std::string out;
+  out.reserve(size);
   bool first = true;
   for (const auto& g : groups_) {
-    if (!first) out += "\n";
+    if (!first) out += '\n';
     first = false;
-    out += "[" + g.name + "]\n";
-    for (const auto& [k, v] : g.keys) out += k + " = " + v + "\n";
+    out.append("[").append(g.name).append("]\n");
+    for (const auto& [k, v] : g.keys) out.append(k).append(" = ").append(v).append("\n");
   }
   return out;
 }
@@ -314,13 +326,18 @@ std::vector<std::string> Ini::GetKeyNamesInOrder(std::string_view group) const {
   const IniGroup* g = Find(group);
   if (!g) return names;
   names.reserve(g->keys.size());
-  std::set<std::string_view, NoCaseLess> seen;
+  // A key is itself (its entry in the map) however it was spelt in the
+  // order list, so entries are told apart by address.
+  std::unordered_set<const std::string*> seen;
+  seen.reserve(g->keys.size());
   for (const std::string& k : g->key_order) {
     auto it = g->keys.find(k);
-    if (it != g->keys.end() && seen.insert(it->first).second) names.push_back(it->first);
+    if (it != g->keys.end() && seen.insert(&it->first).second) names.push_back(it->first);
   }
-  for (const auto& entry : g->keys) {
-    if (seen.insert(entry.first).second) names.push_back(entry.first);
+  if (names.size() < g->keys.size()) {
+    for (const auto& entry : g->keys) {
+      if (seen.insert(&entry.first).second) names.push_back(entry.first);
+    }
   }
   return names;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/osl/strings.h"
@@ -99,7 +100,9 @@ class Ini {
 
   std::string path_;
   std::list<IniGroup> groups_;
-  std::map<std::string, IniGroupIterator, NoCaseLess> index_;
+  // Each group by its name (a view of the name the group holds), so that
+  // a lookup costs the same in a document of ten groups and of a million.
+  std::unordered_map<std::string_view, IniGroupIterator, NoCaseHash, NoCaseEqual> index_;
   // The group FindOrAdd found or added last (nullptr: none); cleared
   // whenever groups are dropped, copied or moved.
   IniGroup* last_ = nullptr;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,36 @@ TEST(Ini, LoadAddOverridesAndCopiesAreIndependent) {
   EXPECT_EQ(ini.GetGroupProperty("none"), nullptr);
   std::remove(a.c_str());
   std::remove(b.c_str());
+}
+
+TEST(Ini, FindsEveryGroupWithoutRegardToCaseAcrossMovesAndErasures) {
+  // Many groups with a long common prefix, as a configuration's sections
+  // have; the index holds views of the names the groups keep.
+  auto name = [](int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "items/Item%05d", i);
+    return std::string(text);
+  };
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  Ini ini;
+  for (int i = 0; i < 2000; ++i) ini.SetKeyValue(name(i), "k", std::to_string(i));
+  Ini moved(std::move(ini));
+  Ini assigned;
+  assigned.SetKeyValue("old", "k", "v");
+  assigned = std::move(moved);
+  for (int i = 0; i < 2000; i += 2) assigned.EraseGroup(upper(name(i)));
+  for (int i = 0; i < 2000; i += 4) assigned.SetKeyValue(name(i), "k", "again");
+  EXPECT_EQ(assigned.GroupCount(), 1500u);
+  EXPECT_FALSE(assigned.isGroupExist("old"));
+  for (int i = 0; i < 2000; ++i) {
+    const std::string want = i % 4 == 0 ? "again" : i % 2 == 0 ? "" : std::to_string(i);
+    ASSERT_EQ(assigned.GetKeyValue(upper(name(i)), "K"), want) << name(i);
+  }
+  // An added group comes after the groups that stayed.
+  EXPECT_EQ(assigned.GetGroupNames().back(), name(1996));
 }
 
 TEST(Ini, ListsKeysInTheOrderTheyFirstAppeared) {

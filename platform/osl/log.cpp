@@ -97,6 +97,11 @@ void FormatRecord(int severity, std::string_view source, std::string_view text,
 void AppendOneLine(std::string& out, std::string_view text) {
   size_t from = out.size();
   out += text;
+  // Most parts hold no line break: two fast scans find that out.
+  if (text.empty()) return;
+  if (!std::memchr(text.data(), '\n', text.size()) && !std::memchr(text.data(), '\r', text.size())) {
+    return;
+  }
   for (size_t i = from; i < out.size(); ++i) {
     if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
   }

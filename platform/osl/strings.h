@@ -29,6 +29,23 @@ struct NoCaseLess {
   }
 };
 
+// Hash and equality for unordered containers keyed without regard to
+// case: names equal under cmp_nocase hash alike.
+struct NoCaseHash {
+  size_t operator()(std::string_view text) const {
+    // FNV-1a over the lower-cased bytes.
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : text) {
+      char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      hash = (hash ^ static_cast<unsigned char>(lower)) * 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+  }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return StrCmpI(a, b); }
+};
+
 // Without the blanks and tabs at both ends and a carriage return at the
 // end: the trimming of ini lines.
 std::string_view TrimIniSpace(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "platform/rb/key_path.h"
 #include "platform/rb/rb_error.h"
+#include "platform/rb/read_snapshot.h"
 #include "platform/rb/store.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool FindKind(const VRNRBKey& key, const std::string& name, bool folder, VRNRBSt
   VRNRBStore::Node node;
   if (!key.GetConnection().Store().FindChild(key.GetNodeId(), name, &node)) return false;
   bool match = folder ? IsFolderKind(node.kind) : node.kind == VRNRBKind::Item;
-  if (match && out) *out = node;
+  if (match && out) *out = std::move(node);
   return match;
 }
 
@@ -61,22 +62,25 @@ VRNRB_Schema VRNRB_ConfigurationItem::GetSchema() const {
 }
 
 VRNRBValue VRNRB_ConfigurationItem::GetProperty(const std::string& name) const {
-  if (StrCmpI(name, "__display_name__") && !HasProperty(name)) return VRNRBValue(GetName());
-  return VRNRB_NodeView::GetProperty(name);
+  VRNRBValue value;
+  if (FindProperty(name, &value)) return value;
+  if (StrCmpI(name, "__display_name__")) return VRNRBValue(GetName());
+  return VRNRB_NodeView::GetProperty(name);  // the error of a missing property
 }
 
 VRNRB_Attribute VRNRB_ConfigurationItem::GetAttribute(const std::string& name) const {
   if (!key_.IsValid()) VRNRB_THROW("the item names no store key");
-  VRNRBStore::Value value;
-  if (!key_.GetConnection().Store().GetValue(key_.GetNodeId(), VRNRBNs::Attributes, name, &value)) {
+  std::string stored_name;
+  VRNRBValue value;
+  if (!FindNsValue(VRNRBNs::Attributes, name, &stored_name, &value)) {
     VRNRB_THROW("item " + key_.GetKeyPath() + " has no attribute \"" + name + "\"");
   }
-  return VRNRB_Attribute(value.name, value.value);
+  return VRNRB_Attribute(std::move(stored_name), std::move(value));
 }
 
 bool VRNRB_ConfigurationItem::HasAttribute(const std::string& name) const {
   if (!key_.IsValid()) VRNRB_THROW("the item names no store key");
-  return key_.GetConnection().Store().GetValue(key_.GetNodeId(), VRNRBNs::Attributes, name, nullptr);
+  return FindNsValue(VRNRBNs::Attributes, name, nullptr, nullptr);
 }
 
 void VRNRB_ConfigurationItem::SetAttribute(const std::string& name, const VRNRBValue& value) {
@@ -162,10 +166,95 @@ void VRNRB_ConfigurationFolder::DeleteConfigurationFolder(const std::string& nam
 void VRNRB_ConfigurationFolder::GetConfigurationFolders(VRNRB_ConfigurationFolderList& out) const {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
   out.clear();
+  if (std::shared_ptr<const VRNRB_FolderRead> read = ChildrenRead(nullptr)) {
+    for (size_t i = 0; i < read->children.size(); ++i) {
+      const VRNRBStore::Node& node = read->children[i];
+      if (!IsFolderKind(node.kind)) continue;
+      VRNRB_ConfigurationFolder& sub = out.emplace_back(ChildKey(key_, node), SubPlace(*place_, node));
+      sub.SetSnapshot(read->values, read->ranges[i].first, read->ranges[i].second);
+    }
+    return;
+  }
   for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
     if (!IsFolderKind(node.kind)) continue;
     out.emplace_back(ChildKey(key_, node), SubPlace(*place_, node));
   }
+}
+
+std::shared_ptr<const VRNRB_FolderRead> VRNRB_ConfigurationFolder::ChildrenRead(
+    VRNRB_FolderRead* items) const {
+  VRNRBStore& store = key_.GetConnection().Store();
+  const uint64_t epoch = VRNRB_ReadSnapshot::ReadEpoch(store);
+  if (epoch == 0) return nullptr;
+  if (!items && children_read_ && children_read_->epoch == epoch) return children_read_;
+  std::vector<VRNRBStore::Node> children = store.Children(key_.GetNodeId());
+  // Each child goes to the items' part or to the others', with the index
+  // of its range there.
+  auto others = std::make_shared<VRNRB_FolderRead>();
+  VRNRB_FolderRead item_part;
+  auto other_values = std::make_shared<VRNRB_ReadSnapshot>();
+  auto item_values = std::make_shared<VRNRB_ReadSnapshot>();
+  others->epoch = item_part.epoch = other_values->epoch = item_values->epoch = epoch;
+  std::vector<std::pair<VRNRB_FolderRead*, size_t>> place;
+  place.reserve(children.size());
+  for (VRNRBStore::Node& node : children) {
+    VRNRB_FolderRead& part = node.kind == VRNRBKind::Item ? item_part : *others;
+    place.emplace_back(&part, part.children.size());
+    part.children.push_back(std::move(node));
+  }
+  others->ranges.assign(others->children.size(), {0, 0});
+  item_part.ranges.assign(item_part.children.size(), {0, 0});
+  auto values_of = [&](const VRNRB_FolderRead* part) -> std::vector<VRNRBStore::Value>& {
+    return part == &item_part ? item_values->values : other_values->values;
+  };
+  auto id_of = [&](size_t i) { return place[i].first->children[place[i].second].id; };
+  auto start = [&](size_t i) {
+    const size_t at = values_of(place[i].first).size();
+    place[i].first->ranges[place[i].second] = {at, at};
+  };
+  // The values come child by child in the children's order. A value of a
+  // child that is not the current one or one after it (children of equal
+  // seq, which the two statements may order apart) leaves the walk to
+  // read the store.
+  size_t child = 0;
+  bool aligned = true;
+  if (!place.empty()) start(0);
+  store.ChildValues(key_.GetNodeId(), [&](int64_t node, VRNRBStore::Value&& value) {
+    if (!aligned) return;
+    while (child < place.size() && id_of(child) != node) {
+      if (++child < place.size()) start(child);
+    }
+    if (child == place.size()) {
+      aligned = false;
+      return;
+    }
+    std::vector<VRNRBStore::Value>& values = values_of(place[child].first);
+    values.push_back(std::move(value));
+    place[child].first->ranges[place[child].second].second = values.size();
+  });
+  if (!aligned) return nullptr;
+  for (++child; child < place.size(); ++child) start(child);
+  others->values = std::move(other_values);
+  children_read_ = others;
+  if (items) {
+    item_part.values = std::move(item_values);
+    *items = std::move(item_part);
+  }
+  return others;
+}
+
+std::optional<VRNRB_ConfigurationFolder> VRNRB_ConfigurationFolder::FindConfigurationFolder(
+    const std::string& name) const {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, true, &node)) return std::nullopt;
+  return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
+}
+
+std::optional<VRNRB_ConfigurationItem> VRNRB_ConfigurationFolder::FindConfigurationItem(
+    const std::string& name) const {
+  VRNRBStore::Node node;
+  if (!FindKind(key_, name, false, &node)) return std::nullopt;
+  return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
 }
 
 bool VRNRB_ConfigurationFolder::HasConfigurationItem(const std::string& name) const {
@@ -210,8 +299,17 @@ void VRNRB_ConfigurationFolder::DeleteConfigurationItem(const std::string& name)
 
 VRNRB_ConfigurationItemIterator VRNRB_ConfigurationFolder::ItemBegin() const {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
-  std::vector<VRNRBStore::Node> children = key_.GetConnection().Store().Children(key_.GetNodeId());
   std::vector<VRNRB_ConfigurationItem> items;
+  VRNRB_FolderRead read;
+  if (ChildrenRead(&read)) {
+    items.reserve(read.children.size());
+    for (size_t i = 0; i < read.children.size(); ++i) {
+      VRNRB_ConfigurationItem& item = items.emplace_back(ChildKey(key_, read.children[i]), place_);
+      item.SetSnapshot(read.values, read.ranges[i].first, read.ranges[i].second);
+    }
+    return VRNRB_ConfigurationItemIterator(std::move(items));
+  }
+  std::vector<VRNRBStore::Node> children = key_.GetConnection().Store().Children(key_.GetNodeId());
   items.reserve(children.size());
   for (VRNRBStore::Node& node : children) {
     if (node.kind == VRNRBKind::Item) items.emplace_back(ChildKey(key_, node), place_);

@@ -8,6 +8,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rb/component_id.h"
@@ -15,6 +16,8 @@
 #include "platform/rb/node_view.h"
 #include "platform/rb/schema.h"
 #include "platform/rb/snapshot_iterator.h"
+
+struct VRNRB_FolderRead;
 
 // Folder types; the texts are the configuration-ini item types.
 struct VRNRB_ConfigurationFolderType {
@@ -80,6 +83,9 @@ class VRNRB_ConfigurationItem : public VRNRB_NodeView {
   VRNRB_AttributeIterator AttributeEnd() const { return VRNRB_AttributeIterator(); }
 
  private:
+  // The folder's walk gives its items what it read (node_view.h).
+  friend class VRNRB_ConfigurationFolder;
+
   std::shared_ptr<const VRNRB_ConfigurationPlace> place_;
 };
 
@@ -106,9 +112,15 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
   void DeleteConfigurationFolder(const std::string& name);
   // The sub-folders in store order (the list is replaced).
   void GetConfigurationFolders(VRNRB_ConfigurationFolderList& out) const;
+  // The sub-folder of that name in one lookup; none when the folder has
+  // none (as HasConfigurationFolder, then GetConfigurationFolder).
+  std::optional<VRNRB_ConfigurationFolder> FindConfigurationFolder(const std::string& name) const;
 
   bool HasConfigurationItem(const std::string& name) const;
   VRNRB_ConfigurationItem GetConfigurationItem(const std::string& name) const;
+  // The item of that name in one lookup; none when the folder has none
+  // (as HasConfigurationItem, then GetConfigurationItem).
+  std::optional<VRNRB_ConfigurationItem> FindConfigurationItem(const std::string& name) const;
   // An existing item of that name is opened; a sub-folder of it throws.
   VRNRB_ConfigurationItem CreateConfigurationItem(const std::string& name);
   void DeleteConfigurationItem(const std::string& name);
@@ -118,8 +130,18 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
 
  protected:
   VRNRB_ConfigurationFolder() = default;
+  // Inside a read transaction: the children and their values in two
+  // statements, so that the walks over the items and the sub-folders, and
+  // what the views they give read, ask the store nothing more
+  // (read_snapshot.h). The items go to *items (when given); the other
+  // children are kept by the folder while the transaction lasts, and
+  // taken from there by a later call that needs no items. Null outside
+  // one.
+  std::shared_ptr<const VRNRB_FolderRead> ChildrenRead(VRNRB_FolderRead* items) const;
+
   std::shared_ptr<const VRNRB_ConfigurationPlace> place_ =
       std::make_shared<const VRNRB_ConfigurationPlace>();
+  mutable std::shared_ptr<const VRNRB_FolderRead> children_read_;
 };
 
 // The configuration at the id's key path

@@ -145,3 +145,93 @@ TEST_F(ConfigurationTest, SchemasFollowTheFolderPath) {
   EXPECT_THROW(configuration.CreateConfigurationFolder("__dir__", "unknown").GetSchema(),
                VRNRBexception);
 }
+
+TEST_F(ConfigurationTest, FindsGiveTheChildOrPropertyOfThatKindOrNone) {
+  VRNRB_Configuration configuration =
+      VRNRB_Configurations(connection_).CreateConfiguration(VRNRB_ConfigurationData("qx", "m"));
+  configuration.CreateConfigurationFolder("__class__", "printers").SetProperty("k", VRNRBValue("v"));
+  configuration.CreateConfigurationItem("server").SetProperty("Display-Name", VRNRBValue("S"));
+
+  std::optional<VRNRB_ConfigurationFolder> folder = configuration.FindConfigurationFolder("PRINTERS");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->GetName(), "printers");
+  EXPECT_EQ(folder->GetType(), VRNRB_ConfigurationFolderType::Class);
+  EXPECT_EQ(folder->GetSchema().GetType(), VRNRB_SchemaType::ClassSchema) << "its place is a step down";
+  std::optional<VRNRB_ConfigurationItem> item = configuration.FindConfigurationItem("Server");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetName(), "server");
+  // A child of the other kind, or none at all, is not found.
+  EXPECT_FALSE(configuration.FindConfigurationFolder("server"));
+  EXPECT_FALSE(configuration.FindConfigurationItem("printers"));
+  EXPECT_FALSE(configuration.FindConfigurationItem("none"));
+
+  VRNRBValue value("default");
+  EXPECT_FALSE(item->FindProperty("none", &value));
+  EXPECT_EQ(value.ToString(), "default") << "left as it was";
+  EXPECT_TRUE(item->FindProperty("display-name", &value));
+  EXPECT_EQ(value.ToString(), "S");
+  EXPECT_TRUE(folder->FindProperty("K", nullptr));
+  EXPECT_THROW(VRNRB_Schema().FindProperty("k", &value), VRNRBexception) << "an empty view";
+}
+
+// Inside a read transaction a folder's walks read the children's values
+// at once; what the items and sub-folders then answer is what the store
+// holds for that transaction, and once it ends, what the store holds now.
+TEST_F(ConfigurationTest, AWalkInsideAReadAnswersAsTheStoreDoesAndNoLonger) {
+  VRNRB_Configuration configuration =
+      VRNRB_Configurations(connection_).CreateConfiguration(VRNRB_ConfigurationData("qx", "m"));
+  for (const char* name : {"one", "two"}) {
+    VRNRB_ConfigurationItem item = configuration.CreateConfigurationItem(name);
+    item.SetProperty("Display-Name", VRNRBValue(std::string("D ") + name));
+    item.SetAttribute("Host", VRNRBValue(std::string("h-") + name));
+    item.SetAttribute("port", VRNRBValue("1"));
+  }
+  configuration.CreateConfigurationItem("bare");
+  configuration.CreateConfigurationFolder("__dir__", "general").SetProperty("k", VRNRBValue("v"));
+  VRNConnection other = VRNConnection::OpenStore(connection_.GetStorePath());
+  VRNRB_Configuration elsewhere(configuration.GetComponentID(), other);
+
+  std::vector<VRNRB_ConfigurationItem> items;
+  VRNRB_ConfigurationFolderList folders;
+  {
+    VRNRBTransaction read(connection_, VRNRBTransaction::Kind::kRead);
+    for (auto it = configuration.ItemBegin(); it != configuration.ItemEnd(); ++it) items.push_back(*it);
+    configuration.GetConfigurationFolders(folders);
+    // Another session's write after the walk is not part of this read.
+    elsewhere.GetConfigurationItem("one").SetAttribute("host", VRNRBValue("changed"));
+    ASSERT_EQ(items.size(), 3u);
+    const VRNRB_ConfigurationItem& one = items[0];
+    EXPECT_EQ(one.GetAttribute("HOST").GetName(), "Host") << "its first spelling";
+    EXPECT_EQ(one.GetAttribute("host").GetValue().ToString(), "h-one");
+    EXPECT_TRUE(one.HasAttribute("PORT"));
+    EXPECT_FALSE(one.HasAttribute("display-name")) << "a property is not an attribute";
+    EXPECT_FALSE(one.HasProperty("host"));
+    EXPECT_EQ(one.GetProperty("display-name").ToString(), "D one");
+    VRNRBValueMap properties = one.GetProperties();
+    ASSERT_EQ(properties.size(), 1u);
+    EXPECT_EQ(properties.begin()->first, "Display-Name");
+    std::vector<std::string> attributes;
+    for (auto it = items[1].AttributeBegin(); it != items[1].AttributeEnd(); ++it) {
+      attributes.push_back(it->GetName() + "=" + it->GetValue().ToString());
+    }
+    EXPECT_EQ(attributes, (std::vector<std::string>{"Host=h-two", "port=1"}));
+    EXPECT_TRUE(items[2].GetProperties().empty());
+    EXPECT_EQ(items[2].GetProperty("__display_name__").ToString(), "bare");
+    EXPECT_THROW(items[2].GetAttribute("host"), VRNRBexception);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders.front().GetProperty("K").ToString(), "v");
+  }
+  // The read is over: the views read the store again.
+  EXPECT_EQ(items[0].GetAttribute("host").GetValue().ToString(), "changed");
+  items[1].SetAttribute("port", VRNRBValue("2"));
+  EXPECT_EQ(items[1].GetAttribute("port").GetValue().ToString(), "2");
+  folders.front().SetProperty("k", VRNRBValue("w"));
+  EXPECT_EQ(folders.front().GetProperty("k").ToString(), "w");
+  // Inside the session's write transaction a walk's views see each write.
+  VRNRBTransaction write(connection_, VRNRBTransaction::Kind::kWrite);
+  VRNRB_ConfigurationItem first = *configuration.ItemBegin();
+  first.SetAttribute("port", VRNRBValue("3"));
+  EXPECT_EQ(first.GetAttribute("port").GetValue().ToString(), "3");
+  first.DeleteProperty("display-name");
+  EXPECT_FALSE(first.HasProperty("display-name"));
+}

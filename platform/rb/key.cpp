@@ -42,12 +42,27 @@ const std::vector<std::string>& VRNRBKey::NoNames() {
 
 VRNRBKey VRNRBKeyAccess::Child(const VRNRBKey& parent, int64_t id, const std::string& name,
                                std::string kind) {
-  const std::vector<std::string>& above = parent.GetNames();
+  VRNRBKey child(parent.GetConnection());
+  child.id_ = id;
+  parent.GetNames();  // the parent's list, made once for all its children
+  child.above_ = parent.names_;
+  child.own_name_ = name;
+  child.kind_ = std::move(kind);
+  // Made from a node just read (or written): its kind is current.
+  if (child.connection_.IsConnected()) child.kind_epoch_ = child.connection_.Store().KindEpoch();
+  return child;
+}
+
+const std::vector<std::string>& VRNRBKey::GetNames() const {
+  if (names_) return *names_;
+  if (id_ == 0) return NoNames();
   std::vector<std::string> names;
-  names.reserve(above.size() + 1);
-  names.assign(above.begin(), above.end());
-  names.push_back(name);
-  return VRNRBKey(parent.GetConnection(), id, std::move(names), std::move(kind));
+  const size_t above = above_ ? above_->size() : 0;
+  names.reserve(above + 1);
+  if (above_) names.assign(above_->begin(), above_->end());
+  names.push_back(own_name_);
+  names_ = std::make_shared<const std::vector<std::string>>(std::move(names));
+  return *names_;
 }
 
 VRNRBKey VRNRBKey::GetSubkey(const std::string& name) const {
@@ -110,14 +125,16 @@ void VRNRBKey::ChangeKey(const std::string& path) {
   }
   id_ = id;
   names_ = std::make_shared<const std::vector<std::string>>(std::move(names));
+  above_.reset();
+  own_name_.clear();
   kind_ = std::move(kind);
   kind_epoch_ = store.KindEpoch();
 }
 
 std::string VRNRBKey::GetKeyName() const {
   Check();
-  const std::vector<std::string>& names = GetNames();
-  return names.empty() ? std::string() : names.back();
+  if (!names_) return own_name_;
+  return names_->empty() ? std::string() : names_->back();
 }
 
 std::string VRNRBKey::GetKeyPath() const {

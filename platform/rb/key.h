@@ -80,7 +80,7 @@ class VRNRBKey {
   const VRNConnection& GetConnection() const { return connection_; }
   int64_t GetNodeId() const { return id_; }
   // The names from the root key down to this key.
-  const std::vector<std::string>& GetNames() const { return names_ ? *names_ : NoNames(); }
+  const std::vector<std::string>& GetNames() const;
 
   friend bool operator==(const VRNRBKey& a, const VRNRBKey& b) {
     return a.id_ == b.id_ && a.connection_ == b.connection_;
@@ -99,7 +99,12 @@ class VRNRBKey {
   VRNConnection connection_;
   int64_t id_ = 0;
   // Shared by the copies of a key: lists and maps of keys copy them often.
-  std::shared_ptr<const std::vector<std::string>> names_;
+  // A child key made from its parent holds the parent's list (shared by
+  // all its siblings) and its own name, and makes its own list only when
+  // it is asked for: a walk over thousands of items seldom asks.
+  mutable std::shared_ptr<const std::vector<std::string>> names_;
+  std::shared_ptr<const std::vector<std::string>> above_;
+  std::string own_name_;
   mutable std::string kind_;
   // The store's kind epoch when kind_ was read (0: not known current).
   mutable uint64_t kind_epoch_ = 0;

@@ -31,3 +31,9 @@ class VRNNoCaseString : public std::string {
     return cmp_nocase(a, b) < 0;
   }
 };
+
+// For unordered sets and maps keyed by VRNNoCaseString: names equal
+// without regard to case hash alike.
+struct VRNNoCaseStringHash {
+  size_t operator()(const VRNNoCaseString& text) const { return NoCaseHash()(text); }
+};

@@ -656,6 +656,17 @@ std::vector<VRNRBStore::Value> VRNRBStore::Values(int64_t node, int ns) {
   return values;
 }
 
+void VRNRBStore::ChildValues(int64_t parent,
+                             const std::function<void(int64_t node, Value&& value)>& each) {
+  // Ordered by the two walk indexes as they are read (n.id makes the
+  // children's order one SQLite need not sort).
+  Statement s(*this,
+              "SELECT v.node, v.ns, v.name, v.type, v.data FROM node n JOIN value v ON v.node = n.id "
+              "WHERE n.parent = ?1 ORDER BY n.seq, n.id, v.seq");
+  s.Bind(1, parent);
+  while (s.Step()) each(s.Int(0), Value{static_cast<int>(s.Int(1)), s.Text(2), ReadValue(s, 3)});
+}
+
 void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value) {
   CheckWritable();
   CheckName(name);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,6 +111,12 @@ class VRNRBStore {
   // BeginTransaction.
   bool BeginRead();
   void EndRead(bool opened);
+  // True inside a read opened outside the session's transaction and
+  // outside every write call: until it ends, the session writes nothing
+  // and every read gives what the same read gave before.
+  bool InReadOnlyRead() const {
+    return read_depth_ > 0 && !in_transaction_ && scope_depth_ == 0 && !doomed_;
+  }
 
   // Copies what the write-ahead log holds into the store file (a passive
   // checkpoint: it waits for no one). Nothing while a transaction is open;
@@ -151,6 +158,11 @@ class VRNRBStore {
   // Values. ns -1 in Values() walks every name space in one seq order.
   bool GetValue(int64_t node, int ns, std::string_view name, Value* out);
   std::vector<Value> Values(int64_t node, int ns);
+  // The values (every name space) of all children of a node in one
+  // statement, each handed to `each` with its child's id as it is read:
+  // the children in seq order, the values of each in seq order, a child
+  // without values not at all.
+  void ChildValues(int64_t parent, const std::function<void(int64_t node, Value&& value)>& each);
   // Adds the value, or replaces it in place (its first spelling stays).
   void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
   bool DeleteValue(int64_t node, int ns, std::string_view name);

@@ -533,3 +533,34 @@ TEST(StoreTest, AKeyReadsTheKindTheNodeHasNow) {
     EXPECT_EQ(key.GetKind(), VRNRBKind::Class);
   }
 }
+
+// The values of all children in one statement: child by child in seq
+// order, each child's in seq order, children without values left out.
+TEST(StoreTest, ChildValuesComeChildByChildInStoreOrder) {
+  VrnTempDir dir;
+  VRNConnection connection = VrnMakeStore(dir.File("store.db"));
+  VRNRBStore& store = connection.Store();
+  VRNRBKey parent = VRNRBRootKey("repository", connection).CreateSubkey("p");
+  const int64_t b = store.CreateChild(parent.GetNodeId(), "b", VRNRBKind::Item).id;
+  const int64_t empty = store.CreateChild(parent.GetNodeId(), "empty", VRNRBKind::Folder).id;
+  const int64_t a = store.CreateChild(parent.GetNodeId(), "a", VRNRBKind::Key).id;
+  store.SetValue(a, VRNRBNs::Values, "z", VRNRBValue("1"));
+  store.SetValue(b, VRNRBNs::Attributes, "y", VRNRBValue("2"));
+  store.SetValue(a, VRNRBNs::Attributes, "x", VRNRBValue(std::vector<std::string>{"3", "4"}));
+  store.SetValue(b, VRNRBNs::Values, "w", VRNRBValue("5"));
+  store.SetValue(b, VRNRBNs::Attributes, "Y", VRNRBValue("6"));  // replaced in its place
+  store.SetValue(store.CreateChild(a, "deeper", VRNRBKind::Key).id, VRNRBNs::Values, "v",
+                 VRNRBValue("7"));  // a grandchild's: not among them
+  std::vector<std::string> rows;
+  store.ChildValues(parent.GetNodeId(), [&](int64_t node, VRNRBStore::Value&& value) {
+    rows.push_back(std::string(node == a ? "a" : node == b ? "b" : node == empty ? "empty" : "?") +
+                   " " + std::to_string(value.ns) + " " + value.name + "=" +
+                   VRNRBValue::JoinList(value.value.GetType() == VRNRBValue::Type::List
+                                            ? value.value.GetList()
+                                            : std::vector<std::string>{value.value.ToString()}));
+  });
+  EXPECT_EQ(rows, (std::vector<std::string>{"b 1 y=6", "b 0 w=5", "a 0 z=1", "a 1 x=3,4"}));
+  rows.clear();
+  store.ChildValues(empty, [&](int64_t, VRNRBStore::Value&&) { rows.push_back("?"); });
+  EXPECT_TRUE(rows.empty());
+}
