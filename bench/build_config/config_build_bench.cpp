@@ -13,14 +13,14 @@
 
 #include "build_tool/build_lib/configuration_build.h"
 #include "build_tool/build_lib/configuration_extractor.h"
-#include "config_utility/build_heap.h"
+#include "platform/osl/batch_heap.h"
 #include "platform/osl/ini.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/connection.h"
 
 int main(int argc, char** argv) {
   // The heap as the build tool keeps it.
-  VrnKeepHeapForTheRun();
+  VrnUseBatchHeap();
   try {
     std::string mode = argc > 2 ? argv[1] : "";
     if (mode == "new" && argc == 4) {
