@@ -13,7 +13,7 @@
 #include "platform/osl/message.h"
 #include "platform/rb/store.h"
 #include "platform/rb/test_support.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 #include "settings/attribute_file.h"
 #include "settings/languages.h"
 #include "settings/settings_access.h"

@@ -12,7 +12,7 @@
 #include "config_sync/strict_mode.h"
 #include "platform/osl/message.h"
 #include "platform/rb/test_support.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 
 inline const char kQuillexComponentId[] = "/ZTL_Software/vrnkel/Config/configurations/qx/qxmain";
 

@@ -12,7 +12,7 @@
 #include "platform/rb/iterators.h"
 #include "platform/rb/rb.h"
 #include "platform/rb/test_support.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 #include "settings/attribute.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/store.h"
 #include "platform/rb/test_support.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 #include "platform/validator/validators.h"
 
 namespace {

@@ -12,7 +12,7 @@ if [ -f "$top/scripts/demo_road.sh" ]; then
   exec bash "$top/scripts/demo_road.sh" "$bdir" "$work"
 fi
 cp -r "$top/examples/installation/." "$work/"
-vrn_cs="$bdir/platform/rb/vrn_cs/vrn-cs"
+vrn_cs="$bdir/vrn_cs/vrn-cs"
 "$vrn_cs" init "$work/store.db"
 "$vrn_cs" load "$work/store.db" "$work/seed.cs"
 echo "== The seeded store ($work/store.db):"

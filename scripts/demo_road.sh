@@ -15,7 +15,7 @@ bdir=$(cd "$1" && pwd)
 mkdir -p "$2"
 work=$(cd "$2" && pwd)
 
-vrn_cs="$bdir/platform/rb/vrn_cs/vrn-cs"
+vrn_cs="$bdir/vrn_cs/vrn-cs"
 init="$bdir/initialization/ztl-vrn-qx-initialization"
 export_cmd="$bdir/export_config/ztl-vrn-qx-exportconfig"
 

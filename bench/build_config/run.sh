@@ -21,7 +21,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
-cs=$bdir/platform/rb/vrn_cs/vrn-cs
+cs=$bdir/vrn_cs/vrn-cs
 bench=$bdir/bench/build_config/config_build_bench
 for p in "$cs" "$bench"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit 1; }; done
 runs=${VRN_BENCH_RUNS:-5}

@@ -13,7 +13,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
-cs=$bdir/platform/rb/vrn_cs/vrn-cs
+cs=$bdir/vrn_cs/vrn-cs
 export_program=$bdir/export_config/ztl-vrn-qx-exportconfig
 for p in "$cs" "$export_program"; do
   [ -x "$p" ] || { echo "build the programs first ($p missing)"; exit 1; }

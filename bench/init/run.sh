@@ -12,7 +12,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
-cs=$bdir/platform/rb/vrn_cs/vrn-cs
+cs=$bdir/vrn_cs/vrn-cs
 init=$bdir/initialization/ztl-vrn-qx-initialization
 for p in "$cs" "$init"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit 1; }; done
 command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed"; exit 1; }

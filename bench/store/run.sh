@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build}
-cs=$bdir/platform/rb/vrn_cs/vrn-cs
+cs=$bdir/vrn_cs/vrn-cs
 [ -x "$cs" ] || { echo "build vrn-cs first ($cs missing)"; exit 1; }
 command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed"; exit 1; }
 runs=${VRN_BENCH_RUNS:-5}

@@ -13,7 +13,7 @@
 #include "build_tool/build_lib/configuration_build.h"
 #include "platform/osl/ini.h"
 #include "platform/rb/test_support.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 
 inline std::string BuildTestDataPath(const std::string& name) {
   return std::string(VRN_SOURCE_ROOT) + "/build_tool/build_lib/testdata/" + name;

@@ -17,7 +17,7 @@
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/store.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 
 namespace {
 

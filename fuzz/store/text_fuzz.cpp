@@ -13,7 +13,7 @@
 #include "fuzz/scratch_file.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/store.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 
 namespace {
 std::shared_ptr<VRNRBStore> OpenScratchStore() {

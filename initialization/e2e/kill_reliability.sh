@@ -11,7 +11,7 @@ iterations=${1:-50}
 settings=${2:-50000}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bdir=${VRN_BUILD_DIR:-$top/_build}
-cs=$bdir/platform/rb/vrn_cs/vrn-cs
+cs=$bdir/vrn_cs/vrn-cs
 init=$bdir/initialization/ztl-vrn-qx-initialization
 for p in "$cs" "$init"; do [ -x "$p" ] || { echo "build first ($p missing)"; exit 1; }; done
 work=$(mktemp -d)

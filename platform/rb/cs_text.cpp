@@ -1,4 +1,4 @@
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 
 #include <sys/stat.h>
 

@@ -17,7 +17,7 @@
 #include "platform/rb/connection.h"
 #include "platform/rb/key_path.h"
 #include "platform/rb/store.h"
-#include "platform/rb/vrn_cs/cs_text.h"
+#include "platform/rb/cs_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 namespace {
 
 const std::string kSeed = std::string(VRN_SOURCE_ROOT) + "/examples/installation/seed.cs";
-const std::string kGolden = std::string(VRN_SOURCE_ROOT) + "/platform/rb/vrn_cs/testdata/seed.dump";
+const std::string kGolden = std::string(VRN_SOURCE_ROOT) + "/vrn_cs/testdata/seed.dump";
 
 VrnRunResult Cs(const std::vector<std::string>& args) { return VrnRun(VRN_CS_PROGRAM, args); }
 
