@@ -2,6 +2,7 @@
 
 #include "config_utility/ini_routines.h"
 #include "platform/osl/strings.h"
+#include "platform/osl/utf8.h"
 
 namespace repinfo {
 
@@ -27,14 +28,9 @@ void ReplaceFirst(std::string& text, std::string_view from, std::string_view to)
 // one byte where the text is not UTF-8 there.
 size_t FirstCharLength(std::string_view text) {
   if (text.empty()) return 0;
-  unsigned char lead = static_cast<unsigned char>(text[0]);
-  size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                  : (lead & 0xF8) == 0xF0 ? 4 : 1;
-  if (length > text.size()) return 1;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
+  char32_t code;
+  const size_t length = DecodeUtf8(text, 0, code);
+  return length ? length : 1;
 }
 
 }  // namespace

@@ -2,37 +2,18 @@
 
 #include <cstdint>
 
+#include "platform/osl/utf8.h"
+
 namespace {
 
 // Length of the valid UTF-8 sequence at text[i] that encodes a character
 // XML allows, 0 when there is none.
 size_t ValidSequence(std::string_view text, size_t i, char32_t& code) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b = byte(i);
-  size_t need;
-  char32_t c;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 2;
-    c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 3;
-    c = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 4;
-    c = b & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + need > text.size()) return 0;
-  for (size_t k = 1; k < need; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  // No overlong forms, no surrogates, nothing past U+10FFFF, no U+FFFE/FFFF.
-  if ((need == 3 && c < 0x800) || (need == 4 && c < 0x10000)) return 0;
-  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || c == 0xFFFE || c == 0xFFFF) return 0;
+  char32_t c = 0;
+  const size_t length = DecodeUtf8(text, i, c);
+  if (length == 0 || c == 0xFFFE || c == 0xFFFF) return 0;
   code = c;
-  return need;
+  return length;
 }
 
 }  // namespace

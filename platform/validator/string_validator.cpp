@@ -1,5 +1,6 @@
 #include "platform/validator/string_validator.h"
 
+#include "platform/osl/utf8.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/validator/validator_factory.h"
 
@@ -55,35 +56,12 @@ void StringValidator::RejectValue(const std::string& key, const std::string& why
 
 bool DecodeUtf8(std::string_view text, std::u32string& out) {
   out.clear();
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
+  for (size_t i = 0; i < text.size();) {
     char32_t c;
-    int extra;
-    char32_t min;
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F; extra = 1; min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F; extra = 2; min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07; extra = 3; min = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i <= static_cast<size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char t = static_cast<unsigned char>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    const size_t length = ::DecodeUtf8(text, i, c);
+    if (length == 0) return false;
     out.push_back(c);
-    i += extra + 1;
+    i += length;
   }
   return true;
 }
