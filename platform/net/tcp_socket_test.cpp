@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/temp_dir.h"
+#include "test_support/test_support.h"
+
 TEST(TcpSocket, LoopbackRoundTripWithLargeSendAndOrderlyClose) {
   os_tcp_socket server;
   ASSERT_TRUE(server.listen_loopback(0));
@@ -128,12 +131,9 @@ TEST(HostLookup, HostsFileTextGivesTheFirstLineNamingTheHost) {
 TEST(HostLookup, FilesOnlyModeConnectsByHostsFileNamesAndTellsUnknownOnes) {
   os_tcp_socket server;
   ASSERT_TRUE(server.listen_loopback(0));
-  char path[] = "/tmp/net-hosts-XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string hosts = "127.0.0.1 qx-here.test\n";
-  ASSERT_EQ(write(fd, hosts.data(), hosts.size()), static_cast<ssize_t>(hosts.size()));
-  close(fd);
+  VrnTempDir dir;
+  const std::string path = dir.File("hosts");
+  VrnWriteFile(path, "127.0.0.1 qx-here.test\n");
   os_set_host_lookup(os_host_lookup::files_only, path);
   std::thread peer([&] { os_tcp_socket conn = server.accept(); });
   os_tcp_socket client;
@@ -143,5 +143,4 @@ TEST(HostLookup, FilesOnlyModeConnectsByHostsFileNamesAndTellsUnknownOnes) {
   EXPECT_FALSE(unknown.connect("qx-elsewhere.test", server.local_port()));
   EXPECT_TRUE(os_is_host_not_found(unknown.last_error())) << unknown.last_error();
   os_set_host_lookup(os_host_lookup::system);
-  unlink(path);
 }
