@@ -189,7 +189,7 @@ void VRNBuild::CheckInputFiles() {
   } else if (HasOption(kUpdate)) {
     add_list(kUpdate);
     if (HasOption(kProduct) && GetOptionValue(kProduct) == "vrnhpn" && HasOption(kUpdateHpnIni)) {
-      VrnLoadTemplateFile(kUpdateHpnIni, GetOptionValue(kUpdateHpnIni));
+      VrnLoadTemplateFile(kUpdateHpnIni, GetOptionValue(kUpdateHpnIni), false);
     }
     const std::string list = GetOptionValue(GetUpdateListOptionName());
     if (HasOption(kCheck) && !list.empty() && os_file_system::exists(list)) {
