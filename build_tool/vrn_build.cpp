@@ -103,6 +103,17 @@ void VRNBuild::ReadVariables() {
     if (eq == std::string::npos) continue;
     std::string variable = value.substr(0, eq);
     std::string text = value.substr(eq + 1);
+    // A variable's text reaches the store through the templates; with a
+    // control byte it would be stored and then refused by every
+    // extraction, as a template line with one is refused when read.
+    if (HasControlByte(variable)) {
+      VRN_THROW("The name of a variable argument holds a control byte (only tab is allowed)", 0, 12);
+    }
+    if (HasControlByte(text)) {
+      VRN_THROW("The value of the variable " + variable +
+                    " holds a control byte (only tab is allowed)",
+                0, 12);
+    }
     // The value of a password or secret variable never reaches the log.
     log << (variable + "=" + ShownValue(variable, text))
         << std::flush;

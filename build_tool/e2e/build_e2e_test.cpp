@@ -567,6 +567,8 @@ TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
       {{second, "-info=" + inst.File("info_cr.ini")},
        "Cannot read the ini file " + inst.File("info_cr.ini") +
            ": line 3: the value of \"computer-name\" holds a control byte (only tab is allowed)"},
+      {{second, "AdminPassword=x\rS3cr3t"},
+       "The value of the variable AdminPassword holds a control byte (only tab is allowed)"},
       {{second, "-hpn=" + inst.File("hpn_esc.ini")},
        "Cannot read the ini file " + inst.File("hpn_esc.ini") +
            ": line 2: the value of \"security_type\" holds a control byte (only tab is allowed)"},
