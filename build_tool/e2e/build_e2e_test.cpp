@@ -548,6 +548,8 @@ TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
   VrnWriteFile(inst.File("second.ini"), "[root]\nschema_type = reports\nname = second\n");
   VrnWriteFile(inst.File("edition.ini"), "; the edition\n[desktop]\nsecurity_type = none\n");
   VrnWriteFile(inst.File("list.xml"), "not xml");
+  // An edition ini that the -hpn step could not read.
+  fs::create_directories(inst.HpnDir() + "/taken.ini");
   // Values that every later reader would refuse or read back otherwise.
   VrnWriteFile(inst.File("info_cr.ini"), "[comp]\nproduct = p\ncomputer-name = lo\rS3cr3t\n");
   VrnWriteFile(inst.File("hpn_esc.ini"), "[desktop]\nsecurity_type = no\x1bS3cr3t\n");
@@ -567,6 +569,10 @@ TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
       {{second, "-info=" + inst.File("info_cr.ini")},
        "Cannot read the ini file " + inst.File("info_cr.ini") +
            ": line 3: the value of \"computer-name\" holds a control byte (only tab is allowed)"},
+      {{second, "-hpn=" + ExampleFile("build_tool/hpn.ini"), "-application=a/b"},
+       "Invalid application name for the edition ini: a/b"},
+      {{second, "-hpn=" + ExampleFile("build_tool/hpn.ini"), "-application=taken"},
+       inst.HpnDir() + "/taken.ini"},
       {{second, "AdminPassword=x\rS3cr3t"},
        "The value of the variable AdminPassword holds a control byte (only tab is allowed)"},
       {{second, "-hpn=" + inst.File("hpn_esc.ini")},
@@ -587,6 +593,17 @@ TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
     EXPECT_EQ(VrnReadFile(inst.File("edition.ini")), "; the edition\n[desktop]\nsecurity_type = none\n");
     EXPECT_FALSE(fs::exists(inst.HpnDir() + "/vrn_hpn.ini"));
   }
+  // The folder of the edition ini is gone.
+  fs::remove_all(inst.HpnDir());
+  VrnRunResult no_folder = inst.Build({second, "-hpn=" + ExampleFile("build_tool/hpn.ini")});
+  EXPECT_EQ(no_folder.exit_code, 1);
+  EXPECT_NE(no_folder.err.find("Cannot write the edition ini " + inst.HpnDir() +
+                               "/vrn_hpn.ini: its folder " + inst.HpnDir() + " does not exist"),
+            std::string::npos)
+      << no_folder.err;
+  EXPECT_EQ(inst.Dump(), before);
+  fs::create_directories(inst.HpnDir());
+
   // Put right, the same command runs.
   VrnWriteFile(missing, "[desktop]\nsecurity_type = none\n");
   VrnRunResult fixed = inst.Build({second, "-hpn=" + missing});
