@@ -142,8 +142,8 @@ int VRNConfigurationUtility::RunUtility(int argc, char** argv, const std::string
 }
 
 bool VRNConfigurationUtility::OutputWritten() {
-  // Output that did not reach standard output (a full disk, a closed
-  // pipe) is a failed run, as it is for the other programs.
+  // Output that did not reach standard output (a full file system, a
+  // device that takes nothing) is a failed run, as in the other programs.
   out_->flush();
   if (*out_) return true;
   out_->clear();
