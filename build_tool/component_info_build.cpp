@@ -12,11 +12,18 @@
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 
-Ini VrnLoadTemplateFile(const std::string& option, const std::string& path) {
+Ini VrnLoadTemplateFile(const std::string& option, const std::string& path,
+                        bool refuse_control_bytes) {
   if (path.empty()) {
     throw VRNError("Parameter " + option + " names no file", 0, 12, VRNBuild::kErrorSource, 0);
   }
-  return Ini(path, false);  // a file that cannot be read throws
+  // A value with a control byte would be stored (or written into the
+  // edition ini) and then refused, or read back otherwise, by every later
+  // reader: such a template is refused naming the file, line and key.
+  Ini templ;
+  if (refuse_control_bytes) templ.RefuseControlBytes();
+  templ.Load(path, false);  // a file that cannot be read throws
+  return templ;
 }
 
 namespace {
@@ -194,7 +201,7 @@ void VRNBuild::SetDesktopSecurityType() {
     return;
   }
   const std::string path = GetOptionValue(kUpdateHpnIni);
-  Ini edition = VrnLoadTemplateFile(kUpdateHpnIni, path);
+  Ini edition = VrnLoadTemplateFile(kUpdateHpnIni, path, false);
   if (!edition.isGroupExist("desktop")) return;
   // The file is changed in its one line, so that its comments, blank
   // lines and order stay as they are.

@@ -7,6 +7,7 @@
 #include "platform/osl/strings.h"
 #include "xml_doc/xml_doc.h"
 #include "platform/osl/file_system.h"
+#include "platform/osl/hpn_ini.h"
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/component_id.h"
@@ -103,6 +104,17 @@ void VRNBuild::ReadVariables() {
     if (eq == std::string::npos) continue;
     std::string variable = value.substr(0, eq);
     std::string text = value.substr(eq + 1);
+    // A variable's text reaches the store through the templates; with a
+    // control byte it would be stored and then refused by every
+    // extraction, as a template line with one is refused when read.
+    if (HasControlByte(variable)) {
+      VRN_THROW("The name of a variable argument holds a control byte (only tab is allowed)", 0, 12);
+    }
+    if (HasControlByte(text)) {
+      VRN_THROW("The value of the variable " + variable +
+                    " holds a control byte (only tab is allowed)",
+                0, 12);
+    }
     // The value of a password or secret variable never reaches the log.
     log << (variable + "=" + ShownValue(variable, text))
         << std::flush;
@@ -189,7 +201,7 @@ void VRNBuild::CheckInputFiles() {
   } else if (HasOption(kUpdate)) {
     add_list(kUpdate);
     if (HasOption(kProduct) && GetOptionValue(kProduct) == "vrnhpn" && HasOption(kUpdateHpnIni)) {
-      VrnLoadTemplateFile(kUpdateHpnIni, GetOptionValue(kUpdateHpnIni));
+      VrnLoadTemplateFile(kUpdateHpnIni, GetOptionValue(kUpdateHpnIni), false);
     }
     const std::string list = GetOptionValue(GetUpdateListOptionName());
     if (HasOption(kCheck) && !list.empty() && os_file_system::exists(list)) {
@@ -218,7 +230,28 @@ void VRNBuild::CheckInputFiles() {
     checked_templates_.insert_or_assign(path, std::move(templ));
   }
   if (HasOption(kInfo)) VrnLoadTemplateFile(kInfo, GetOptionValue(kInfo));
-  if (HasOption(kHpn)) VrnLoadTemplateFile(kHpn, GetOptionValue(kHpn));
+  if (HasOption(kHpn)) {
+    VrnLoadTemplateFile(kHpn, GetOptionValue(kHpn));
+    // The edition ini the step reads and writes: a refused application
+    // name, a missing folder or a file there that cannot be read would
+    // otherwise end the run after the build was committed.
+    const std::string application = HasOption(GetApplicationOptionName())
+                                        ? GetOptionValue(GetApplicationOptionName())
+                                        : std::string();
+    const std::string edition = VrnHPNIni(application, false).Path();
+    if (os_file_system::exists(edition)) {
+      Ini(edition, false);  // throws when it cannot be read
+    } else {
+      const size_t slash = edition.rfind('/');
+      const std::string folder =
+          slash == std::string::npos ? "." : slash == 0 ? "/" : edition.substr(0, slash);
+      if (!IsDir(folder)) {
+        VRN_THROW("Cannot write the edition ini " + edition + ": its folder " + folder +
+                      " does not exist",
+                  0, 12);
+      }
+    }
+  }
 }
 
 int VRNBuild::Run() {

@@ -177,8 +177,12 @@ std::string VrnSetIniValueKeepingText(const std::string& text, const std::string
 
 // Loads a template file named by an option (-info, -hpn, -updatehpnini).
 // A file that cannot be read, and an option without a file, throw
-// VRNError: a step never acts on an empty template by mistake.
-Ini VrnLoadTemplateFile(const std::string& option, const std::string& path);
+// VRNError: a step never acts on an empty template by mistake. A template
+// whose values are written on (-info, -hpn) refuses control bytes as the
+// configuration templates do; the edition ini that the desktop step
+// changes in one line is read as it is.
+Ini VrnLoadTemplateFile(const std::string& option, const std::string& path,
+                        bool refuse_control_bytes = true);
 
 // The component-information step's two walks over the template's groups
 // (one group per component id below the root key "component-info"). With

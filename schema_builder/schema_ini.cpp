@@ -65,6 +65,10 @@ CSchemaIni::CSchemaIni(Ini document, int update, VrnCfg_LDAPAttributes* attribut
   if (type == vrn_ini::kNone || type.empty()) {
     throw VRNError("\"schema_type\" missing in section [root]", 0, 12, kSchemaBuildSource, 34);
   }
+  // The type names the schema's key and the configurations built from it:
+  // the build tool refuses a type it could not store or extract.
+  CheckStoredText(type, vrn_ini::kRoot, vrn_ini::kSchemaType);
+  CheckBuildName(type, "schema type", "the \"schema_type\" key of section [root]");
   if (update_ == 1) return;
   std::string display =
       document_.GetKeyValue(vrn_ini::kRoot, schema_ini::kDisplayName, vrn_ini::kNone, true);

@@ -548,6 +548,11 @@ TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
   VrnWriteFile(inst.File("second.ini"), "[root]\nschema_type = reports\nname = second\n");
   VrnWriteFile(inst.File("edition.ini"), "; the edition\n[desktop]\nsecurity_type = none\n");
   VrnWriteFile(inst.File("list.xml"), "not xml");
+  // An edition ini that the -hpn step could not read.
+  fs::create_directories(inst.HpnDir() + "/taken.ini");
+  // Values that every later reader would refuse or read back otherwise.
+  VrnWriteFile(inst.File("info_cr.ini"), "[comp]\nproduct = p\ncomputer-name = lo\rS3cr3t\n");
+  VrnWriteFile(inst.File("hpn_esc.ini"), "[desktop]\nsecurity_type = no\x1bS3cr3t\n");
   const std::string second = "-config=" + inst.File("second.ini");
   const std::vector<std::string> update = {"-update=" + inst.File("second.ini"),
                                            "SchemaType=reports", "InstallName=main", "-noauto",
@@ -561,6 +566,18 @@ TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
       {{second, "-info=" + missing}, missing},
       {{second + "," + missing}, missing},
       {{second, "-info=" + inst.File("second.ini"), "-hpn="}, "Parameter -hpn names no file"},
+      {{second, "-info=" + inst.File("info_cr.ini")},
+       "Cannot read the ini file " + inst.File("info_cr.ini") +
+           ": line 3: the value of \"computer-name\" holds a control byte (only tab is allowed)"},
+      {{second, "-hpn=" + ExampleFile("build_tool/hpn.ini"), "-application=a/b"},
+       "Invalid application name for the edition ini: a/b"},
+      {{second, "-hpn=" + ExampleFile("build_tool/hpn.ini"), "-application=taken"},
+       inst.HpnDir() + "/taken.ini"},
+      {{second, "AdminPassword=x\rS3cr3t"},
+       "The value of the variable AdminPassword holds a control byte (only tab is allowed)"},
+      {{second, "-hpn=" + inst.File("hpn_esc.ini")},
+       "Cannot read the ini file " + inst.File("hpn_esc.ini") +
+           ": line 2: the value of \"security_type\" holds a control byte (only tab is allowed)"},
       {{update[0], update[1], update[2], update[3], update[4], "-updatehpnini=" + missing}, missing},
       {{update[0] + "," + missing, update[1], update[2], update[3], update[4], update[5]}, missing},
       {{update[0], update[1], update[2], update[3], update[4], update[5], "-check",
@@ -571,10 +588,22 @@ TEST(BuildE2E, EveryInputFileIsReadBeforeAnythingIsWritten) {
     VrnRunResult run = inst.Build(c.args);
     EXPECT_EQ(run.exit_code, 1) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("S3cr3t"), std::string::npos) << "never the value";
     EXPECT_EQ(inst.Dump(), before) << c.message;
     EXPECT_EQ(VrnReadFile(inst.File("edition.ini")), "; the edition\n[desktop]\nsecurity_type = none\n");
     EXPECT_FALSE(fs::exists(inst.HpnDir() + "/vrn_hpn.ini"));
   }
+  // The folder of the edition ini is gone.
+  fs::remove_all(inst.HpnDir());
+  VrnRunResult no_folder = inst.Build({second, "-hpn=" + ExampleFile("build_tool/hpn.ini")});
+  EXPECT_EQ(no_folder.exit_code, 1);
+  EXPECT_NE(no_folder.err.find("Cannot write the edition ini " + inst.HpnDir() +
+                               "/vrn_hpn.ini: its folder " + inst.HpnDir() + " does not exist"),
+            std::string::npos)
+      << no_folder.err;
+  EXPECT_EQ(inst.Dump(), before);
+  fs::create_directories(inst.HpnDir());
+
   // Put right, the same command runs.
   VrnWriteFile(missing, "[desktop]\nsecurity_type = none\n");
   VrnRunResult fixed = inst.Build({second, "-hpn=" + missing});

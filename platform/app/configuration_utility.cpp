@@ -116,7 +116,7 @@ int VRNConfigurationUtility::RunUtility(int argc, char** argv, const std::string
     for (int i = 1; i < argc; ++i) {
       if (IsHelpArgument(argv[i])) {
         WriteUsage(*out_);
-        return SUCCEED;
+        return OutputWritten() ? SUCCEED : kExitError;
       }
     }
     OptionCheckResult check =
@@ -129,7 +129,7 @@ int VRNConfigurationUtility::RunUtility(int argc, char** argv, const std::string
       return kExitUsage;
     }
     int result = Run();
-    out_->flush();
+    if (!OutputWritten()) return kExitError;
     return result;
   } catch (const VRNError& e) {  // store errors (VRNRBexception) included
     ReportError(e.What());
@@ -139,6 +139,16 @@ int VRNConfigurationUtility::RunUtility(int argc, char** argv, const std::string
     ReportError("unexpected error");
   }
   return kExitError;
+}
+
+bool VRNConfigurationUtility::OutputWritten() {
+  // Output that did not reach standard output (a full file system, a
+  // device that takes nothing) is a failed run, as in the other programs.
+  out_->flush();
+  if (*out_) return true;
+  out_->clear();
+  ReportError("Cannot write to standard output");
+  return false;
 }
 
 void VRNConfigurationUtility::ReportError(const std::string& text) {

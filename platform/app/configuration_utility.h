@@ -129,6 +129,9 @@ class VRNConfigurationUtility : public VRNSimpleApplication {
 
  private:
   void ReportError(const std::string& text);
+  // Flushes standard output; false, with the error reported, when what was
+  // written there did not arrive.
+  bool OutputWritten();
 
   std::string program_name_;
 

@@ -257,6 +257,17 @@ TEST(ConfigurationUtilityProgram, EachPathOfTheFrame) {
   EXPECT_EQ(r.out, usage);
   EXPECT_EQ(r.err, "");
 
+  // Output that cannot be written fails the run: the usage, and what a
+  // run prints.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"-connect"}}) {
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" > /dev/full", program};
+    shell.insert(shell.end(), args.begin(), args.end());
+    r = VrnRun("/bin/sh", shell);
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_EQ(r.err, "vrn-cfg-util-demo: Cannot write to standard output\n") << args[0];
+  }
+
   r = VrnRun(program, {"-require"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");

@@ -124,6 +124,20 @@ TEST_F(RepInfoE2E, UsageAndAnIncompleteCommandLine) {
   VrnRunResult nothing = Tool({"-n=main", "-profile"});
   EXPECT_EQ(nothing.exit_code, 0) << nothing.err;
   EXPECT_EQ(nothing.out, "");
+  // A misspelt option or a value-taking option without "=" is refused
+  // before the load could replace any repository.
+  const std::string before = Repositories();
+  const std::string rep = "-rep=" + Example("repositories.ini");
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{rep, "-typo=1"}, "unknown option -typo"},
+           {{"-rep"}, "-rep needs =<ini>"},
+           {{rep, "-extract"}, "-extract needs =<filename>"}}) {
+    VrnRunResult run = Tool(args);
+    EXPECT_EQ(run.exit_code, 2) << message;
+    EXPECT_EQ(run.out, "") << message;
+    EXPECT_EQ(run.err.rfind(message + "\nUsage: ", 0), 0u) << run.err;
+    EXPECT_EQ(Repositories(), before) << message;
+  }
 }
 
 TEST_F(RepInfoE2E, AMissingFileOrAFailureHalfWayLeavesEveryRepository) {

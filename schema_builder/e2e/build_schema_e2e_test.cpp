@@ -275,6 +275,15 @@ TEST(BuildSchemaE2E, ErrorsNameTheirCauseAndLeaveTheStoreAsItWas) {
        "Cannot read the ini file " + site.File("a-folder.ini") + ": it is not a regular file"},
       {{"-s=,"}, "", "No schema file named by -s or -update"},
       // Names the build tool cannot use in the configurations it builds.
+      {{"-s=BAD"}, "[root]\nschema_type = a/b\ndisplay-name = Q\n",
+       "The schema type name \"a/b\" in the \"schema_type\" key of section [root] holds \"/\"; "
+       "such a name cannot be stored"},
+      {{"-s=" + Example("schema/qx_schema.ini"), "-c=.."}, "",
+       "The schema type name \"..\" in the \"schema_type\" key of section [root] is a path step "
+       "(\".\" or \"..\"); such a name cannot be stored"},
+      {{"-s=" + Example("schema/qx_schema.ini"), "-c=q\x01x"}, "",
+       "Section [root], key \"schema_type\": the value holds a control byte (DEL is allowed in "
+       "validator specs only)"},
       {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a/b\nitemtype = item-schema\n",
        "The sub-schema name \"a/b\" in the \"name\" key of section [a] holds \"/\"; such a name "
        "cannot be stored"},
