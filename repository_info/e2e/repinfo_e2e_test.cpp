@@ -103,6 +103,30 @@ TEST_F(RepInfoE2E, AnExtractLoadsBackToTheSameRepositories) {
   EXPECT_EQ(Repositories(), loaded);
 }
 
+// `-extract=/dev/stdout` names the program's standard output through a
+// link into /proc: the extraction goes into that stream, and the link is
+// neither replaced by a file nor followed to make one. (A link of the
+// test's own stands in for /dev/stdout, so that a save that replaced it
+// could never replace the machine's.)
+TEST_F(RepInfoE2E, AnExtractToStandardOutputGoesIntoTheStream) {
+  ASSERT_EQ(Tool({"-rep=" + Example("repositories.ini")}).exit_code, 0);
+  const std::string stdout_link = dir_.File("stdout");
+  std::filesystem::create_symlink("/proc/self/fd/1", stdout_link);
+  VrnRunResult extract = Tool({"-extract=" + stdout_link});
+  ASSERT_EQ(extract.exit_code, 0) << extract.err;
+  EXPECT_EQ(extract.err, "");
+  VrnExpectGolden(GoldenPath("extracted.ini"), extract.out);
+  EXPECT_TRUE(std::filesystem::is_symlink(stdout_link));
+  EXPECT_EQ(std::filesystem::read_symlink(stdout_link), "/proc/self/fd/1");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("store.db", 0) != 0) files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"connections.ini", "repinfo.log", "stdout"}));
+}
+
 TEST_F(RepInfoE2E, TheAttributeListNeedsNoStore) {
   std::string before = Repositories();
   setenv("VRN_CONNECTION_FILE", dir_.File("no-such-connections.ini").c_str(), 1);

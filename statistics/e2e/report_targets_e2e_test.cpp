@@ -51,6 +51,16 @@ TEST(ReportTargetsE2E, TheReportKeepsWhatOutputNames) {
   ASSERT_FALSE(report.empty());
 
   const std::vector<Target> targets = {
+      {"regular file",
+       [](Site& s) {
+         VrnWriteFile(s.dir.File("daily.csv"), "old\n");
+         return s.dir.File("daily.csv");
+       },
+       true,
+       [](Site&, const std::string& output, const std::string& report) {
+         EXPECT_EQ(TypeOf(output), S_IFREG);
+         EXPECT_EQ(VrnReadFile(output), report);
+       }},
       {"link into another folder",
        [](Site& s) {
          fs::create_directory(s.dir.File("reports"));
