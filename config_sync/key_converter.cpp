@@ -209,16 +209,20 @@ class SubtreeStream {
   // holds what was read before.
   bool Run(VRNRBStore& store, int64_t root, int64_t root_level, CAttribute& directory) {
     VRNRBStore::Statement s(store,
-                            "WITH RECURSIVE sub(id, level, parent, seq, name) AS ("
-                            "SELECT id, ?2, parent, seq, name FROM node WHERE id = ?1 UNION ALL "
-                            "SELECT n.id, sub.level + 1, n.parent, n.seq, n.name FROM sub "
+                            "WITH RECURSIVE sub(id, level, parent, seq) AS ("
+                            "SELECT id, ?2, parent, seq FROM node WHERE id = ?1 UNION ALL "
+                            "SELECT n.id, sub.level + 1, n.parent, n.seq FROM sub "
                             "JOIN node n ON n.parent = sub.id WHERE sub.level <= ?3 "
                             // Deepest first: a key's subtree comes before its next
                             // sibling. The limit of none keeps the query planner from
                             // dropping the order as one no outer clause asks for.
                             "ORDER BY 2 DESC, 4, 1 LIMIT -1) "
-                            "SELECT sub.id, sub.level, sub.parent, sub.name, v.seq, v.name, v.type, v.data "
-                            "FROM sub LEFT JOIN value v ON v.node = sub.id AND v.ns = 0");
+                            // The keys in that order (the name read from the key's
+                            // row, not copied along with every value), then each
+                            // key's values.
+                            "SELECT sub.id, sub.level, sub.parent, k.name, v.seq, v.name, v.type, v.data "
+                            "FROM sub CROSS JOIN node k ON k.id = sub.id "
+                            "LEFT JOIN value v ON v.node = sub.id AND v.ns = 0");
     s.Bind(1, root).Bind(2, root_level);
     s.Bind(3, std::max<int64_t>(root_level, VRNRBStore::kMaxDepth));
     const std::string_view string_type = VRNRBValue::TypeName(VRNRBValue::Type::String);
