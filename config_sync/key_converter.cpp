@@ -175,110 +175,6 @@ void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, 
   }
 }
 
-// The rows of a whole subtree, read in one query: every key down to one
-// level past the depth limit (so that the walk can refuse those), each
-// with its values. Texts live in one buffer; rows refer to them by offset.
-class SubtreeRows {
- public:
-  struct Text {
-    uint32_t offset = 0;
-    uint32_t size = 0;
-  };
-  struct Node {
-    int64_t id = 0;
-    int64_t parent = 0;
-    int64_t seq = 0;
-    Text name;
-    size_t first_value = 0;
-    size_t end_value = 0;
-  };
-  struct Value {
-    int64_t seq = 0;
-    bool is_string = true;  // otherwise `type` names the stored type
-    Text name;
-    Text type;
-    Text data;
-  };
-
-  // False for a looped tree (a key met twice); throws on any store error.
-  // Either way the caller walks key by key instead.
-  bool Read(VRNRBStore& store, int64_t root, int64_t root_level) {
-    VRNRBStore::Statement s(store,
-                            "WITH RECURSIVE sub(id, level) AS (SELECT ?1, ?2 UNION ALL "
-                            "SELECT n.id, sub.level + 1 FROM node n JOIN sub ON n.parent = sub.id "
-                            "WHERE sub.level <= ?3) "
-                            "SELECT sub.id, sub.level, k.parent, k.seq, k.name, v.seq, v.name, v.type, v.data "
-                            "FROM sub JOIN node k ON k.id = sub.id LEFT JOIN value v ON v.node = sub.id "
-                            "AND v.ns = 0");
-    s.Bind(1, root).Bind(2, root_level);
-    s.Bind(3, std::max<int64_t>(root_level, VRNRBStore::kMaxDepth));
-    int64_t group_id = 0;
-    int64_t group_level = -1;
-    const std::string_view string_type = VRNRBValue::TypeName(VRNRBValue::Type::String);
-    while (s.Step()) {
-      int64_t id = s.Int(0);
-      int64_t level = s.Int(1);
-      if (id != group_id || level != group_level) {
-        // The rows of one key (at one level) come together.
-        group_id = id;
-        group_level = level;
-        nodes_.push_back(Node{id, s.Int(2), s.Int(3), Add(s.TextView(4)), values_.size(), values_.size()});
-      }
-      if (s.IsNull(5)) continue;
-      std::string_view type = s.TextView(7);
-      bool is_string = type == string_type;
-      values_.push_back(Value{s.Int(5), is_string, Add(s.TextView(6)), is_string ? Text{} : Add(type),
-                              Add(s.TextView(8))});
-      nodes_.back().end_value = values_.size();
-    }
-    for (const Node& node : nodes_) {
-      auto first = values_.begin() + static_cast<std::ptrdiff_t>(node.first_value);
-      auto last = values_.begin() + static_cast<std::ptrdiff_t>(node.end_value);
-      auto by_seq = [](const Value& a, const Value& b) { return a.seq < b.seq; };
-      if (!std::is_sorted(first, last, by_seq)) std::stable_sort(first, last, by_seq);
-    }
-    by_parent_.resize(nodes_.size());
-    for (size_t i = 0; i < nodes_.size(); ++i) by_parent_[i] = i;
-    std::stable_sort(by_parent_.begin(), by_parent_.end(), [this](size_t a, size_t b) {
-      const Node& x = nodes_[a];
-      const Node& y = nodes_[b];
-      return x.parent != y.parent ? x.parent < y.parent : x.seq < y.seq;
-    });
-    // A key met twice sorts next to itself.
-    for (size_t i = 1; i < by_parent_.size(); ++i) {
-      if (nodes_[by_parent_[i]].id == nodes_[by_parent_[i - 1]].id) return false;
-    }
-    return true;
-  }
-
-  bool Empty() const { return nodes_.empty(); }
-  const Node& Root() const { return nodes_.front(); }
-
-  // The keys whose parent is `id`, in store order.
-  template <typename Fn>
-  void ForEachChild(int64_t id, Fn fn) const {
-    auto first = std::lower_bound(by_parent_.begin(), by_parent_.end(), id,
-                                  [this](size_t i, int64_t parent) { return nodes_[i].parent < parent; });
-    for (auto it = first; it != by_parent_.end() && nodes_[*it].parent == id; ++it) fn(nodes_[*it]);
-  }
-
-  const Value* ValuesBegin(const Node& node) const { return values_.data() + node.first_value; }
-  const Value* ValuesEnd(const Node& node) const { return values_.data() + node.end_value; }
-  std::string_view View(Text text) const { return std::string_view(text_.data() + text.offset, text.size); }
-
- private:
-  Text Add(std::string_view text) {
-    Text out{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
-    text_.append(text);
-    return out;
-  }
-
-  std::string text_;
-  std::vector<Node> nodes_;
-  std::vector<Value> values_;
-  std::vector<size_t> by_parent_;
-};
-
 // The name ids of the values last met at each place in a key: records of
 // one type name their values alike, so most names are found here without
 // going to the name table.
@@ -298,69 +194,213 @@ class ValueNameIds {
   std::vector<std::pair<std::string, CNameId>> names_;
 };
 
-// AddKeyRows on the rows read in one query: the same walk, the same order
-// and the same records.
-void AddSubtreeRows(const SubtreeRows& rows, const SubtreeRows::Node& key, std::vector<std::string>& names,
-                    CAttribute& directory, ValueNameIds& value_ids) {
-  try {
-    rows.ForEachChild(key.id, [&](const SubtreeRows::Node& node) {
-      if (names.size() + 1 > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
-        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names),
-                     "a subkey is deeper than " + std::to_string(VRNRBStore::kMaxDepth) + " levels");
+// The rows of a whole subtree read in one query and put into the tree as
+// they come, keys depth first in store order, each key's row followed by
+// its values. A key's values are held until its subkeys are done, so the
+// tree is built in the order of AddKeyRows (a key's subkeys, then its
+// values) without holding the rows of the whole tree. The keys down to one
+// level past the depth limit are read, so that the walk can refuse those.
+class SubtreeStream {
+ public:
+  SubtreeStream(std::vector<std::string>& names, ValueNameIds& value_ids) : names_(names), value_ids_(value_ids) {}
+
+  // False when the store has no key `root` (nothing is read). Throws on a
+  // store error, and when the rows do not come depth first; the tree then
+  // holds what was read before.
+  bool Run(VRNRBStore& store, int64_t root, int64_t root_level, CAttribute& directory) {
+    VRNRBStore::Statement s(store,
+                            "WITH RECURSIVE sub(id, level, parent, seq) AS ("
+                            "SELECT id, ?2, parent, seq FROM node WHERE id = ?1 UNION ALL "
+                            "SELECT n.id, sub.level + 1, n.parent, n.seq FROM sub "
+                            "JOIN node n ON n.parent = sub.id WHERE sub.level <= ?3 "
+                            // Deepest first: a key's subtree comes before its next
+                            // sibling. The limit of none keeps the query planner from
+                            // dropping the order as one no outer clause asks for.
+                            "ORDER BY 2 DESC, 4, 1 LIMIT -1) "
+                            // The keys in that order (the name read from the key's
+                            // row, not copied along with every value), then each
+                            // key's values.
+                            "SELECT sub.id, sub.level, sub.parent, k.name, v.seq, v.name, v.type, v.data "
+                            "FROM sub CROSS JOIN node k ON k.id = sub.id "
+                            "LEFT JOIN value v ON v.node = sub.id AND v.ns = 0");
+    s.Bind(1, root).Bind(2, root_level);
+    s.Bind(3, std::max<int64_t>(root_level, VRNRBStore::kMaxDepth));
+    const std::string_view string_type = VRNRBValue::TypeName(VRNRBValue::Type::String);
+    bool any = false;
+    int64_t group_id = 0;
+    int64_t group_level = -1;
+    while (s.Step()) {
+      int64_t id = s.Int(0);
+      int64_t level = s.Int(1);
+      if (!any || id != group_id || level != group_level) {
+        if (!any && (id != root || level != root_level)) VRNRB_THROW("the subtree's rows do not start at its key");
+        any = true;
+        group_id = id;
+        group_level = level;
+        while (depth_ > 0 && open_[depth_ - 1].level >= level) Close();
+        if (depth_ == 0 ? level != root_level || id != root
+                        : level != open_[depth_ - 1].level + 1 || s.Int(2) != open_[depth_ - 1].id) {
+          VRNRB_THROW("the subtree's rows do not come depth first");
+        }
+        Open(id, level, s.TextView(3), depth_ == 0 ? &directory : nullptr);
+      }
+      if (s.IsNull(4)) continue;
+      Key& key = open_[depth_ - 1];
+      if (!key.directory) continue;
+      std::string_view type = s.TextView(6);
+      bool is_string = type == string_type;
+      key.values.push_back(
+          Value{s.Int(4), is_string, Add(key, s.TextView(5)), is_string ? Text{} : Add(key, type), Add(key, s.TextView(7))});
+    }
+    while (depth_ > 0) Close();
+    return any;
+  }
+
+  // After a failure: the keys still open are left (their values unread).
+  void Abandon() {
+    while (depth_ > 0) {
+      if (open_[depth_ - 1].named) names_.pop_back();
+      --depth_;
+    }
+  }
+
+ private:
+  struct Text {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+  };
+  struct Value {
+    int64_t seq = 0;
+    bool is_string = true;  // otherwise `type` names the stored type
+    Text name;
+    Text type;
+    Text data;
+  };
+  // A key whose subkeys are being read. The slots are kept for the next key
+  // at that depth, with their buffers.
+  struct Key {
+    int64_t id = 0;
+    int64_t level = 0;
+    CAttribute* directory = nullptr;  // nullptr: the key is left out
+    bool named = false;               // its name is the last of names_
+    std::string text;
+    std::vector<Value> values;
+  };
+
+  static Text Add(Key& key, std::string_view text) {
+    Text out{static_cast<uint32_t>(key.text.size()), static_cast<uint32_t>(text.size())};
+    key.text.append(text);
+    return out;
+  }
+  static std::string_view View(const Key& key, Text text) {
+    return std::string_view(key.text.data() + text.offset, text.size);
+  }
+
+  // The key's directory: `root` for the subtree's own key, else its
+  // parent's directory's child of that name.
+  void Open(int64_t id, int64_t level, std::string_view name, CAttribute* root) {
+    if (depth_ == open_.size()) open_.emplace_back();
+    Key& key = open_[depth_];
+    key.id = id;
+    key.level = level;
+    key.directory = root;
+    key.named = false;
+    key.text.clear();
+    key.values.clear();
+    ++depth_;
+    if (root) return;
+    CAttribute* parent = open_[depth_ - 2].directory;
+    if (!parent) return;  // below a key that was left out
+    // The store refuses keys deeper than its limit; one made by other
+    // means is left out rather than walked as deep as it goes.
+    if (names_.size() + 1 > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
+      LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names_),
+                   "a subkey is deeper than " + std::to_string(VRNRBStore::kMaxDepth) + " levels");
+      return;
+    }
+    try {
+      CAttribute* child = name.empty() ? nullptr : parent->GetOrCreateDirectory(CNameId(name));
+      names_.emplace_back(name);
+      key.named = true;
+      if (!child) {
+        // A leaf of that name already stands where the directory belongs.
+        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names_), "the setting of that name is not a directory");
         return;
       }
-      std::string_view node_name = rows.View(node.name);
-      CAttribute* child = node_name.empty() ? nullptr : directory.GetOrCreateDirectory(CNameId(node_name));
-      names.emplace_back(node_name);
-      if (!child) {
-        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names), "the setting of that name is not a directory");
-      } else {
-        AddSubtreeRows(rows, node, names, *child, value_ids);
+      key.directory = child;
+    } catch (const std::exception& error) {
+      LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names_), error.what());
+    } catch (...) {
+      LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names_), "unknown error");
+    }
+  }
+
+  // The key's subkeys are done: its values go into its directory.
+  void Close() {
+    Key& key = open_[depth_ - 1];
+    if (key.directory) {
+      try {
+        AddValues(key);
+      } catch (const VRNError& error) {
+        LogStoreError(error);
+      } catch (const std::exception& error) {
+        LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names_), error.what());
+      } catch (...) {
+        LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names_), "unknown error");
       }
-      names.pop_back();
-    });
-    const SubtreeRows::Value* first = rows.ValuesBegin(key);
-    const SubtreeRows::Value* last = rows.ValuesEnd(key);
+    }
+    if (key.named) names_.pop_back();
+    --depth_;
+  }
+
+  void AddValues(Key& key) {
+    auto by_seq = [](const Value& a, const Value& b) { return a.seq < b.seq; };
+    if (!std::is_sorted(key.values.begin(), key.values.end(), by_seq)) {
+      std::stable_sort(key.values.begin(), key.values.end(), by_seq);
+    }
+    const Value* first = key.values.data();
+    const Value* last = first + key.values.size();
     // Values of other types are converted first: one that does not read
     // leaves out every value of the key, as the store's reader does.
-    std::vector<std::string> converted;
-    for (const SubtreeRows::Value* v = first; v != last; ++v) {
+    converted_.clear();
+    for (const Value* v = first; v != last; ++v) {
       if (v->is_string) continue;
-      if (converted.empty()) converted.resize(static_cast<size_t>(last - first));
-      converted[static_cast<size_t>(v - first)] =
-          VRNRBStore::DecodeValue(std::string(rows.View(v->type)), std::string(rows.View(v->data))).ToString();
+      if (converted_.empty()) converted_.resize(key.values.size());
+      converted_[static_cast<size_t>(v - first)] =
+          VRNRBStore::DecodeValue(std::string(View(key, v->type)), std::string(View(key, v->data))).ToString();
     }
-    for (const SubtreeRows::Value* v = first; v != last; ++v) {
-      std::string_view name = rows.View(v->name);
+    CAttribute& directory = *key.directory;
+    for (const Value* v = first; v != last; ++v) {
+      std::string_view name = View(key, v->name);
       std::string_view text =
-          v->is_string ? rows.View(v->data) : std::string_view(converted[static_cast<size_t>(v - first)]);
+          v->is_string ? View(key, v->data) : std::string_view(converted_[static_cast<size_t>(v - first)]);
       if (text.empty() || name.empty()) continue;
       bool stored = true;
       if (text[0] == 'i') {
         std::optional<double> number = CAttributeVRNRBKeyConverter::ParseNumberText(text.substr(1));
         if (!number) {
-          LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names) + " " + std::string(name), std::string(text));
+          LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names_) + " " + std::string(name), std::string(text));
           continue;
         }
-        stored = directory.SetChildNumber(value_ids.Get(static_cast<size_t>(v - first), name), *number);
+        stored = directory.SetChildNumber(value_ids_.Get(static_cast<size_t>(v - first), name), *number);
       } else if (text[0] == 's') {
-        stored = directory.SetChildString(value_ids.Get(static_cast<size_t>(v - first), name), text.substr(1));
+        stored = directory.SetChildString(value_ids_.Get(static_cast<size_t>(v - first), name), text.substr(1));
       } else {
         continue;
       }
       if (!stored) {
-        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names) + " " + std::string(name),
+        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names_) + " " + std::string(name),
                      "the setting of that name is a directory");
       }
     }
-  } catch (const VRNError& error) {
-    LogStoreError(error);
-  } catch (const std::exception& error) {
-    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), error.what());
-  } catch (...) {
-    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), "unknown error");
   }
-}
+
+  std::vector<std::string>& names_;
+  ValueNameIds& value_ids_;
+  std::vector<Key> open_;
+  size_t depth_ = 0;
+  std::vector<std::string> converted_;
+};
 
 }  // namespace
 
@@ -373,20 +413,19 @@ void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribu
     if (!key.IsValid()) VRNRB_THROW("the walk of an empty key");
     std::vector<std::string> names = key.GetNames();
     VRNRBStore& store = key.GetConnection().Store();
-    SubtreeRows rows;
+    ValueNameIds value_ids;
+    SubtreeStream stream(names, value_ids);
     bool read = false;
     try {
-      read = rows.Read(store, key.GetNodeId(), static_cast<int64_t>(names.size())) && !rows.Empty() &&
-             rows.Root().id == key.GetNodeId();
+      read = stream.Run(store, key.GetNodeId(), static_cast<int64_t>(names.size()), directory);
     } catch (const VRNError&) {
+      stream.Abandon();
     } catch (const std::exception&) {
+      stream.Abandon();
     }
-    if (read) {
-      ValueNameIds value_ids;
-      AddSubtreeRows(rows, rows.Root(), names, directory, value_ids);
-    } else {
-      AddKeyRows(store, key.GetNodeId(), names, directory);
-    }
+    // A walk over what the query put in finds those keys and values in
+    // place and adds the rest in the same order.
+    if (!read) AddKeyRows(store, key.GetNodeId(), names, directory);
   } catch (const VRNError& error) {
     LogStoreError(error);
   }

@@ -46,9 +46,8 @@ void LogInitializationMessage(const char* message_id) {
 }
 
 bool RunDump() {
-  std::string text;
-  GetSysConfiguration()->Dump(text, 0);
-  std::cout << text << std::flush;
+  GetSysConfiguration()->Dump(std::cout, 0);
+  std::cout << std::flush;
   return static_cast<bool>(std::cout);  // a full disk or a closed pipe is a failure
 }
 

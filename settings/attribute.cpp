@@ -211,25 +211,40 @@ bool CAttribute::Equals(const CAttribute& other) const {
   return true;
 }
 
-void CAttribute::Dump(std::string& out, int depth) const { DumpNode(out, depth, CNameId()); }
+void CAttribute::Dump(std::string& out, int depth) const { DumpNode(out, depth, CNameId(), nullptr); }
 
-void CAttribute::DumpNode(std::string& out, int depth, const CNameId& directory_name) const {
+namespace {
+constexpr size_t kDumpBlock = 64 * 1024;
+}  // namespace
+
+bool CAttribute::Dump(std::ostream& out, int depth) const {
+  std::string block;
+  block.reserve(kDumpBlock + 4096);
+  DumpNode(block, depth, CNameId(), &out);
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  return static_cast<bool>(out);
+}
+
+void CAttribute::DumpNode(std::string& out, int depth, const CNameId& directory_name, std::ostream* sink) const {
   out.append(static_cast<size_t>(depth > 0 ? depth : 0), '\t');
   out += GetName();
   if (GetChildCount() != 0) {
     out += "\r\n";
-    for (const CAttribute* child : Children()) child->DumpNode(out, depth + 1, GetNameId());
+    for (const CAttribute* child : Children()) child->DumpNode(out, depth + 1, GetNameId(), sink);
     return;
   }
   out += " - ";
   GetMyValue()->AppendAsText(out, GetNameId(), directory_name);
   out += "\r\n";
+  if (sink && out.size() >= kDumpBlock) {
+    sink->write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  }
 }
 
 void CAttribute::Dump() const {
-  std::string out;
-  Dump(out, 1);
-  std::cout << out << std::flush;
+  Dump(std::cout, 1);
+  std::cout << std::flush;
 }
 
 bool AttributeNameIdLess(const CAttribute* a, const CAttribute* b) {

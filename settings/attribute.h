@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,6 +119,9 @@ class CAttribute {
   // Appends one line per node ("\r\n" line ends), tabs for depth; string
   // values of password and secret names print as "*****".
   void Dump(std::string& out, int depth) const;
+  // The same lines written to `out` as they are made, a block at a time, so
+  // that a large tree's text is never held whole; false when `out` fails.
+  bool Dump(std::ostream& out, int depth) const;
   // Dumps from depth 1 to standard output.
   void Dump() const;
 
@@ -130,7 +134,8 @@ class CAttribute {
   }
 
  private:
-  void DumpNode(std::string& out, int depth, const CNameId& directory_name) const;
+  // With `sink`, `out` is written to it (and emptied) whenever it passes a block.
+  void DumpNode(std::string& out, int depth, const CNameId& directory_name, std::ostream* sink) const;
   CNameId name_;
 };
 

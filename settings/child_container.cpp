@@ -39,14 +39,40 @@ bool CAttributeArray::Grow() {
   return true;
 }
 
-void CAttributeArray::BuildIndex() {
-  auto index = std::make_unique<std::unordered_map<int32_t, CAttribute*>>();
-  index->reserve(count_);
-  for (size_t i = 0; i < count_; ++i) index->emplace(items_[i]->GetNameId().GetNumber(), items_[i]);
-  index_ = std::move(index);
+namespace {
+
+size_t SlotOf(int32_t id, size_t mask) {
+  return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >> 24) & mask;
 }
 
-void CAttributeArray::DropIndex() { index_.reset(); }
+}  // namespace
+
+void CAttributeArray::BuildIndex(size_t slots) {
+  DropIndex();
+  if (count_ >= UINT32_MAX) return;  // lookups scan
+  size_t size = 32;
+  while (size < 2 * count_ || size < slots) size *= 2;
+  index_ = std::make_unique<IndexSlot[]>(size);
+  index_mask_ = size - 1;
+  for (size_t i = 0; i < count_; ++i) IndexAdd(items_[i]->GetNameId().GetNumber(), i);
+}
+
+void CAttributeArray::DropIndex() {
+  index_.reset();
+  index_mask_ = 0;
+}
+
+void CAttributeArray::IndexAdd(int32_t id, size_t position) {
+  for (size_t slot = SlotOf(id, index_mask_);; slot = (slot + 1) & index_mask_) {
+    IndexSlot& s = index_[slot];
+    if (s.place == 0) {
+      s.id = id;
+      s.place = static_cast<uint32_t>(position + 1);
+      return;
+    }
+    if (s.id == id) return;  // an earlier child keeps its place
+  }
+}
 
 bool CAttributeArray::Push(CAttribute* child) {
   if (!child) return false;
@@ -55,10 +81,10 @@ bool CAttributeArray::Push(CAttribute* child) {
   }
   items_[count_++] = child;
   try {
-    if (index_) {
-      index_->emplace(child->GetNameId().GetNumber(), child);  // an earlier child keeps its place
-    } else if (count_ > kLinearLimit) {
-      BuildIndex();
+    if (index_ && 2 * count_ <= index_mask_ + 1 && count_ < UINT32_MAX) {
+      IndexAdd(child->GetNameId().GetNumber(), count_ - 1);
+    } else if (index_ || count_ > kLinearLimit) {
+      BuildIndex(2 * (index_mask_ + 1));
     }
   } catch (const std::bad_alloc&) {
     DropIndex();  // lookups fall back to a linear scan until the next push
@@ -68,8 +94,11 @@ bool CAttributeArray::Push(CAttribute* child) {
 
 CAttribute* CAttributeArray::FindOnce(int32_t id) const {
   if (count_ > kLinearLimit && index_) {
-    auto it = index_->find(id);
-    return it == index_->end() ? nullptr : it->second;
+    for (size_t slot = SlotOf(id, index_mask_);; slot = (slot + 1) & index_mask_) {
+      const IndexSlot& s = index_[slot];
+      if (s.place == 0) return nullptr;
+      if (s.id == id) return items_[s.place - 1];
+    }
   }
   for (size_t i = 0; i < count_; ++i) {
     if (items_[i]->GetNameId().GetNumber() == id) return items_[i];

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 #include "settings/name_table.h"
 
@@ -61,17 +60,28 @@ class CAttributeArray {
 
  private:
   bool Grow();
-  void BuildIndex();
+  struct IndexSlot {
+    int32_t id = 0;
+    uint32_t place = 0;  // the child's position + 1; 0 for an empty slot
+  };
+  // Builds the index of the first `count_` children, in a table of at least
+  // `slots` slots; throws std::bad_alloc.
+  void BuildIndex(size_t slots = 0);
   void DropIndex();
+  // Adds the child at `position` unless an earlier one has its id.
+  void IndexAdd(int32_t id, size_t position);
   CAttribute* FindOnce(int32_t id) const;
   static void DeleteArray(CAttribute**& array, size_t n);
 
   CAttribute** items_ = nullptr;
   size_t count_ = 0;
   size_t capacity_ = 0;
-  // Id -> the first child of that id. Built when the array passes 10
-  // children (or is copied), kept up to date by every push and rebuilt by a
-  // delete, so a lookup never changes the array (readers share trees
-  // without a lock) and costs O(1) whatever the order in which ids arrive.
-  std::unique_ptr<std::unordered_map<int32_t, CAttribute*>> index_;
+  // Id -> the first child of that id, in an open-addressed table at most
+  // half full (one block, 16 bytes a child at most). Built when the array
+  // passes 10 children (or is copied), kept up to date by every push and
+  // rebuilt by a delete, so a lookup never changes the array (readers share
+  // trees without a lock) and costs O(1) whatever the order in which ids
+  // arrive.
+  std::unique_ptr<IndexSlot[]> index_;
+  size_t index_mask_ = 0;  // the table's size - 1 (a power of two)
 };

@@ -5,9 +5,14 @@
 # settings (half numbers, half texts) and narrow records of 4 settings,
 # where the costs per key show. Each pair of commands runs in turn, and the
 # medians of VRN_BENCH_RUNS runs (default 5) are printed with the median
-# of the pairwise ratios. VRN_INIT_BENCH_SIZES sets the numbers of settings
-# (default "100000 1000000"); VRN_INIT_BENCH_SHAPES the settings per record
-# (default "50 4"). Prints figures; asserts nothing.
+# of the pairwise ratios of wall and of CPU time and the peak memory of
+# each side. Every output is compared in full: the rows csinit stored with
+# the rows sqlite3 inserted, the dump's records with the rows sqlite3
+# selects (and every dump with the first), the file csload writes with the
+# file csinit read, and every sqlite3 output with its first.
+# VRN_INIT_BENCH_SIZES sets the numbers of settings (default "100000
+# 1000000"); VRN_INIT_BENCH_SHAPES the settings per record (default "50 4").
+# Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
@@ -75,29 +80,67 @@ export VRN_CONNECTION_FILE="$dir/connections.ini" VRN_LOG_FILE="$dir/log.txt"
 
 fresh_store() { rm -f "$dir/store.db" "$dir/store.db-wal" "$dir/store.db-shm"; cp "$dir/pristine.db" "$dir/store.db"; }
 fresh_base() { rm -f "$work/base.db" "$work/base.db-wal" "$work/base.db-shm"; }
-run_csinit() { "$init" csinit; }
-run_dump() { "$init" dump; }
-run_csload() { "$init" csload; }
-sql_insert() { sqlite3 "$work/base.db" < "$work/rows.sql"; }
-sql_select() { sqlite3 "$work/base.db" "$select_sql"; }
+clear_file() { rm -f "$dir/approot/config/qxinit.ini"; }
+run_csinit() { peak "$init" csinit; }
+run_dump() { peak "$init" dump > "$work/dump.out"; }
+run_csload() { peak "$init" csload; }
+sql_insert() { peak sqlite3 "$work/base.db" < "$work/rows.sql"; }
+sql_select() { peak sqlite3 "$work/base.db" "$select_sql" > "$work/rows.out"; }
+
+# The bulk records' rows as the store holds them (compared sorted: the
+# store numbers a key's values in the tree's order, not the file's).
+stored_rows_sql="SELECT n.name, v.name, v.data FROM node n JOIN value v ON v.node = n.id
+  WHERE n.parent = (SELECT id FROM node WHERE name_fold = 'bulk' AND parent = (SELECT id FROM node WHERE name_fold = 'user'))
+  AND v.name_fold <> 'recordtype' ORDER BY n.seq, v.seq;"
+check_csinit() {
+  sqlite3 "$dir/store.db" "$stored_rows_sql" | LC_ALL=C sort > "$work/stored.out"
+  same "csinit's rows" "$work/stored.out" "$work/rows.sorted"
+}
+check_insert() { sqlite3 "$work/base.db" "$select_sql" > "$work/inserted.out"; same "sqlite3's rows" "$work/inserted.out" "$work/rows.ref"; }
+# The dump's bulk records as rows: "name|setting|i5" or "name|setting|stext".
+dump_rows() {
+  awk -F ' - ' '{ sub(/\r$/, "") }
+    /^\t\t\trecord[0-9]+$/ { rec = substr($0, 4); next }
+    /^\t\t\t[^\t]/ { rec = ""; next }
+    rec != "" && /^\t\t\t\t/ {
+      name = substr($1, 5); v = substr($0, length($1) + 4)
+      if (name == "recordtype") next
+      if (v ~ /^".*"$/) v = "s" substr(v, 2, length(v) - 2); else v = "i" v
+      print rec "|" name "|" v
+    }' "$1"
+}
+check_dump() {
+  if [ ! -f "$work/dump.ref" ]; then
+    dump_rows "$work/dump.out" | LC_ALL=C sort > "$work/dump.rows"
+    same "the dump's records" "$work/dump.rows" "$work/rows.sorted"
+    cp "$work/dump.out" "$work/dump.ref"
+  fi
+  same "dump" "$work/dump.out" "$work/dump.ref"
+}
+check_select() { same "sqlite3's select" "$work/rows.out" "$work/rows.ref"; }
+check_csload() { same "csload's file" "$dir/approot/config/qxinit.ini" "$work/qxinit.ini"; }
 
 declare -A t
-echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
-printf "%-6s %-9s %9s %9s %7s %9s %9s %7s %9s %7s\n" per-key settings csinit sql-ins ratio dump sql-sel ratio csload ratio
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios (wall, cpu); peak resident memory"
+printf "%-6s %-8s %-7s %8s %8s %6s %6s %8s %8s\n" per-key settings work ours sqlite3 wall cpu mem mem-sql
+row() { printf "%-6s %-8s %-7s %8s %8s %5sx %5sx %8s %8s\n" "$attrs" "$n" "$1" "$MED_A" "$MED_B" "$RATIO" "$CPU_RATIO" "$(mib "$MEM_A")" "$(mib "$MEM_B")"; }
 for attrs in ${VRN_INIT_BENCH_SHAPES:-50 4}; do
   for n in ${VRN_INIT_BENCH_SIZES:-100000 1000000}; do
     gen_qxinit "$n" "$attrs" > "$work/qxinit.ini"
     gen_sql "$n" "$attrs" > "$work/rows.sql"
+    rm -f "$work/dump.ref"
+    fresh_base; sqlite3 "$work/base.db" < "$work/rows.sql" >/dev/null
+    sqlite3 "$work/base.db" "$select_sql" > "$work/rows.ref"
+    LC_ALL=C sort "$work/rows.ref" > "$work/rows.sorted"
     cp "$work/qxinit.ini" "$dir/approot/config/qxinit.ini"
-    alternate "$runs" fresh_store run_csinit fresh_base sql_insert
-    ci=$MED_A; ins=$MED_B; ci_r=$RATIO
-    alternate "$runs" true run_dump true sql_select
-    du=$MED_A; sel=$MED_B; du_r=$RATIO
-    alternate "$runs" true run_csload true sql_select
-    cl=$MED_A; cl_r=$RATIO
-    grep -q "Setting2" "$dir/approot/config/qxinit.ini" || { echo "csload wrote no bulk records"; exit 1; }
-    printf "%-6s %-9s %9s %9s %6sx %9s %9s %6sx %9s %6sx\n" "$attrs" "$n" "$ci" "$ins" "$ci_r" "$du" "$sel" "$du_r" "$cl" "$cl_r"
-    t[csinit$attrs.$n]=$ci; t[ins$attrs.$n]=$ins; t[dump$attrs.$n]=$du; t[csload$attrs.$n]=$cl; t[sel$attrs.$n]=$sel
+    alternate "$runs" fresh_store run_csinit fresh_base sql_insert check_csinit check_insert
+    row csinit; t[csinit$attrs.$n]=$MED_A; t[ins$attrs.$n]=$MED_B
+    alternate "$runs" true run_dump true sql_select check_dump check_select
+    row dump; t[dump$attrs.$n]=$MED_A; t[sel$attrs.$n]=$MED_B
+    alternate "$runs" clear_file run_csload true sql_select check_csload check_select
+    row csload; t[csload$attrs.$n]=$MED_A
+    echo "       (file $(wc -c < "$work/qxinit.ini") bytes: 4x is $(mib $(( $(wc -c < "$work/qxinit.ini") * 4 / 1024 ))))"
+    cp "$work/qxinit.ini" "$dir/approot/config/qxinit.ini"
   done
 done
 set -- ${VRN_INIT_BENCH_SIZES:-100000 1000000}

@@ -1,6 +1,10 @@
 // Attribute file and name table figures.
 //   settings_bench write N FILE   builds N records, saves them, prints ms
 //   settings_bench read FILE      reads the file (fresh process), prints ms
+//   settings_bench save N FILE    builds N records and saves them, quietly
+//   settings_bench load FILE      reads the file once, quietly
+//   settings_bench rows FILE      reads the file, prints "section|name|value"
+//                                 for every leaf two levels down
 //   settings_bench names          name-table lookups per second, 1/2/8 threads
 #include <sys/resource.h>
 
@@ -36,7 +40,7 @@ CDirectory* BuildTree(int n) {
   t->AddLeaf("Path", "User.Printers");
   t->AddLeaf("CommentNo", 1.0);
   t->AddLeaf("Comment1", "Printers of the site");
-  const char* attrs[][2] = {{"Host", "String"}, {"Port", "Int"}, {"BGColor", "Color"},
+  const char* attrs[][2] = {{"Host", "String"}, {"Port", "Int"}, {"Tray", "Int"},
                             {"Queue", "String"}, {"Timeout", "Int"}};
   t->AddLeaf("AttrNo", 5.0);
   for (int i = 0; i < 5; ++i) {
@@ -52,7 +56,7 @@ CDirectory* BuildTree(int n) {
     r->AddLeaf("RecordType", "printer");
     r->AddLeaf("host", std::string("lp-") + std::to_string(i) + ".example.net");
     r->AddLeaf("port", double(515 + i % 100));
-    r->AddLeaf("bgcolor", double(i % 3 ? 0xC0C0C0 : i));
+    r->AddLeaf("tray", double(i % 3));
     r->AddLeaf("queue", "main queue");
     r->AddLeaf("timeout", double(30 + i % 7));
   }
@@ -89,6 +93,53 @@ int Read(const char* file) {
   return ok ? 0 : 1;
 }
 
+int Save(int n, const char* file) {
+  CDirectory* root = BuildTree(n);
+  return CAttributeFile::SaveToPath(*root, file) ? 0 : 1;
+}
+
+int Load(const char* file) {
+  CDirectory root;
+  return CAttributeFile::LoadFromFile(file, root) ? 0 : 1;
+}
+
+// Every leaf below the directories below the directories of the root: the
+// records of the file (the metadata too), in the tree's order.
+int Rows(const char* file) {
+  CDirectory root;
+  if (!CAttributeFile::LoadFromFile(file, root)) return 1;
+  std::string out;
+  auto rows = [&out](const CAttribute& record) {
+    for (const CAttribute* leaf : record.Children()) {
+      if (leaf->IsDirectory()) continue;
+      out += record.GetName();
+      out += '|';
+      out += leaf->GetName();
+      out += '|';
+      std::string text;
+      double number = 0;
+      if (record.GetChildString(leaf->GetNameId(), text)) {
+        out += text;
+      } else if (record.GetChildNumber(leaf->GetNameId(), number)) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.17g", number);
+        out += buffer;
+      }
+      out += '\n';
+    }
+  };
+  for (const CAttribute* top : root.Children()) {
+    for (const CAttribute* level : top->Children()) {
+      for (const CAttribute* record : level->Children()) {
+        if (record->IsDirectory()) rows(*record);
+      }
+      if (level->IsDirectory()) rows(*level);
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 int Names() {
   constexpr int kNames = 100000;
   std::vector<std::string> texts;
@@ -120,7 +171,10 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "write" && argc == 4) return Write(std::atoi(argv[2]), argv[3]);
   if (mode == "read" && argc == 3) return Read(argv[2]);
+  if (mode == "save" && argc == 4) return Save(std::atoi(argv[2]), argv[3]);
+  if (mode == "load" && argc == 3) return Load(argv[2]);
+  if (mode == "rows" && argc == 3) return Rows(argv[2]);
   if (mode == "names") return Names();
-  std::fprintf(stderr, "usage: settings_bench write N FILE | read FILE | names\n");
+  std::fprintf(stderr, "usage: settings_bench write N FILE | read FILE | save N FILE | load FILE | rows FILE | names\n");
   return 2;
 }

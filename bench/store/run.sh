@@ -2,10 +2,15 @@
 # Store benchmark: `vrn-cs load` of a generated seed beside the sqlite3 tool
 # inserting the same rows into an equivalent table pair in one transaction,
 # and `vrn-cs dump` of the store beside sqlite3 selecting those rows, at
-# 100,000 and 1,000,000 values (ten values per key; VRN_STORE_BENCH_KEYS
-# sets the numbers of keys, default "10000 100000"). Each pair of commands
+# 100,000 and 1,000,000 values (VRN_STORE_BENCH_KEYS sets the numbers of
+# keys of ten values, default "10000 100000"). Each pair of commands
 # runs in turn; the medians of VRN_BENCH_RUNS runs (default 5) are printed
-# with the median of the pairwise ratios. Prints figures; asserts nothing.
+# with the medians of the pairwise ratios of wall and of CPU time and the
+# peak memory of each side. Outputs are compared in full: the store's dump
+# with the seed it was loaded from (and every dump with the first), the
+# rows sqlite3 inserted and every select with the first select.
+# VRN_STORE_BENCH_SHAPES sets the values per key (default "10 4": the
+# first of every key's values). Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/bench/lib.sh"
@@ -71,26 +76,51 @@ select_sql="SELECT n.name, v.ns, v.name, v.type, v.data FROM node n LEFT JOIN va
 
 fresh_store() { rm -f "$work/store.db" "$work/store.db-wal" "$work/store.db-shm"; "$cs" init "$work/store.db"; }
 fresh_plain() { rm -f "$work/plain.db" "$work/plain.db-wal" "$work/plain.db-shm"; }
-cs_load() { "$cs" load "$work/store.db" "$work/seed.cs"; }
-sql_insert() { sqlite3 "$work/plain.db" < "$work/seed.sql"; }
-cs_dump() { "$cs" dump "$work/store.db"; }
-sql_select() { sqlite3 "$work/plain.db" "$select_sql"; }
+cs_load() { peak "$cs" load "$work/store.db" "$work/seed.cs"; }
+sql_insert() { peak sqlite3 "$work/plain.db" < "$work/seed.sql"; }
+cs_dump() { peak "$cs" dump "$work/store.db" > "$work/dump.out"; }
+sql_select() { peak sqlite3 "$work/plain.db" "$select_sql" > "$work/select.out"; }
 
-echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios"
-printf "%-8s %-7s %9s %9s %7s %9s %9s %7s\n" values keys load sql-ins ratio dump sql-sel ratio
-for keys in ${VRN_STORE_BENCH_KEYS:-10000 100000}; do
-  values=$((keys * 10))
-  gen_seed "$keys" > "$work/seed.cs"
-  gen_sql "$keys" > "$work/seed.sql"
-  alternate "$runs" fresh_store cs_load fresh_plain sql_insert
-  load=$MED_A; ins=$MED_B; load_r=$RATIO
-  "$cs" dump "$work/store.db" | grep -q "key$(printf %06d $((keys - 1)))" || { echo "the dump lacks the last key"; exit 1; }
-  alternate "$runs" true cs_dump true sql_select
-  printf "%-8s %-7s %9s %9s %6sx %9s %9s %6sx\n" "$values" "$keys" "$load" "$ins" "$load_r" "$MED_A" "$MED_B" "$RATIO"
-  eval "load_$keys=$load dump_$keys=$MED_A"
+# A text form without blank lines, comments and sections of no values.
+valued() { awk '/^;/ || !NF { next } /^\[/ { h = $0; next } { if (h != "") { print h; h = "" } print }' "$1"; }
+check_load() {
+  "$cs" dump "$work/store.db" > "$work/loaded.out"
+  valued "$work/loaded.out" > "$work/loaded.valued"
+  same "the loaded store" "$work/loaded.valued" "$work/seed.valued"
+}
+check_insert() { sqlite3 "$work/plain.db" "$select_sql" > "$work/inserted.out"; same "sqlite3's rows" "$work/inserted.out" "$work/select.ref"; }
+check_dump() { same "vrn-cs dump" "$work/dump.out" "$work/dump.ref"; }
+check_select() { same "sqlite3's select" "$work/select.out" "$work/select.ref"; }
+
+# Only the first PER values of every key (PER = 10 keeps all of them).
+narrow() { awk -v per="$1" '/^\[/ { n = 0; print; next } /^;/ { print; next } { if (++n <= per) print }'; }
+narrow_sql() { awk -v per="$1" '/^INSERT INTO value/ { split($0, f, ","); if (f[5] + 0 > per) next } { print }'; }
+
+echo "medians of $runs runs each, commands in turn; ratio = median of the pairwise ratios (wall, cpu); peak resident memory"
+printf "%-7s %-8s %-7s %-5s %8s %8s %6s %6s %8s %8s\n" per-key values keys work ours sqlite3 wall cpu mem mem-sql
+for per in ${VRN_STORE_BENCH_SHAPES:-10 4}; do
+for keys0 in ${VRN_STORE_BENCH_KEYS:-10000 100000}; do
+  # The same number of values in either shape.
+  keys=$((keys0 * 10 / per))
+  values=$((keys * per))
+  gen_seed "$keys" | narrow "$per" > "$work/seed.cs"
+  gen_sql "$keys" | narrow_sql "$per" > "$work/seed.sql"
+  valued "$work/seed.cs" > "$work/seed.valued"
+  fresh_plain; sqlite3 "$work/plain.db" < "$work/seed.sql" > /dev/null
+  sqlite3 "$work/plain.db" "$select_sql" > "$work/select.ref"
+  alternate "$runs" fresh_store cs_load fresh_plain sql_insert check_load check_insert
+  printf "%-7s %-8s %-7s %-5s %8s %8s %5sx %5sx %8s %8s\n" "$per" "$values" "$keys" load "$MED_A" "$MED_B" "$RATIO" "$CPU_RATIO" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
+  eval "load_${per}_$keys0=$MED_A"
+  "$cs" dump "$work/store.db" > "$work/dump.ref"
+  alternate "$runs" true cs_dump true sql_select check_dump check_select
+  printf "%-7s %-8s %-7s %-5s %8s %8s %5sx %5sx %8s %8s\n" "$per" "$values" "$keys" dump "$MED_A" "$MED_B" "$RATIO" "$CPU_RATIO" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
+  eval "dump_${per}_$keys0=$MED_A"
+done
 done
 set -- ${VRN_STORE_BENCH_KEYS:-10000 100000}
 if [ $# -ge 2 ]; then
   first=$1; last=${!#}
-  echo "growth from $first to $last keys ($(growth "$first" "$last") the rows): load $(growth "$(eval echo \$load_$first)" "$(eval echo \$load_$last)"), dump $(growth "$(eval echo \$dump_$first)" "$(eval echo \$dump_$last)")"
+  for per in ${VRN_STORE_BENCH_SHAPES:-10 4}; do
+    echo "growth at $per per key from $((first * 10)) to $((last * 10)) values ($(growth "$first" "$last") the rows): load $(growth "$(eval echo \$load_${per}_$first)" "$(eval echo \$load_${per}_$last)"), dump $(growth "$(eval echo \$dump_${per}_$first)" "$(eval echo \$dump_${per}_$last)")"
+  done
 fi

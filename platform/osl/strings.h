@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,9 +55,27 @@ std::string_view TrimIniSpace(std::string_view text);
 // what a line of an ini file cannot carry back as it was meant (a CR inside
 // the line, a NUL, an escape). Tab is allowed.
 inline bool HasControlByte(std::string_view text) {
-  for (char c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) return true;
+  auto bad = [](unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; };
+  const char* p = text.data();
+  const char* end = p + text.size();
+  // Eight bytes at a time: a word with no byte below 0x20 and none equal to
+  // 0x7F is passed whole; one that has (a tab, most often) is looked at
+  // byte by byte.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+    uint64_t del = word ^ (kOnes * 0x7F);
+    uint64_t is_del = (del - kOnes) & ~del & kHighs;
+    if ((below_space | is_del) == 0) continue;
+    for (int i = 0; i < 8; ++i) {
+      if (bad(static_cast<unsigned char>(p[i]))) return true;
+    }
+  }
+  for (; p != end; ++p) {
+    if (bad(static_cast<unsigned char>(*p))) return true;
   }
   return false;
 }

@@ -28,3 +28,22 @@ TEST(OslStrings, CaseInsensitiveComparison) {
   EXPECT_FALSE(less("Key", "kEY"));
   EXPECT_FALSE(RandomNumber().empty());
 }
+
+// Every byte value at every place of texts long enough for the word-wide
+// pass and its tail: a control byte (not tab) or DEL is found wherever it
+// stands, and nothing else is.
+TEST(OslStrings, ControlBytesAreFoundAtEveryPlace) {
+  for (size_t length : {1, 7, 8, 9, 17, 24}) {
+    for (size_t place = 0; place < length; ++place) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text(length, 'a');
+        text[place] = static_cast<char>(b);
+        bool control = (b < 0x20 && b != '\t') || b == 0x7F;
+        ASSERT_EQ(HasControlByte(text), control) << "byte " << b << " at " << place << " of " << length;
+      }
+    }
+  }
+  EXPECT_FALSE(HasControlByte(""));
+  EXPECT_FALSE(HasControlByte("\t\t\t\t\t\t\t\t\t tabs and text \xC3\xA9\xFF\x80"));
+  EXPECT_TRUE(HasControlByte(std::string("\t\t\t\t\t\t\t\t\t\x01", 10)));
+}
