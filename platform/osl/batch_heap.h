@@ -2,12 +2,15 @@
 // writes it out and exits.
 #pragma once
 
-#if defined(__GLIBC__)
-#include <malloc.h>
+// First: a C library header defines __GLIBC__ (through <features.h>); the
+// test below would see nothing defined before it.
 #include <stdlib.h>
-#include <sys/mman.h>
 
 #include <cstdint>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
 #endif
 
 // Called once at the start of main, before the run allocates.
