@@ -8,6 +8,10 @@
 #   auto     -update with the automatic update vrn-cs load of the rows
 #   trip     create, extract, build the extracted ini in a second store,
 #            extract that                      vrn-cs load, then dump
+#   trip2    the same                          vrn-cs load, dump, load of
+#                                              the dump into a second
+#                                              store, dump (the same two
+#                                              passes)
 #
 # Each pair runs in turn after a warm-up pair; the medians of VRN_BENCH_RUNS
 # runs (default 5) of wall and CPU time are printed with the medians of the
@@ -103,6 +107,15 @@ run_trip() {
   in_site "$b" -extract="$b/out" -ver=3502 SchemaType=bench InstallName=big
 }
 run_floor_trip() { run_load; run_dump; }
+# The same two passes as the trip: the dump loaded into a second store,
+# and that dumped.
+prep_floor_twice() { prep_floor; fresh "$work/floor2.db"; }
+run_floor_twice() {
+  run_load
+  run_dump
+  peak "$cs" load "$work/floor2.db" "$work/dump.cs"
+  peak "$cs" dump "$work/floor2.db" configurations/bench/big > "$work/dump2.cs"
+}
 
 # The configuration in a store, as its dump.
 dump_of() { "$cs" dump "$1" configurations/bench/big > "$2"; }
@@ -120,6 +133,7 @@ check_trip() {
   check_rows "$b/store.db" rebuild
 }
 check_floor_trip() { check_load; check_dump; }
+check_floor_twice() { check_floor_trip; same "vrn-cs dump of the reloaded store ($n items)" "$work/rows.cs" "$work/dump2.cs"; }
 
 row() {  # name, items: the last alternate's figures
   printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
@@ -150,4 +164,7 @@ for n in ${VRN_BUILD_BENCH_ITEMS:-1000 10000}; do
 
   alternate "$runs" prep_trip run_trip prep_floor run_floor_trip check_trip check_floor_trip
   row trip "$n"
+
+  alternate "$runs" prep_trip run_trip prep_floor_twice run_floor_twice check_trip check_floor_twice
+  row trip2 "$n"
 done
