@@ -84,6 +84,8 @@ constexpr int kMaxDocumentNesting = kMaxRequestNesting + 8;
 constexpr size_t kRequestTextFrame = 64;
 // Request texts that may grow this long get all their room at once.
 constexpr size_t kLargeRequestText = 1 << 20;
+// The most characters the scanner gathers before handing them over.
+constexpr size_t kCharacterPiece = 64 * 1024;
 
 // A DOM parser that refuses any document type declaration (SOAP forbids
 // one, and without it no entity can be declared, expanded or fetched), and
@@ -107,6 +109,10 @@ class CSoapDomParser : public XercesDOMParser {
   CSoapDomParser(size_t maxElements, size_t maxRequestTextBytes, size_t bodyBytes)
       : m_maxElements(maxElements), m_maxRequestTextBytes(maxRequestTextBytes), m_bodyBytes(bodyBytes) {
     getScanner()->setDisallowDTD(true);
+    // Character data reaches the stream in pieces of at most this many
+    // characters: without a bound the scanner gathers a long value whole
+    // (two bytes a character) before handing it over.
+    getScanner()->setInputBufferSize(kCharacterPiece);
   }
 
   void startElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const XMLCh* const elemPrefix,

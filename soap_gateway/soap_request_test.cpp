@@ -380,8 +380,8 @@ TEST(ParseSoapRequest, NestedValuesComeOutCodedOncePerLevel) {
 
 // The request text is written while the body is read; it has to be the
 // text the document tree gives, whatever stands around and between the
-// values (the scanner hands over long runs of text in pieces of about a
-// million code units, so the long cases cross piece boundaries).
+// values (the scanner hands over long runs of text in pieces of 64 Ki
+// code units, so the long cases cross many piece boundaries).
 TEST(ParseSoapRequest, TextWrittenWhileReadingIsTheTextOfTheDocumentTree) {
   std::string pairs;  // U+1F600 600,000 times: the first piece ends inside a pair after "v"
   for (int i = 0; i < 600000; ++i) pairs += "\xF0\x9F\x98\x80";

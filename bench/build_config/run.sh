@@ -13,9 +13,9 @@
 # Every step logs to a file, as the build tool does. Each pair runs in turn
 # after a warm-up pair; the medians of VRN_BENCH_RUNS runs (default 5) of
 # wall and CPU time are printed with the medians of the pairwise ratios and
-# the peak memory of each side. Every output is compared whole: the store
-# dumps of both sides with the generated rows, the extracted file with the
-# generated ini. VRN_BUILD_BENCH_ITEMS sets the sizes (default "1000
+# the peak memory of each side. Every output of every run is compared
+# whole (untimed, after the run): the store dumps of both sides with the
+# generated rows, the extracted file with the generated ini. VRN_BUILD_BENCH_ITEMS sets the sizes (default "1000
 # 10000", multiples of 100). Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -126,6 +126,16 @@ run_dump() { peak "$cs" dump "$work/floor.db" configurations/bench/main > "$work
 
 dump_of() { "$cs" dump "$1" configurations/bench/main > "$2"; }
 
+# The checks of every run's output, in full (alternate runs them untimed
+# after each command).
+check_rows() { dump_of "$1" "$work/got.cs"; same "$3 ($items items)" "$2" "$work/got.cs"; }
+check_new() { check_rows "$work/store.db" "$work/rows_new.cs" new; }
+check_load_new() { check_rows "$work/floor.db" "$work/rows_new.cs" "vrn-cs load"; }
+check_auto() { check_rows "$work/store.db" "$work/rows_auto.cs" auto; }
+check_load_auto() { check_rows "$work/floor.db" "$work/rows_auto.cs" "vrn-cs load"; }
+check_extract() { same "extract ($items items)" "$work/expected.ini" "$work/out/bench_main.ini"; }
+check_dump() { same "vrn-cs dump ($items items)" "$work/rows_auto.cs" "$work/dump.cs"; }
+
 row() {  # name, items: the last alternate's figures
   printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
     "$CPU_A" "$CPU_B" "${CPU_RATIO}x" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
@@ -144,19 +154,13 @@ for items in ${VRN_BUILD_BENCH_ITEMS:-1000 10000}; do
   "$cs" init "$work/base.db"
   "$cs" load "$work/base.db" "$work/schema.cs"
 
-  alternate "$runs" prep_new run_new prep_load_new run_load_new
-  dump_of "$work/store.db" "$work/got.cs"; same "new ($items items)" "$work/rows_new.cs" "$work/got.cs"
-  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($items items)" "$work/rows_new.cs" "$work/got.cs"
+  alternate "$runs" prep_new run_new prep_load_new run_load_new check_new check_load_new
   row new "$items"
   copy_store "$work/store.db" "$work/built.db"
 
-  alternate "$runs" prep_auto run_auto prep_load_auto run_load_auto
-  dump_of "$work/store.db" "$work/got.cs"; same "auto ($items items)" "$work/rows_auto.cs" "$work/got.cs"
-  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($items items)" "$work/rows_auto.cs" "$work/got.cs"
+  alternate "$runs" prep_auto run_auto prep_load_auto run_load_auto check_auto check_load_auto
   row auto "$items"
 
-  alternate "$runs" prep_extract run_extract true run_dump
-  same "extract ($items items)" "$work/expected.ini" "$work/out/bench_main.ini"
-  same "vrn-cs dump ($items items)" "$work/rows_auto.cs" "$work/dump.cs"
+  alternate "$runs" prep_extract run_extract true run_dump check_extract check_dump
   row extract "$items"
 done

@@ -8,12 +8,17 @@
 #   auto     -update with the automatic update vrn-cs load of the rows
 #   trip     create, extract, build the extracted ini in a second store,
 #            extract that                      vrn-cs load, then dump
+#   trip2    the same                          vrn-cs load, dump, load of
+#                                              the dump into a second
+#                                              store, dump (the same two
+#                                              passes)
 #
 # Each pair runs in turn after a warm-up pair; the medians of VRN_BENCH_RUNS
 # runs (default 5) of wall and CPU time are printed with the medians of the
-# pairwise ratios and the peak memory of each side. Every output is
-# compared whole: the store dumps of both sides with the generated rows,
-# the extracted files with the generated ini. VRN_BUILD_BENCH_ITEMS sets the
+# pairwise ratios and the peak memory of each side. Every output of every
+# run is compared whole (untimed, after the run): the store dumps of both
+# sides with the generated rows, the extracted files with the generated
+# ini. VRN_BUILD_BENCH_ITEMS sets the
 # sizes (default "1000 10000"). Prints figures; asserts nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -102,9 +107,33 @@ run_trip() {
   in_site "$b" -extract="$b/out" -ver=3502 SchemaType=bench InstallName=big
 }
 run_floor_trip() { run_load; run_dump; }
+# The same two passes as the trip: the dump loaded into a second store,
+# and that dumped.
+prep_floor_twice() { prep_floor; fresh "$work/floor2.db"; }
+run_floor_twice() {
+  run_load
+  run_dump
+  peak "$cs" load "$work/floor2.db" "$work/dump.cs"
+  peak "$cs" dump "$work/floor2.db" configurations/bench/big > "$work/dump2.cs"
+}
 
 # The configuration in a store, as its dump.
 dump_of() { "$cs" dump "$1" configurations/bench/big > "$2"; }
+
+# The checks of every run's output, in full (alternate runs them untimed
+# after each command).
+check_rows() { dump_of "$1" "$work/got.cs"; same "$2 ($n items)" "$work/rows.cs" "$work/got.cs"; }
+check_create() { check_rows "$a/store.db" create; }
+check_load() { check_rows "$work/floor.db" "vrn-cs load"; }
+check_extract() { same "extract ($n items)" "$work/expected.ini" "$a/out/bench_big.ini"; }
+check_dump() { same "vrn-cs dump ($n items)" "$work/rows.cs" "$work/dump.cs"; }
+check_auto() { check_rows "$a/store.db" "automatic update"; }
+check_trip() {
+  same "extract of the rebuilt store ($n items)" "$work/expected.ini" "$b/out/bench_big.ini"
+  check_rows "$b/store.db" rebuild
+}
+check_floor_trip() { check_load; check_dump; }
+check_floor_twice() { check_floor_trip; same "vrn-cs dump of the reloaded store ($n items)" "$work/rows.cs" "$work/dump2.cs"; }
 
 row() {  # name, items: the last alternate's figures
   printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
@@ -123,24 +152,19 @@ for n in ${VRN_BUILD_BENCH_ITEMS:-1000 10000}; do
   "$cs" init "$work/pristine.db"
   "$cs" load "$work/pristine.db" "$top/examples/installation/seed.cs" "$work/schema.cs"
 
-  alternate "$runs" prep_create run_create prep_floor run_load
-  dump_of "$a/store.db" "$work/got.cs"; same "create ($n items)" "$work/rows.cs" "$work/got.cs"
-  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($n items)" "$work/rows.cs" "$work/got.cs"
+  alternate "$runs" prep_create run_create prep_floor run_load check_create check_load
   row create "$n"
   copy_store "$a/store.db" "$work/built.db"
 
-  alternate "$runs" prep_extract run_extract true run_dump
-  same "extract ($n items)" "$work/expected.ini" "$a/out/bench_big.ini"
-  same "vrn-cs dump ($n items)" "$work/rows.cs" "$work/dump.cs"
+  alternate "$runs" prep_extract run_extract true run_dump check_extract check_dump
   row extract "$n"
 
-  alternate "$runs" prep_auto run_auto prep_floor run_load
-  dump_of "$a/store.db" "$work/got.cs"; same "automatic update ($n items)" "$work/rows.cs" "$work/got.cs"
+  alternate "$runs" prep_auto run_auto prep_floor run_load check_auto check_load
   row auto "$n"
 
-  alternate "$runs" prep_trip run_trip prep_floor run_floor_trip
-  same "extract of the rebuilt store ($n items)" "$work/expected.ini" "$b/out/bench_big.ini"
-  dump_of "$b/store.db" "$work/got.cs"; same "rebuild ($n items)" "$work/rows.cs" "$work/got.cs"
-  same "vrn-cs dump ($n items)" "$work/rows.cs" "$work/dump.cs"
+  alternate "$runs" prep_trip run_trip prep_floor run_floor_trip check_trip check_floor_trip
   row trip "$n"
+
+  alternate "$runs" prep_trip run_trip prep_floor_twice run_floor_twice check_trip check_floor_twice
+  row trip2 "$n"
 done

@@ -9,9 +9,10 @@
 #
 # Each pair runs in turn after a warm-up pair; the medians of VRN_BENCH_RUNS
 # runs (default 5) of wall and CPU time are printed with the medians of the
-# pairwise ratios and the peak memory of each side. Every output is
-# compared whole: the store dumps of both sides with the generated rows,
-# the extracted file with the generated ini. VRN_REPINFO_BENCH_SIZES sets
+# pairwise ratios and the peak memory of each side. Every output of every
+# run is compared whole (untimed, after the run): the store dumps of both
+# sides with the generated rows, the extracted file with the generated
+# ini. VRN_REPINFO_BENCH_SIZES sets
 # the numbers of repositories (default "100 1000"). Prints figures;
 # asserts nothing.
 set -euo pipefail
@@ -84,6 +85,14 @@ run_cs_dump() { peak "$cs" dump "$work/floor.db" repository > "$work/dump.cs"; }
 
 dump_of() { "$cs" dump "$1" repository > "$2"; }
 
+# The checks of every run's output, in full (alternate runs them untimed
+# after each command).
+check_rows() { dump_of "$1" "$work/got.cs"; same "$2 ($n repositories)" "$work/rows.cs" "$work/got.cs"; }
+check_load() { check_rows "$dir/store.db" load; }
+check_cs_load() { check_rows "$work/floor.db" "vrn-cs load"; }
+check_extract() { same "extract ($n repositories)" "$work/expected.ini" "$work/out.ini"; }
+check_cs_dump() { same "vrn-cs dump ($n repositories)" "$work/rows.cs" "$work/dump.cs"; }
+
 row() {  # name, repositories: the last alternate's figures
   printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
     "$CPU_A" "$CPU_B" "${CPU_RATIO}x" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
@@ -97,13 +106,9 @@ for n in ${VRN_REPINFO_BENCH_SIZES:-100 1000}; do
   gen_rows "$n" > "$work/rows.cs"
   gen_extract "$n" > "$work/expected.ini"
 
-  alternate "$runs" prep_load run_load prep_floor run_cs_load
-  dump_of "$dir/store.db" "$work/got.cs"; same "load ($n repositories)" "$work/rows.cs" "$work/got.cs"
-  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($n repositories)" "$work/rows.cs" "$work/got.cs"
+  alternate "$runs" prep_load run_load prep_floor run_cs_load check_load check_cs_load
   row load "$n"
 
-  alternate "$runs" prep_extract run_extract true run_cs_dump
-  same "extract ($n repositories)" "$work/expected.ini" "$work/out.ini"
-  same "vrn-cs dump ($n repositories)" "$work/rows.cs" "$work/dump.cs"
+  alternate "$runs" prep_extract run_extract true run_cs_dump check_extract check_cs_dump
   row extract "$n"
 done

@@ -11,8 +11,9 @@
 #
 # Each pair runs in turn after a warm-up pair; the medians of VRN_BENCH_RUNS
 # runs (default 5) of wall and CPU time are printed with the medians of the
-# pairwise ratios and the peak memory of each side. Every output is
-# compared whole: the store dumps of both sides with the generated tree.
+# pairwise ratios and the peak memory of each side. Every output of every
+# run is compared whole (untimed, after the run): the store dumps of both
+# sides with the generated tree.
 # VRN_SCHEMA_BENCH_SIZES sets the numbers of attributes (default "2000
 # 20000", multiples of 20). Prints figures; asserts nothing.
 set -euo pipefail
@@ -81,6 +82,12 @@ run_load() { peak "$cs" load "$work/floor.db" "$work/tree.cs"; }
 
 dump_of() { "$cs" dump "$1" configuration-schemas/bench > "$2"; }
 
+# The checks of every run's output, in full (alternate runs them untimed
+# after each command).
+check_tree() { dump_of "$1" "$work/got.cs"; same "$2 ($attrs attributes)" "$work/tree.cs" "$work/got.cs"; }
+check_build() { check_tree "$dir/store.db" "$step"; }
+check_load() { check_tree "$work/floor.db" "vrn-cs load"; }
+
 row() {  # name, attributes: the last alternate's figures
   printf "%-8s %6s %8s %8s %7s %8s %8s %7s %8s %8s\n" "$1" "$2" "$MED_A" "$MED_B" "${RATIO}x" \
     "$CPU_A" "$CPU_B" "${CPU_RATIO}x" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
@@ -93,13 +100,12 @@ for attrs in ${VRN_SCHEMA_BENCH_SIZES:-2000 20000}; do
   gen_schema "$attrs" > "$work/schema.ini"
   gen_tree "$attrs" > "$work/tree.cs"
 
-  alternate "$runs" prep_build run_build prep_floor run_load
-  dump_of "$dir/store.db" "$work/got.cs"; same "build ($attrs attributes)" "$work/tree.cs" "$work/got.cs"
-  dump_of "$work/floor.db" "$work/got.cs"; same "vrn-cs load ($attrs attributes)" "$work/tree.cs" "$work/got.cs"
+  step=build
+  alternate "$runs" prep_build run_build prep_floor run_load check_build check_load
   row build "$attrs"
   copy_store "$dir/store.db" "$work/built.db"
 
-  alternate "$runs" prep_rebuild run_build prep_floor run_load
-  dump_of "$dir/store.db" "$work/got.cs"; same "rebuild ($attrs attributes)" "$work/tree.cs" "$work/got.cs"
+  step=rebuild
+  alternate "$runs" prep_rebuild run_build prep_floor run_load check_build check_load
   row rebuild "$attrs"
 done
