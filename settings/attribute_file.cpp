@@ -99,17 +99,34 @@ const std::string& StringOrEmpty(const CAttribute& node, const CNameId& id) {
 // it stands; section names are trimmed by the reader and must be unique
 // without regard to case, records and record types together. The first
 // problem is kept for one error record, which names the section and the
-// key but never the value (it may be a password).
+// key but never the value (it may be a password); from then on no text is
+// made, since none of it will be used.
+//
+// Three ways: the whole text in `out`; the text handed to a save a block
+// at a time as it is made (never held whole); or the checks alone, no text.
 class Writer {
  public:
+  enum class Mode { kText, kBlocks, kCheck };
+  static constexpr size_t kBlock = 64 * 1024;
+
+  // `sink` for kBlocks. `quiet`: the records of problems that do not stop
+  // the save are left out (a pass over the tree that an earlier pass has
+  // already reported).
+  explicit Writer(Mode mode = Mode::kText, SafeSaveOutput* sink = nullptr, bool quiet = false)
+      : mode_(mode), sink_(sink), quiet_(quiet) {
+    if (mode_ == Mode::kBlocks) out.reserve(kBlock + 4096);
+  }
+
   std::string out;
 
   void Line(std::string_view text) {
     if (IniView::HasControlByte(text)) {
       Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
     }
+    if (!Making()) return;
     out += text;
     out += '\n';
+    Spill();
   }
   void Section(const CAttribute& node) {
     const std::string& name = node.GetName();
@@ -121,9 +138,11 @@ class Writer {
     } else if (!sections_.insert(node.GetNameId().GetNumber()).second) {  // ids ignore case
       Problem("two sections of one name (a record named like a record type, or two records of one name)", name, "");
     }
+    if (!Making()) return;
     out += "\n[";
     out += name;
     out += "]\n";
+    Spill();
   }
   void Key(std::string_view key, std::string_view value) {
     if (IniView::HasControlByte(key)) {
@@ -133,11 +152,22 @@ class Writer {
     } else if (IniView::HasControlByte(value)) {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
+    if (!Making()) return;
     out += key;
     out += " = ";
     out += value;
     out += '\n';
+    Spill();
   }
+  // Hands the rest of the text to the sink; false when a write failed.
+  bool Finish() {
+    if (mode_ == Mode::kBlocks && Making() && !out.empty()) {
+      sink_ok_ = sink_->Write(out);
+      out.clear();
+    }
+    return sink_ok_;
+  }
+  bool Quiet() const { return quiet_; }
   bool Broken() const { return !problem_.empty(); }
   void LogProblem() const {
     LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1209E", problem_, problem_section_, problem_key_);
@@ -149,12 +179,24 @@ class Writer {
     return !key.empty() && Blankless(key) == key && key[0] != ';' && key[0] != '[' &&
            key.find('=') == std::string_view::npos;
   }
+  // Whether text is still made: not for the checks alone, after a problem
+  // or after the sink failed.
+  bool Making() const { return mode_ != Mode::kCheck && sink_ok_ && !Broken(); }
+  void Spill() {
+    if (mode_ != Mode::kBlocks || out.size() < kBlock) return;
+    sink_ok_ = sink_->Write(out);
+    out.clear();
+  }
   void Problem(const char* what, std::string_view section, std::string_view key) {
     if (Broken()) return;
     problem_ = what;
     problem_section_ = Printable(section);
     problem_key_ = Printable(key);
   }
+  Mode mode_;
+  SafeSaveOutput* sink_;
+  bool quiet_;
+  bool sink_ok_ = true;
   std::string section_;
   std::unordered_set<int32_t> sections_;  // name ids of the sections written
   std::string problem_;
@@ -245,7 +287,9 @@ bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec&
     w.Key(spec.id.GetText(), text->GetString());
     return true;
   }
-  LogErrorWithExtras("CAttributeFile::SaveItemAttribute", "ZTLQXS1230E", record.GetName(), spec.id.GetText());
+  if (!w.Quiet()) {
+    LogErrorWithExtras("CAttributeFile::SaveItemAttribute", "ZTLQXS1230E", record.GetName(), spec.id.GetText());
+  }
   return false;
 }
 
@@ -263,7 +307,7 @@ bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir
   if (!path) return false;
   const CAttribute* dir = root.FindPath(CNamePath(Blankless(path->GetString())));
   if (!dir) {
-    LogErrorWithExtras("CAttributeFile::SaveItemsData", "ZTLQXS1229E");
+    if (!w.Quiet()) LogErrorWithExtras("CAttributeFile::SaveItemsData", "ZTLQXS1229E");
     return false;
   }
   // The attributes of the type, looked up once for all its records.
@@ -565,14 +609,17 @@ const std::string& CAttributeFile::GetSeparatorLine() {
   return *line;
 }
 
-bool CAttributeFile::SaveToText(const CAttribute& root, std::string& text) {
+namespace {
+
+// Writes the tree through w; false, with one error record, when the tree
+// cannot be written.
+bool WriteTree(const CAttribute& root, Writer& w) {
   const KeyWords& k = K();
   const CAttribute* meta = root.FindChild(k.metadata);
   if (!meta) {
     LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1228E");
     return false;
   }
-  Writer w;
   for (const CAttribute* type_dir : meta->Children()) {
     if (!SaveMetaData(w, *type_dir)) {
       LogErrorWithExtras("CAttributeFile::SaveToFile", "ZTLQXS1209E", type_dir->GetName());
@@ -584,6 +631,14 @@ bool CAttributeFile::SaveToText(const CAttribute& root, std::string& text) {
     w.LogProblem();
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CAttributeFile::SaveToText(const CAttribute& root, std::string& text) {
+  Writer w;
+  if (!WriteTree(root, w)) return false;
   text = std::move(w.out);
   return true;
 }
@@ -596,10 +651,26 @@ bool CAttributeFile::SaveToFile(std::ostream& out, const CAttribute& root) {
 }
 
 bool CAttributeFile::SaveToPath(const CAttribute& root, const std::string& path) {
-  std::string text;
-  if (!SaveToText(root, text)) return false;
+  // The text goes to the file a block at a time as it is made. A tree found
+  // wanting on the way abandons the save, which leaves the old file as it
+  // was; a device or FIFO, where nothing can be taken back, gets the checks
+  // alone first. Only the first pass over the tree reports what it finds.
+  int passes = 0;
+  bool refused = false;
+  SafeSaveContent content;
+  content.check = [&] {
+    Writer w(Writer::Mode::kCheck, nullptr, passes++ > 0);
+    refused = !WriteTree(root, w);
+    return !refused;
+  };
+  content.write = [&](SafeSaveOutput& out) {
+    Writer w(Writer::Mode::kBlocks, &out, passes++ > 0);
+    refused = !WriteTree(root, w);
+    return !refused && w.Finish();
+  };
   // Owner-only: the file holds passwords.
-  SafeSaveResult saved = SaveFileSafely(path, text, 0600);
+  SafeSaveResult saved = SaveFileSafely(path, content, 0600);
+  if (refused) return false;  // the tree's own record says why
   if (!saved.ok) {
     LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, saved.Text());
     return false;

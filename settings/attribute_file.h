@@ -39,8 +39,11 @@ class CAttributeFile {
   // The file text, or false as SaveToFile.
   static bool SaveToText(const CAttribute& root, std::string& text);
   // Saves to a path safely: the text goes to a temporary file (mode 0600) in
-  // the target's folder, which replaces the target only when everything was
-  // written; otherwise false and the old file is untouched.
+  // the target's folder a block at a time as it is made, never held whole,
+  // and the file replaces the target only when everything was written;
+  // otherwise false and the old file is untouched. A device or FIFO is
+  // written in place, and only after the whole tree was found writable: a
+  // refused tree writes nothing to it.
   static bool SaveToPath(const CAttribute& root, const std::string& path);
 
   // Reads a file into the tree below root (existing nodes are reused, values

@@ -407,6 +407,53 @@ TEST(AttributeFile, SaveToPathReplacesOnlyOnSuccess) {
   EXPECT_EQ(dir.EntryCount(), 1u);
 }
 
+// A tree whose text runs to many blocks: a replaced file and a FIFO get
+// the text made whole, and a record a save must report is reported once,
+// though a FIFO's save passes over the tree twice. A fault in the last
+// record, after most of the text would have gone out, leaves the file as
+// it was and writes nothing into the FIFO.
+TEST(AttributeFile, LargeTreesAreSavedWholeOrNotAtAll) {
+  auto tree = PrinterTree();
+  CAttribute* printers = tree->FindPath(CNamePath("User.Printers"));
+  for (int i = 0; i < 20000; ++i) {
+    CAttribute* r = printers->AddDirectory(CNameId("p" + std::to_string(100000 + i)));
+    r->AddLeaf("RecordType", "printer");
+    r->AddLeaf("host", "host-" + std::to_string(i));
+    if (i != 0) r->AddLeaf("port", double(i));  // p100000 has none
+    r->AddLeaf("bgcolor", 0.0);
+  }
+  std::string text;
+  {
+    LogCapture quiet;
+    ASSERT_TRUE(CAttributeFile::SaveToText(*tree, text));
+  }
+  ASSERT_GT(text.size(), 8u * 64 * 1024);
+  TempDir dir;
+  std::string file = dir.File("qxinit.ini");
+  VrnWriteFile(file, "old\n");
+  std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {file, fifo}) {
+    SCOPED_TRACE(target);
+    LogCapture log;
+    auto reader = target == fifo ? std::make_unique<VrnFifoReader>(fifo) : nullptr;
+    ASSERT_TRUE(CAttributeFile::SaveToPath(*tree, target));
+    EXPECT_EQ(reader ? reader->Finish() : VrnReadFile(file), text);
+    EXPECT_EQ(log.CountContaining("ZTLQXS1230E"), 1u);
+  }
+  printers->FindChild(CNameId("p119999"))->SetChildString("host", "bad\nhost");
+  for (const std::string& target : {file, fifo}) {
+    SCOPED_TRACE(target);
+    LogCapture log;
+    auto reader = target == fifo ? std::make_unique<VrnFifoReader>(fifo) : nullptr;
+    EXPECT_FALSE(CAttributeFile::SaveToPath(*tree, target));
+    EXPECT_EQ(reader ? reader->Finish() : VrnReadFile(file), reader ? "" : text);
+    EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u);
+    EXPECT_EQ(log.CountContaining("ZTLQXS1230E"), 1u);
+  }
+  EXPECT_EQ(dir.EntryCount(), 2u);
+}
+
 TEST(AttributeFile, UnreadableFileIsAFailure) {
   LogCapture log;
   TempDir dir;

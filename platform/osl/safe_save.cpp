@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <random>
 
 namespace {
@@ -31,27 +32,67 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Writes everything, syncs and sets the final mode; 0 or the errno.
-int WriteAll(int fd, std::string_view content, mode_t mode, const char** what) {
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *what = "cannot write";
-      return errno;
+constexpr const char* kRefused = "the content was refused";
+
+// Writes each block to one file as it comes; keeps the first error.
+class FileOutput final : public SafeSaveOutput {
+ public:
+  explicit FileOutput(int fd) : fd_(fd) {}
+  bool Write(std::string_view block) override {
+    if (error_ != 0) return false;
+    size_t done = 0;
+    while (done < block.size()) {
+      ssize_t n = ::write(fd_, block.data() + done, block.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
+    return true;
   }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
+// Makes the content into the file: true, or false with the failure. A
+// maker that abandons the save, or throws, refuses the content; a failed
+// write is reported as such even when the maker then gave up.
+bool WriteContent(int fd, const SafeSaveContent& content, SafeSaveResult& failure) {
+  FileOutput out(fd);
+  bool made = false;
+  try {
+    made = content.write(out);
+  } catch (const std::exception&) {
+    made = false;
+  }
+  if (out.error() != 0) {
+    failure = Failure("cannot write", out.error());
+    return false;
+  }
+  if (!made) {
+    failure = Failure(kRefused, 0);
+    return false;
+  }
+  return true;
+}
+
+// Writes everything, syncs and sets the final mode; true or false with the failure.
+bool WriteAll(int fd, const SafeSaveContent& content, mode_t mode, SafeSaveResult& failure) {
+  if (!WriteContent(fd, content, failure)) return false;
   if (::fchmod(fd, mode) != 0) {
-    *what = "cannot set the permissions";
-    return errno;
+    failure = Failure("cannot set the permissions", errno);
+    return false;
   }
   if (::fsync(fd) != 0) {
-    *what = "cannot write";
-    return errno;
+    failure = Failure("cannot write", errno);
+    return false;
   }
-  return 0;
+  return true;
 }
 
 void BeforeLink() {
@@ -71,17 +112,15 @@ enum class Unnamed { kDone, kUnsupported };
 
 // The O_TMPFILE way. kUnsupported (nothing done) when the file system or
 // the kernel has no unnamed files, or /proc is missing for the link.
-Unnamed SaveUnnamed(const std::string& path, std::string_view content, mode_t mode, SafeSaveResult& result) {
+Unnamed SaveUnnamed(const std::string& path, const SafeSaveContent& content, mode_t mode, SafeSaveResult& result) {
   int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) return Unnamed::kUnsupported;
     result = Failure("cannot create a file in its folder", errno);
     return Unnamed::kDone;
   }
-  const char* what = "";
-  if (int err = WriteAll(fd, content, mode, &what)) {
+  if (!WriteAll(fd, content, mode, result)) {
     ::close(fd);
-    result = Failure(what, err);
     return Unnamed::kDone;
   }
   BeforeLink();
@@ -123,15 +162,15 @@ Unnamed SaveUnnamed(const std::string& path, std::string_view content, mode_t mo
   return Unnamed::kDone;
 }
 
-SafeSaveResult SaveNamed(const std::string& path, std::string_view content, mode_t mode) {
+SafeSaveResult SaveNamed(const std::string& path, const SafeSaveContent& content, mode_t mode) {
   std::string temp = path + ".tmpXXXXXX";
   int fd = ::mkstemp(temp.data());  // mode 0600
   if (fd < 0) return Failure("cannot create a file in its folder", errno);
-  const char* what = "";
-  if (int err = WriteAll(fd, content, mode, &what)) {
+  SafeSaveResult failure;
+  if (!WriteAll(fd, content, mode, failure)) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return Failure(what, err);
+    return failure;
   }
   if (::close(fd) != 0) {
     int err = errno;
@@ -247,28 +286,28 @@ bool ResolveTarget(const std::string& path, SaveTarget& target, SafeSaveResult& 
 // Appended: a regular file reached through /proc is a stream the process
 // is writing (standard output sent to a file), whose earlier content stays.
 // Nothing is renamed or removed, so a device node stays what it is; a
-// failed write, such as ENOSPC from /dev/full, is a failed save.
-SafeSaveResult WriteInPlace(const std::string& path, std::string_view content) {
+// failed write, such as ENOSPC from /dev/full, is a failed save. What is
+// written here cannot be taken back, so content that may be refused is
+// checked before the target is even opened.
+SafeSaveResult WriteInPlace(const std::string& path, const SafeSaveContent& content) {
+  if (content.check) {
+    bool fine = false;
+    try {
+      fine = content.check();
+    } catch (const std::exception&) {
+      fine = false;
+    }
+    if (!fine) return Failure(kRefused, 0);
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Failure("cannot open", errno);
-  const char* what = "";
-  size_t done = 0;
-  int error = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      what = "cannot write";
-      error = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  SafeSaveResult failure;
+  bool written = WriteContent(fd, content, failure);
+  if (::close(fd) != 0 && written) {
+    written = false;
+    failure = Failure("cannot write", errno);
   }
-  if (::close(fd) != 0 && error == 0) {
-    what = "cannot write";
-    error = errno;
-  }
-  if (error != 0) return Failure(what, error);
+  if (!written) return failure;
   SafeSaveResult ok;
   ok.ok = true;
   return ok;
@@ -286,7 +325,7 @@ std::string SafeSaveResult::Text() const {
   return text;
 }
 
-SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode) {
+SafeSaveResult SaveFileSafely(const std::string& path, const SafeSaveContent& content, mode_t mode) {
   SaveTarget target;
   SafeSaveResult failure;
   if (!ResolveTarget(path, target, failure)) return failure;
@@ -296,6 +335,12 @@ SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content,
     if (SaveUnnamed(target.path, content, mode, result) == Unnamed::kDone) return result;
   }
   return SaveNamed(target.path, content, mode);
+}
+
+SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode) {
+  SafeSaveContent whole;
+  whole.write = [content](SafeSaveOutput& out) { return out.Write(content); };
+  return SaveFileSafely(path, whole, mode);
 }
 
 mode_t DefaultFileMode() {

@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,36 @@ struct SafeSaveResult {
 // whatever the umask). The temporary is owner-only until it is complete. A
 // device, FIFO or socket keeps its own permissions.
 SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode);
+
+// Where content made piece by piece goes: each Write hands one block over
+// (written out before it returns); false once the save has failed, after
+// which the maker should stop.
+class SafeSaveOutput {
+ public:
+  virtual bool Write(std::string_view block) = 0;
+
+ protected:
+  ~SafeSaveOutput() = default;
+};
+
+// Content made while it is saved, so that it is never held whole. Both
+// functions make the same content each time they run: `check` runs before
+// `write` for an in-place target, and `write` may run a second time when
+// the first way of putting a file into place turns out to be unavailable
+// after the content was written.
+struct SafeSaveContent {
+  // Makes the content into `out`; false abandons the save, and nothing of
+  // what was written stays (a file is left as it was).
+  std::function<bool(SafeSaveOutput& out)> write;
+  // Whether `write` will succeed, writing nothing: run before a device,
+  // FIFO or stream is opened, where what is written cannot be taken back,
+  // and the save abandoned when it fails. nullptr: `write` never abandons.
+  std::function<bool()> check;
+};
+
+// As above with the content made while it is written. A save that `check`
+// or `write` abandoned fails with "the content was refused" (error 0).
+SafeSaveResult SaveFileSafely(const std::string& path, const SafeSaveContent& content, mode_t mode);
 
 // The permissions a new file gets by default: 0666 without the umask.
 mode_t DefaultFileMode();

@@ -74,6 +74,46 @@ TEST_F(SafeSaveTest, FailuresLeaveTheOldFileAndNothingElse) {
   }
 }
 
+// Content made block by block: what the blocks add up to is saved, and a
+// maker that gives up half way leaves the old file and nothing beside it.
+// A FIFO is not even opened when the content's check fails.
+TEST_F(SafeSaveTest, ContentMadeWhileItIsWritten) {
+  std::string whole;
+  for (int i = 0; i < 100; ++i) whole += std::string(10000, char('a' + i % 26));
+  for (bool named_only : {false, true}) {
+    SetSafeSaveNamedTemporaryOnly(named_only);
+    std::string path = dir_ + "/file.ini";
+    ASSERT_TRUE(SaveFileSafely(path, "old\n", 0600).ok);
+    for (bool give_up : {true, false}) {
+      SafeSaveContent content;
+      content.write = [&whole, give_up](SafeSaveOutput& out) {
+        for (size_t at = 0; at < whole.size(); at += 10000) {
+          if (!out.Write(std::string_view(whole).substr(at, 10000))) return false;
+        }
+        return !give_up;
+      };
+      SafeSaveResult result = SaveFileSafely(path, content, 0640);
+      EXPECT_EQ(result.ok, !give_up) << result.Text() << named_only;
+      EXPECT_EQ(Read(path), give_up ? "old\n" : whole) << named_only;
+      EXPECT_EQ(Mode(path), give_up ? 0600u : 0640u);
+      EXPECT_EQ(Names(), std::vector<std::string>{"file.ini"}) << named_only;
+    }
+    std::filesystem::remove(path);
+  }
+  std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  VrnFifoReader reader(fifo);
+  bool written = false;
+  SafeSaveContent refused;
+  refused.check = [] { return false; };
+  refused.write = [&written](SafeSaveOutput& out) { return written = out.Write("text\n"); };
+  SafeSaveResult result = SaveFileSafely(fifo, refused, 0600);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.Text(), "the content was refused");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(reader.Finish(), "");
+}
+
 // A save killed after its content is written but before it is in place
 // leaves the old file as it was and no copy of the new content beside it.
 TEST_F(SafeSaveTest, AKilledSaveLeavesNoCopyBehind) {
