@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -268,8 +270,46 @@ RetiredValues& Retired() {
 
 }  // namespace
 
+CLeafAttribute::CLeafAttribute(const CNameId& id, std::string_view text) : CAttribute(id) {
+  value_ = new (storage_) CStringValue(text);
+  inline_kind_ = kStringValue;
+}
+
+CLeafAttribute::CLeafAttribute(const CNameId& id, double number) : CAttribute(id) {
+  value_ = new (storage_) CNumberValue(number);
+  inline_kind_ = kNumberValue;
+}
+
+// Only exactly these two classes go inline: a value of a class derived
+// from them keeps its own class through Clone.
+void CLeafAttribute::Init(const CValueObj& value) {
+  if (typeid(value) == typeid(CStringValue)) {
+    value_ = new (storage_) CStringValue(static_cast<const CStringValue&>(value));
+    inline_kind_ = kStringValue;
+  } else if (typeid(value) == typeid(CNumberValue)) {
+    value_ = new (storage_) CNumberValue(static_cast<const CNumberValue&>(value));
+    inline_kind_ = kNumberValue;
+  } else {
+    value_ = value.Clone();
+  }
+}
+
+CValueObj* CLeafAttribute::InlineValue() const {
+  auto* storage = const_cast<unsigned char*>(storage_);
+  switch (inline_kind_) {
+    case kNumberValue:
+      return std::launder(reinterpret_cast<CNumberValue*>(storage));
+    case kStringValue:
+      return std::launder(reinterpret_cast<CStringValue*>(storage));
+    default:
+      return nullptr;
+  }
+}
+
 CLeafAttribute::~CLeafAttribute() {
-  delete value_;
+  CValueObj* inline_value = InlineValue();
+  if (value_ != inline_value) delete value_;
+  if (inline_value) inline_value->~CValueObj();
   if (has_retired_) {
     RetiredValues& retired = Retired();
     std::lock_guard<std::mutex> lock(retired.mutex);
@@ -278,7 +318,8 @@ CLeafAttribute::~CLeafAttribute() {
 }
 
 void CLeafAttribute::Replace(CValueObj* value) {
-  if (value_) {
+  // A value in the leaf's storage stays there, untouched, until the leaf goes.
+  if (value_ && value_ != InlineValue()) {
     std::unique_ptr<CValueObj> fresh(value);  // released again once in place
     RetiredValues& retired = Retired();
     std::lock_guard<std::mutex> lock(retired.mutex);
