@@ -4,6 +4,7 @@
 // nullptr or the shared error value, with one log record where it matters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -167,6 +168,10 @@ class CLeafAttribute : public CAttribute {
   bool SetMyValue(const CValueObj& value) override;
   using CAttribute::SetMyValue;
   CAttribute* Clone() const override;
+
+  // Leaves come from a pool of blocks of their size (see attribute.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
  private:
   // A number or a text lives inside the leaf, so that a leaf costs one
