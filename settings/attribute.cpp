@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -268,8 +270,126 @@ RetiredValues& Retired() {
 
 }  // namespace
 
+// A tree holds far more leaves than anything else, and it is built and
+// freed a leaf at a time. Leaves therefore come from blocks of their exact
+// size, cut from chunks of 64 KiB; a freed leaf's block goes onto a free
+// list that the next leaf takes first. Taking or giving a block is a few
+// instructions under an uncontended lock, where the general allocator
+// spends hundreds on a large tree. Chunks are kept for later leaves, so a
+// process holds at most the blocks of its most leaves at once. With the
+// address sanitizer every leaf is its own allocation, so that a use after
+// free is still caught.
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolLeaves = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolLeaves = false;
+#else
+constexpr bool kPoolLeaves = true;
+#endif
+#else
+constexpr bool kPoolLeaves = true;
+#endif
+
+class LeafPool {
+ public:
+  void* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_) Refill();
+    Block* block = free_;
+    free_ = block->next;
+    return block;
+  }
+  void Give(void* memory) noexcept {
+    auto* block = static_cast<Block*>(memory);
+    std::lock_guard<std::mutex> lock(mutex_);
+    block->next = free_;
+    free_ = block;
+  }
+
+ private:
+  union Block {
+    Block* next;
+    alignas(CLeafAttribute) unsigned char bytes[sizeof(CLeafAttribute)];
+  };
+  static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kBlocks = kChunkBytes / sizeof(Block);
+
+  // Throws std::bad_alloc with nothing changed.
+  void Refill() {
+    auto* chunk = static_cast<Block*>(::operator new(kBlocks * sizeof(Block)));
+    for (size_t i = 0; i + 1 < kBlocks; ++i) chunk[i].next = &chunk[i + 1];
+    chunk[kBlocks - 1].next = nullptr;
+    free_ = chunk;
+  }
+
+  std::mutex mutex_;
+  Block* free_ = nullptr;
+};
+
+LeafPool& Pool() {
+  static LeafPool* pool = new LeafPool();  // lives to the end, as its leaves may
+  return *pool;
+}
+
+}  // namespace
+
+void* CLeafAttribute::operator new(size_t size) {
+  if (!kPoolLeaves || size != sizeof(CLeafAttribute)) return ::operator new(size);
+  return Pool().Take();
+}
+
+void CLeafAttribute::operator delete(void* block, size_t size) noexcept {
+  if (!block) return;
+  if (!kPoolLeaves || size != sizeof(CLeafAttribute)) {
+    ::operator delete(block);
+    return;
+  }
+  Pool().Give(block);
+}
+
+CLeafAttribute::CLeafAttribute(const CNameId& id, std::string_view text) : CAttribute(id) {
+  value_ = new (storage_) CStringValue(text);
+  inline_kind_ = kStringValue;
+}
+
+CLeafAttribute::CLeafAttribute(const CNameId& id, double number) : CAttribute(id) {
+  value_ = new (storage_) CNumberValue(number);
+  inline_kind_ = kNumberValue;
+}
+
+// Only exactly these two classes go inline: a value of a class derived
+// from them keeps its own class through Clone.
+void CLeafAttribute::Init(const CValueObj& value) {
+  if (typeid(value) == typeid(CStringValue)) {
+    value_ = new (storage_) CStringValue(static_cast<const CStringValue&>(value));
+    inline_kind_ = kStringValue;
+  } else if (typeid(value) == typeid(CNumberValue)) {
+    value_ = new (storage_) CNumberValue(static_cast<const CNumberValue&>(value));
+    inline_kind_ = kNumberValue;
+  } else {
+    value_ = value.Clone();
+  }
+}
+
+CValueObj* CLeafAttribute::InlineValue() const {
+  auto* storage = const_cast<unsigned char*>(storage_);
+  switch (inline_kind_) {
+    case kNumberValue:
+      return std::launder(reinterpret_cast<CNumberValue*>(storage));
+    case kStringValue:
+      return std::launder(reinterpret_cast<CStringValue*>(storage));
+    default:
+      return nullptr;
+  }
+}
+
 CLeafAttribute::~CLeafAttribute() {
-  delete value_;
+  CValueObj* inline_value = InlineValue();
+  if (value_ != inline_value) delete value_;
+  if (inline_value) inline_value->~CValueObj();
   if (has_retired_) {
     RetiredValues& retired = Retired();
     std::lock_guard<std::mutex> lock(retired.mutex);
@@ -278,7 +398,8 @@ CLeafAttribute::~CLeafAttribute() {
 }
 
 void CLeafAttribute::Replace(CValueObj* value) {
-  if (value_) {
+  // A value in the leaf's storage stays there, untouched, until the leaf goes.
+  if (value_ && value_ != InlineValue()) {
     std::unique_ptr<CValueObj> fresh(value);  // released again once in place
     RetiredValues& retired = Retired();
     std::lock_guard<std::mutex> lock(retired.mutex);

@@ -4,6 +4,7 @@
 // nullptr or the shared error value, with one log record where it matters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -149,15 +150,15 @@ int64_t ClampToInt64(double number);
 
 class CLeafAttribute : public CAttribute {
  public:
-  explicit CLeafAttribute(const CValueObj& value) : value_(value.Clone()) {}
-  CLeafAttribute(std::string_view name, const CValueObj& value) : CAttribute(name), value_(value.Clone()) {}
-  CLeafAttribute(const CNameId& id, const CValueObj& value) : CAttribute(id), value_(value.Clone()) {}
-  CLeafAttribute(const CNameId& id, std::string_view text) : CAttribute(id), value_(new CStringValue(text)) {}
+  explicit CLeafAttribute(const CValueObj& value) { Init(value); }
+  CLeafAttribute(std::string_view name, const CValueObj& value) : CAttribute(name) { Init(value); }
+  CLeafAttribute(const CNameId& id, const CValueObj& value) : CAttribute(id) { Init(value); }
+  CLeafAttribute(const CNameId& id, std::string_view text);
   CLeafAttribute(const CNameId& id, const char* text)
       : CLeafAttribute(id, std::string_view(text ? text : "")) {}
   CLeafAttribute(const CNameId& id, const std::string& text) : CLeafAttribute(id, std::string_view(text)) {}
-  CLeafAttribute(const CNameId& id, double number) : CAttribute(id), value_(new CNumberValue(number)) {}
-  CLeafAttribute(const CLeafAttribute& other) : CAttribute(other), value_(other.GetMyValue()->Clone()) {}
+  CLeafAttribute(const CNameId& id, double number);
+  CLeafAttribute(const CLeafAttribute& other) : CAttribute(other) { Init(*other.GetMyValue()); }
   CLeafAttribute& operator=(const CLeafAttribute&) = delete;
   ~CLeafAttribute() override;
 
@@ -168,16 +169,32 @@ class CLeafAttribute : public CAttribute {
   using CAttribute::SetMyValue;
   CAttribute* Clone() const override;
 
+  // Leaves come from a pool of blocks of their size (see attribute.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
+
  private:
+  // A number or a text lives inside the leaf, so that a leaf costs one
+  // allocation (and one free), not two; other kinds of value are cloned
+  // onto the heap.
+  void Init(const CValueObj& value);
+  // The value constructed in the leaf's own storage, or nullptr.
+  CValueObj* InlineValue() const;
   // A value of another kind takes the place of the old one. The old one is
   // kept until the leaf goes, so that a text reference or value pointer a
-  // reader fetched earlier stays valid while the tree lives. Kind changes
-  // are rare (a setting that was a text becomes a number), so the kept
-  // values live in a side table and a leaf pays only for the flag, which
-  // fits in the base class's padding.
+  // reader fetched earlier stays valid while the tree lives. The first
+  // value stays where it is, in the leaf's storage (the new one goes on
+  // the heap); kind changes are rare (a setting that was a text becomes a
+  // number), so values replaced after that live in a side table and a leaf
+  // pays only for the flag, which fits in the base class's padding.
   void Replace(CValueObj* value);
   bool has_retired_ = false;
-  CValueObj* value_;
+  // kNumberValue or kStringValue when `storage_` holds a value; else 0.
+  int8_t inline_kind_ = 0;
+  CValueObj* value_ = nullptr;
+  alignas(CStringValue) alignas(CNumberValue) unsigned char storage_[sizeof(CStringValue) > sizeof(CNumberValue)
+                                                                          ? sizeof(CStringValue)
+                                                                          : sizeof(CNumberValue)];
 };
 
 class CDirectory : public CAttribute {

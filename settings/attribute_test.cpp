@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/osl/log_capture.h"
 #include "test_support/test_support.h"
@@ -176,6 +177,44 @@ TEST(AttributeTree, LeavesAndPlainNodesHaveNoChildren) {
   CDirectory dir("d");
   EXPECT_FALSE(dir.SetMyValue("x"));
   EXPECT_TRUE(dir.IsEmpty());
+}
+
+// Every value a leaf held stays readable while the leaf lives, however
+// often its kind changes (the first one is kept in the leaf itself, later
+// ones beside it), and copies hold values of their own.
+TEST(AttributeTree, ValuesOutliveKindChanges) {
+  CDirectory root;
+  const std::string long_text(40, 'q');  // beyond the short-string buffer
+  CAttribute* leaf = root.AddLeaf("k", long_text);
+  const CValueObj* first = leaf->GetMyValue();
+  const std::string& first_text = static_cast<const CStringValue*>(first)->GetString();
+  ASSERT_TRUE(leaf->SetMyValue(5.0));
+  const CValueObj* second = leaf->GetMyValue();
+  ASSERT_TRUE(leaf->SetMyValue("again and again, a long text"));
+  const std::string& third_text = static_cast<const CStringValue*>(leaf->GetMyValue())->GetString();
+  ASSERT_TRUE(leaf->SetMyValue(CErrorValue(7)));
+  ASSERT_TRUE(leaf->SetMyValue(6.0));
+  std::vector<std::string> reuse(16, long_text);  // blocks of the freed sizes, if any were freed
+  EXPECT_EQ(first->GetType(), kStringValue);
+  EXPECT_EQ(first_text, long_text);
+  EXPECT_EQ(static_cast<const CNumberValue*>(second)->GetNumber(), 5.0);
+  EXPECT_EQ(third_text, "again and again, a long text");
+  EXPECT_EQ(static_cast<const CNumberValue*>(leaf->GetMyValue())->GetNumber(), 6.0);
+
+  // Clones and copies of each kind of leaf, the error kind included.
+  for (const CLeafAttribute& original :
+       {CLeafAttribute(CNameId("t"), long_text), CLeafAttribute(CNameId("n"), -1.5),
+        CLeafAttribute(CNameId("e"), CErrorValue(3))}) {
+    std::unique_ptr<CAttribute> clone(original.Clone());
+    CLeafAttribute copy(original);
+    for (const CAttribute* other : {static_cast<const CAttribute*>(clone.get()), static_cast<const CAttribute*>(&copy)}) {
+      EXPECT_TRUE(other->Equals(original)) << original.GetName();
+      EXPECT_NE(other->GetMyValue(), original.GetMyValue());
+    }
+    EXPECT_TRUE(copy.SetMyValue("changed"));
+    EXPECT_FALSE(copy.Equals(original));
+  }
+  EXPECT_TRUE(root.DeleteChild(CNameId("k")));
 }
 
 TEST(AttributeTree, GetOrCreateDirectory) {
