@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/osl/sanitizers.h"
 #include "settings/settings_log.h"
 #include "text/query_string.h"
 
@@ -281,17 +282,7 @@ RetiredValues& Retired() {
 // free is still caught.
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolLeaves = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolLeaves = false;
-#else
-constexpr bool kPoolLeaves = true;
-#endif
-#else
-constexpr bool kPoolLeaves = true;
-#endif
+constexpr bool kPoolLeaves = !kVrnAddressSanitizer;
 
 class LeafPool {
  public:

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/osl/sanitizers.h"
 #include "test_support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,10 @@ TEST(Install, EveryProgramTheCatalogAndTheExamples) {
     EXPECT_TRUE(IsExecutable(bin + program)) << program;
     // No program holds the folders it was built in (not in an error's
     // place, not in its debug information).
+    // A sanitized build keeps the instrumentation's own source places,
+    // which no prefix map reaches; it is a build for tests, not one to
+    // install.
+    if (kVrnSanitized) continue;
     const std::string bytes = VrnReadFile(bin + program);
     EXPECT_EQ(bytes.find(VRN_SOURCE_ROOT), std::string::npos) << program;
     EXPECT_EQ(bytes.find(VRN_BINARY_ROOT), std::string::npos) << program;

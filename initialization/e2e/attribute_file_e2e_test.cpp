@@ -9,22 +9,11 @@
 #include <fstream>
 
 #include "initialization/e2e/init_e2e_support.h"
+#include "platform/osl/sanitizers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
@@ -118,7 +107,7 @@ TEST(AttributeFileE2E, DumpToAFullStandardOutputFails) {
 }
 
 TEST(AttributeFileE2E, CsInitOutOfMemoryIsItsFailure) {
-  if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
+  if (kVrnSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
   InitInstallation site;
   std::string before = site.StoreDump();
   // A sparse file far larger than the address space the command may use.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/osl/sanitizers.h"
+
 namespace {
 
 // The process's resident set in bytes.
@@ -50,6 +52,7 @@ void HeapCheck() {
 }
 
 TEST(BatchHeapTest, OffersHugePagesWithoutTouchingThem) {
+  if (kVrnAddressSanitizer) GTEST_SKIP() << "the address sanitizer brings its own heap, which the settings do not reach";
   EXPECT_EXIT(HeapCheck(), ::testing::ExitedWithCode(0), "");
 }
 

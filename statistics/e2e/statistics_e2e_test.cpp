@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/osl/sanitizers.h"
 #include "test_support/test_support.h"
 
 extern char** environ;
@@ -184,16 +185,10 @@ TEST_F(StatisticsCli, FailuresGoToStandardErrorExitOneAndLeaveNoReport) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A line too long for the memory the command may use ends nothing early:
 // the command fails and writes no report from the records before it.
 TEST_F(StatisticsCli, ALineThatCannotBeAllocatedIsAFailure) {
-  if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
+  if (kVrnSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
   VrnWriteFile(work_ + "/case.ini", "[report]\ndata=case.csv\noutput=case.html\n");
   VrnWriteFile(work_ + "/case.csv", VrnReadFile(work_ + "/requests.csv"));
   fs::resize_file(work_ + "/case.csv", 2ull << 30);  // sparse: one endless line of NUL bytes
