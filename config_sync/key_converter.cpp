@@ -29,6 +29,47 @@ void LogWalkError(const char* message_id, const std::string& key_path, const std
 
 void LogStoreError(const VRNError& error) { LogStoreErrorRecord(kWalkSource, 3, "ZTLQXS1233E", error); }
 
+// Runs one step of the walk; a failure of it is one record, and the walk
+// goes on with the next step.
+template <class Step>
+void LoggedStep(const std::vector<std::string>& names, Step&& step) {
+  try {
+    step();
+  } catch (const VRNError& error) {
+    LogStoreError(error);
+  } catch (const std::exception& error) {
+    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), error.what());
+  } catch (...) {
+    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), "unknown error");
+  }
+}
+
+// Puts one stored value text into the directory as a leaf: "i" and a
+// number, or "s" and a text; anything else is no setting. `id` gives the
+// leaf's name id, asked for only when the value becomes a leaf.
+template <class NameId>
+void AddValueLeaf(CAttribute& directory, const std::vector<std::string>& names, std::string_view name,
+                  std::string_view text, NameId&& id) {
+  if (text.empty() || name.empty()) return;
+  bool stored;
+  if (text[0] == 'i') {
+    std::optional<double> number = CAttributeVRNRBKeyConverter::ParseNumberText(text.substr(1));
+    if (!number) {
+      LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names) + " " + std::string(name), std::string(text));
+      return;
+    }
+    stored = directory.SetChildNumber(id(), *number);
+  } else if (text[0] == 's') {
+    stored = directory.SetChildString(id(), text.substr(1));
+  } else {
+    return;
+  }
+  if (!stored) {
+    LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names) + " " + std::string(name),
+                 "the setting of that name is a directory");
+  }
+}
+
 }  // namespace
 
 VRNRBKey CAttributeVRNRBKeyConverter::OnOwnConnection(const VRNRBKey& key) const {
@@ -119,7 +160,7 @@ namespace {
 // its values, each in store order. `names` is the path of `id` (for the
 // records); the walk keeps it as it goes down and up.
 void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, CAttribute& directory) {
-  try {
+  LoggedStep(names, [&] {
     for (const VRNRBStore::Node& node : store.Children(id)) {
       // The store refuses keys deeper than its limit; one made by other
       // means is left out rather than walked as deep as it goes.
@@ -147,32 +188,9 @@ void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, 
       } else {
         converted = value.value.ToString();
       }
-      if (text->empty() || name.empty()) continue;
-      bool stored = true;
-      if ((*text)[0] == 'i') {
-        std::optional<double> number =
-            CAttributeVRNRBKeyConverter::ParseNumberText(std::string_view(*text).substr(1));
-        if (!number) {
-          LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names) + " " + name, *text);
-          continue;
-        }
-        stored = directory.SetChildNumber(CNameId(name), *number);
-      } else if ((*text)[0] == 's') {
-        stored = directory.SetChildString(CNameId(name), std::string_view(*text).substr(1));
-      } else {
-        continue;
-      }
-      if (!stored) {
-        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names) + " " + name, "the setting of that name is a directory");
-      }
+      AddValueLeaf(directory, names, name, *text, [&] { return CNameId(name); });
     }
-  } catch (const VRNError& error) {
-    LogStoreError(error);
-  } catch (const std::exception& error) {
-    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), error.what());
-  } catch (...) {
-    LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names), "unknown error");
-  }
+  });
 }
 
 // The name ids of the values last met at each place in a key: records of
@@ -338,17 +356,7 @@ class SubtreeStream {
   // The key's subkeys are done: its values go into its directory.
   void Close() {
     Key& key = open_[depth_ - 1];
-    if (key.directory) {
-      try {
-        AddValues(key);
-      } catch (const VRNError& error) {
-        LogStoreError(error);
-      } catch (const std::exception& error) {
-        LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names_), error.what());
-      } catch (...) {
-        LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names_), "unknown error");
-      }
-    }
+    if (key.directory) LoggedStep(names_, [&] { AddValues(key); });
     if (key.named) names_.pop_back();
     --depth_;
   }
@@ -371,27 +379,10 @@ class SubtreeStream {
     }
     CAttribute& directory = *key.directory;
     for (const Value* v = first; v != last; ++v) {
+      const size_t at = static_cast<size_t>(v - first);
       std::string_view name = View(key, v->name);
-      std::string_view text =
-          v->is_string ? View(key, v->data) : std::string_view(converted_[static_cast<size_t>(v - first)]);
-      if (text.empty() || name.empty()) continue;
-      bool stored = true;
-      if (text[0] == 'i') {
-        std::optional<double> number = CAttributeVRNRBKeyConverter::ParseNumberText(text.substr(1));
-        if (!number) {
-          LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names_) + " " + std::string(name), std::string(text));
-          continue;
-        }
-        stored = directory.SetChildNumber(value_ids_.Get(static_cast<size_t>(v - first), name), *number);
-      } else if (text[0] == 's') {
-        stored = directory.SetChildString(value_ids_.Get(static_cast<size_t>(v - first), name), text.substr(1));
-      } else {
-        continue;
-      }
-      if (!stored) {
-        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names_) + " " + std::string(name),
-                     "the setting of that name is a directory");
-      }
+      std::string_view text = v->is_string ? View(key, v->data) : std::string_view(converted_[at]);
+      AddValueLeaf(directory, names_, name, text, [&] { return value_ids_.Get(at, name); });
     }
   }
 
