@@ -8,6 +8,7 @@
 #include <new>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/osl/sanitizers.h"
@@ -273,8 +274,9 @@ RetiredValues& Retired() {
 
 // A tree holds far more leaves than anything else, and it is built and
 // freed a leaf at a time. Leaves therefore come from blocks of their exact
-// size, cut from chunks of 64 KiB; a freed leaf's block goes onto a free
-// list that the next leaf takes first. Taking or giving a block is a few
+// size (one pool for each size of leaf), cut from chunks of 64 KiB; a
+// freed leaf's block goes onto its pool's free list, which the next leaf
+// of that size takes first. Taking or giving a block is a few
 // instructions under an uncontended lock, where the general allocator
 // spends hundreds on a large tree. Chunks are kept for later leaves, so a
 // process holds at most the blocks of its most leaves at once. With the
@@ -284,6 +286,7 @@ namespace {
 
 constexpr bool kPoolLeaves = !kVrnAddressSanitizer;
 
+template <size_t kSize>
 class LeafPool {
  public:
   void* Take() {
@@ -303,7 +306,7 @@ class LeafPool {
  private:
   union Block {
     Block* next;
-    alignas(CLeafAttribute) unsigned char bytes[sizeof(CLeafAttribute)];
+    alignas(CLeafAttribute) unsigned char bytes[kSize];
   };
   static constexpr size_t kChunkBytes = 64 * 1024;
   static constexpr size_t kBlocks = kChunkBytes / sizeof(Block);
@@ -320,67 +323,72 @@ class LeafPool {
   Block* free_ = nullptr;
 };
 
-LeafPool& Pool() {
-  static LeafPool* pool = new LeafPool();  // lives to the end, as its leaves may
+template <size_t kSize>
+LeafPool<kSize>& Pool() {
+  static LeafPool<kSize>* pool = new LeafPool<kSize>();  // lives to the end, as its leaves may
   return *pool;
 }
+
+// A leaf with room for one value of class V, constructed in place.
+template <class V>
+class CInPlaceLeaf final : public CLeafAttribute {
+ public:
+  template <class... Args>
+  CInPlaceLeaf(const CNameId& id, Args&&... args) : CLeafAttribute(id, OwnValue{}) {
+    SetOwnValue(new (storage_) V(std::forward<Args>(args)...));
+  }
+  // The value in the storage stays until here, even after another value
+  // replaced it (the leaf's own destructor frees that one).
+  ~CInPlaceLeaf() override { std::launder(reinterpret_cast<V*>(storage_))->~V(); }
+
+ private:
+  alignas(V) unsigned char storage_[sizeof(V)];
+};
+
+using CNumberLeaf = CInPlaceLeaf<CNumberValue>;
+using CTextLeaf = CInPlaceLeaf<CStringValue>;
 
 }  // namespace
 
 void* CLeafAttribute::operator new(size_t size) {
-  if (!kPoolLeaves || size != sizeof(CLeafAttribute)) return ::operator new(size);
-  return Pool().Take();
+  if (kPoolLeaves) {
+    if (size == sizeof(CNumberLeaf)) return Pool<sizeof(CNumberLeaf)>().Take();
+    if (size == sizeof(CTextLeaf)) return Pool<sizeof(CTextLeaf)>().Take();
+  }
+  return ::operator new(size);
 }
 
 void CLeafAttribute::operator delete(void* block, size_t size) noexcept {
   if (!block) return;
-  if (!kPoolLeaves || size != sizeof(CLeafAttribute)) {
-    ::operator delete(block);
-    return;
+  if (kPoolLeaves) {
+    if (size == sizeof(CNumberLeaf)) return Pool<sizeof(CNumberLeaf)>().Give(block);
+    if (size == sizeof(CTextLeaf)) return Pool<sizeof(CTextLeaf)>().Give(block);
   }
-  Pool().Give(block);
+  ::operator delete(block);
 }
 
-CLeafAttribute::CLeafAttribute(const CNameId& id, std::string_view text) : CAttribute(id) {
-  value_ = new (storage_) CStringValue(text);
-  inline_kind_ = kStringValue;
-}
+CLeafAttribute* CLeafAttribute::New(const CNameId& id, std::string_view text) { return new CTextLeaf(id, text); }
 
-CLeafAttribute::CLeafAttribute(const CNameId& id, double number) : CAttribute(id) {
-  value_ = new (storage_) CNumberValue(number);
-  inline_kind_ = kNumberValue;
-}
+CLeafAttribute* CLeafAttribute::New(const CNameId& id, double number) { return new CNumberLeaf(id, number); }
 
-// Only exactly these two classes go inline: a value of a class derived
+// Only exactly these two classes go in place: a value of a class derived
 // from them keeps its own class through Clone.
-void CLeafAttribute::Init(const CValueObj& value) {
-  if (typeid(value) == typeid(CStringValue)) {
-    value_ = new (storage_) CStringValue(static_cast<const CStringValue&>(value));
-    inline_kind_ = kStringValue;
-  } else if (typeid(value) == typeid(CNumberValue)) {
-    value_ = new (storage_) CNumberValue(static_cast<const CNumberValue&>(value));
-    inline_kind_ = kNumberValue;
-  } else {
-    value_ = value.Clone();
-  }
+CLeafAttribute* CLeafAttribute::New(const CNameId& id, const CValueObj& value) {
+  if (typeid(value) == typeid(CStringValue)) return new CTextLeaf(id, static_cast<const CStringValue&>(value));
+  if (typeid(value) == typeid(CNumberValue)) return new CNumberLeaf(id, static_cast<const CNumberValue&>(value));
+  return new CLeafAttribute(id, value);
 }
 
-CValueObj* CLeafAttribute::InlineValue() const {
-  auto* storage = const_cast<unsigned char*>(storage_);
-  switch (inline_kind_) {
-    case kNumberValue:
-      return std::launder(reinterpret_cast<CNumberValue*>(storage));
-    case kStringValue:
-      return std::launder(reinterpret_cast<CStringValue*>(storage));
-    default:
-      return nullptr;
-  }
-}
+CLeafAttribute::CLeafAttribute(const CNameId& id, std::string_view text)
+    : CAttribute(id), value_(new CStringValue(text)) {}
+
+CLeafAttribute::CLeafAttribute(const CNameId& id, double number)
+    : CAttribute(id), value_(new CNumberValue(number)) {}
+
+void CLeafAttribute::Init(const CValueObj& value) { value_ = value.Clone(); }
 
 CLeafAttribute::~CLeafAttribute() {
-  CValueObj* inline_value = InlineValue();
-  if (value_ != inline_value) delete value_;
-  if (inline_value) inline_value->~CValueObj();
+  if (!value_is_own_) delete value_;
   if (has_retired_) {
     RetiredValues& retired = Retired();
     std::lock_guard<std::mutex> lock(retired.mutex);
@@ -389,8 +397,8 @@ CLeafAttribute::~CLeafAttribute() {
 }
 
 void CLeafAttribute::Replace(CValueObj* value) {
-  // A value in the leaf's storage stays there, untouched, until the leaf goes.
-  if (value_ && value_ != InlineValue()) {
+  // A value in the leaf's own storage stays there, untouched, until the leaf goes.
+  if (value_ && !value_is_own_) {
     std::unique_ptr<CValueObj> fresh(value);  // released again once in place
     RetiredValues& retired = Retired();
     std::lock_guard<std::mutex> lock(retired.mutex);
@@ -401,6 +409,7 @@ void CLeafAttribute::Replace(CValueObj* value) {
     value = fresh.release();
   }
   value_ = value;
+  value_is_own_ = false;
 }
 
 const CValueObj* CLeafAttribute::GetMyValue() const {
@@ -449,7 +458,7 @@ bool CLeafAttribute::SetMyValue(const CValueObj& value) {
   return true;
 }
 
-CAttribute* CLeafAttribute::Clone() const { return new CLeafAttribute(GetNameId(), *GetMyValue()); }
+CAttribute* CLeafAttribute::Clone() const { return New(GetNameId(), *GetMyValue()); }
 
 // ---- CDirectory.
 

@@ -162,6 +162,18 @@ class CLeafAttribute : public CAttribute {
   CLeafAttribute& operator=(const CLeafAttribute&) = delete;
   ~CLeafAttribute() override;
 
+  // New leaves that hold a number or a text in their own storage, sized for
+  // that kind: one allocation (and one free) a leaf, not two, and a number
+  // leaf takes little more than half the room of a text leaf. A tree holds
+  // far more leaves than anything else, so its builders make them here. A
+  // leaf constructed directly holds its value on the heap; both behave
+  // alike in every other way.
+  static CLeafAttribute* New(const CNameId& id, std::string_view text);
+  static CLeafAttribute* New(const CNameId& id, double number);
+  // A number or a text of exactly those classes goes into the leaf;
+  // another value is cloned onto the heap, keeping its own class.
+  static CLeafAttribute* New(const CNameId& id, const CValueObj& value);
+
   const CValueObj* GetMyValue() const override;
   bool SetMyValue(double number) override;
   bool SetMyValue(std::string_view text) override;
@@ -169,32 +181,34 @@ class CLeafAttribute : public CAttribute {
   using CAttribute::SetMyValue;
   CAttribute* Clone() const override;
 
-  // Leaves come from a pool of blocks of their size (see attribute.cpp).
+  // Leaves come from pools of blocks of their sizes (see attribute.cpp).
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size) noexcept;
 
+ protected:
+  // For a leaf whose value lives in its own storage: `own` is that value,
+  // already constructed there; the leaf never deletes it.
+  struct OwnValue {};
+  CLeafAttribute(const CNameId& id, OwnValue) : CAttribute(id) {}
+  void SetOwnValue(CValueObj* own) {
+    value_ = own;
+    value_is_own_ = true;
+  }
+
  private:
-  // A number or a text lives inside the leaf, so that a leaf costs one
-  // allocation (and one free), not two; other kinds of value are cloned
-  // onto the heap.
   void Init(const CValueObj& value);
-  // The value constructed in the leaf's own storage, or nullptr.
-  CValueObj* InlineValue() const;
   // A value of another kind takes the place of the old one. The old one is
   // kept until the leaf goes, so that a text reference or value pointer a
-  // reader fetched earlier stays valid while the tree lives. The first
-  // value stays where it is, in the leaf's storage (the new one goes on
-  // the heap); kind changes are rare (a setting that was a text becomes a
-  // number), so values replaced after that live in a side table and a leaf
-  // pays only for the flag, which fits in the base class's padding.
+  // reader fetched earlier stays valid while the tree lives. A value in the
+  // leaf's own storage simply stays there (the new one goes on the heap);
+  // kind changes are rare (a setting that was a text becomes a number), so
+  // values replaced after that live in a side table and a leaf pays only
+  // for the flag, which fits in the base class's padding.
   void Replace(CValueObj* value);
   bool has_retired_ = false;
-  // kNumberValue or kStringValue when `storage_` holds a value; else 0.
-  int8_t inline_kind_ = 0;
+  // `value_` lives in the leaf's own storage (see New), not on the heap.
+  bool value_is_own_ = false;
   CValueObj* value_ = nullptr;
-  alignas(CStringValue) alignas(CNumberValue) unsigned char storage_[sizeof(CStringValue) > sizeof(CNumberValue)
-                                                                          ? sizeof(CStringValue)
-                                                                          : sizeof(CNumberValue)];
 };
 
 class CDirectory : public CAttribute {

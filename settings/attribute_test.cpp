@@ -201,10 +201,26 @@ TEST(AttributeTree, ValuesOutliveKindChanges) {
   EXPECT_EQ(third_text, "again and again, a long text");
   EXPECT_EQ(static_cast<const CNumberValue*>(leaf->GetMyValue())->GetNumber(), 6.0);
 
-  // Clones and copies of each kind of leaf, the error kind included.
-  for (const CLeafAttribute& original :
-       {CLeafAttribute(CNameId("t"), long_text), CLeafAttribute(CNameId("n"), -1.5),
-        CLeafAttribute(CNameId("e"), CErrorValue(3))}) {
+  // A leaf made with its number in place keeps every earlier value too.
+  CAttribute* number_leaf = root.AddLeaf("m", 2.5);
+  const CValueObj* number_first = number_leaf->GetMyValue();
+  ASSERT_TRUE(number_leaf->SetMyValue(long_text));
+  ASSERT_TRUE(number_leaf->SetMyValue(3.5));
+  EXPECT_EQ(static_cast<const CNumberValue*>(number_first)->GetNumber(), 2.5);
+  EXPECT_EQ(static_cast<const CNumberValue*>(number_leaf->GetMyValue())->GetNumber(), 3.5);
+
+  // Clones and copies of each kind of leaf, the error kind included, made
+  // directly (values on the heap) and by New (numbers and texts in place).
+  std::vector<std::unique_ptr<CLeafAttribute>> made;
+  made.emplace_back(CLeafAttribute::New(CNameId("t"), long_text));
+  made.emplace_back(CLeafAttribute::New(CNameId("n"), -1.5));
+  made.emplace_back(CLeafAttribute::New(CNameId("e"), CErrorValue(3)));
+  made.emplace_back(CLeafAttribute::New(CNameId("v"), CStringValue("short")));
+  made.emplace_back(new CLeafAttribute(CNameId("t"), long_text));
+  made.emplace_back(new CLeafAttribute(CNameId("n"), -1.5));
+  made.emplace_back(new CLeafAttribute(CNameId("e"), CErrorValue(3)));
+  for (const auto& made_leaf : made) {
+    const CLeafAttribute& original = *made_leaf;
     std::unique_ptr<CAttribute> clone(original.Clone());
     CLeafAttribute copy(original);
     for (const CAttribute* other : {static_cast<const CAttribute*>(clone.get()), static_cast<const CAttribute*>(&copy)}) {

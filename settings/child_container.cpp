@@ -173,13 +173,13 @@ CAttribute* CAttributeArray::AddDirectory(const CNameId& id) {
   return PushOrDelete(*this, new CDirectory(id));
 }
 CAttribute* CAttributeArray::AddLeaf(const CNameId& id, std::string_view text) {
-  return PushOrDelete(*this, new CLeafAttribute(id, text));
+  return PushOrDelete(*this, CLeafAttribute::New(id, text));
 }
 CAttribute* CAttributeArray::AddLeaf(const CNameId& id, double number) {
-  return PushOrDelete(*this, new CLeafAttribute(id, number));
+  return PushOrDelete(*this, CLeafAttribute::New(id, number));
 }
 CAttribute* CAttributeArray::AddLeaf(const CNameId& id, const CValueObj& value) {
-  return PushOrDelete(*this, new CLeafAttribute(id, value));
+  return PushOrDelete(*this, CLeafAttribute::New(id, value));
 }
 CAttribute* CAttributeArray::AddCopy(const CAttribute& node) {
   return PushOrDelete(*this, node.Clone());
