@@ -262,13 +262,14 @@ class SubtreeStream {
         }
         Open(id, level, s.TextView(3), depth_ == 0 ? &directory : nullptr);
       }
-      if (s.IsNull(4)) continue;
+      const std::optional<int64_t> seq = s.IntOrNull(4);
+      if (!seq) continue;
       Key& key = open_[depth_ - 1];
       if (!key.directory) continue;
       std::string_view type = s.TextView(6);
       bool is_string = type == string_type;
       key.values.push_back(
-          Value{s.Int(4), is_string, Add(key, s.TextView(5)), is_string ? Text{} : Add(key, type), Add(key, s.TextView(7))});
+          Value{*seq, is_string, Add(key, s.TextView(5)), is_string ? Text{} : Add(key, type), Add(key, s.TextView(7))});
     }
     while (depth_ > 0) Close();
     return any;

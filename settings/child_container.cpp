@@ -57,6 +57,23 @@ void CAttributeArray::BuildIndex(size_t slots) {
   for (size_t i = 0; i < count_; ++i) IndexAdd(items_[i]->GetNameId().GetNumber(), i);
 }
 
+void CAttributeArray::GrowIndex() {
+  const size_t size = 2 * (index_mask_ + 1);
+  auto grown = std::make_unique<IndexSlot[]>(size);
+  const size_t mask = size - 1;
+  // Each slot holds its child's id: the slots move without the children
+  // being read again (in a large directory each read would be a cache miss).
+  for (size_t old = 0; old <= index_mask_; ++old) {
+    const IndexSlot& s = index_[old];
+    if (s.place == 0) continue;
+    size_t slot = SlotOf(s.id, mask);
+    while (grown[slot].place != 0) slot = (slot + 1) & mask;
+    grown[slot] = s;
+  }
+  index_ = std::move(grown);
+  index_mask_ = mask;
+}
+
 void CAttributeArray::DropIndex() {
   index_.reset();
   index_mask_ = 0;
@@ -82,6 +99,9 @@ bool CAttributeArray::Push(CAttribute* child) {
   items_[count_++] = child;
   try {
     if (index_ && 2 * count_ <= index_mask_ + 1 && count_ < UINT32_MAX) {
+      IndexAdd(child->GetNameId().GetNumber(), count_ - 1);
+    } else if (index_ && count_ < UINT32_MAX) {
+      GrowIndex();
       IndexAdd(child->GetNameId().GetNumber(), count_ - 1);
     } else if (index_ || count_ > kLinearLimit) {
       BuildIndex(2 * (index_mask_ + 1));

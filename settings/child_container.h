@@ -67,6 +67,8 @@ class CAttributeArray {
   // Builds the index of the first `count_` children, in a table of at least
   // `slots` slots; throws std::bad_alloc.
   void BuildIndex(size_t slots = 0);
+  // Doubles the index, keeping what it holds; throws std::bad_alloc.
+  void GrowIndex();
   void DropIndex();
   // Adds the child at `position` unless an earlier one has its id.
   void IndexAdd(int32_t id, size_t position);

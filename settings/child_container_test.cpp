@@ -104,7 +104,7 @@ TEST(ChildContainer, PushOfNothing) {
 // With two children of one id the first added wins, whatever the count,
 // the index state, a copy or a delete.
 TEST(ChildContainer, FirstAddedWins) {
-  for (int extra : {0, 3, 9, 10, 30}) {
+  for (int extra : {0, 3, 9, 10, 30, 300}) {
     CAttributeArray a;
     a.AddLeaf(CNameId("twin"), 1.0);
     for (int i = 0; i < extra; ++i) a.AddLeaf(CNameId("fill_" + std::to_string(i)), 0.0);

@@ -17,8 +17,35 @@ CStringTable& CStringTable::Instance() {
 }
 
 CStringTable::CStringTable() {
-  ids_.reserve(kGrowStep);
+  // Room for the first block's names at most half full.
+  slot_mask_ = 32768 - 1;
+  slots_.reset(new Slot[slot_mask_ + 1]);
   AddBlock();
+}
+
+size_t CStringTable::Probe(std::string_view lower_text, uint32_t hash) const {
+  size_t i = hash & slot_mask_;
+  for (;;) {
+    const Slot& slot = slots_[i];
+    if (slot.id < 0) return i;
+    if (slot.hash == hash && GetText(slot.id) == lower_text) return i;
+    i = (i + 1) & slot_mask_;
+  }
+}
+
+void CStringTable::GrowSlots() {
+  const size_t size = (slot_mask_ + 1) * 2;
+  std::unique_ptr<Slot[]> slots(new Slot[size]);
+  const size_t mask = size - 1;
+  for (size_t old = 0; old <= slot_mask_; ++old) {
+    const Slot& slot = slots_[old];
+    if (slot.id < 0) continue;
+    size_t i = slot.hash & mask;
+    while (slots[i].id >= 0) i = (i + 1) & mask;
+    slots[i] = slot;
+  }
+  slots_ = std::move(slots);
+  slot_mask_ = mask;
 }
 
 void CStringTable::AddBlock() {
@@ -37,37 +64,42 @@ void CStringTable::GrowIfFull() {
 int32_t CStringTable::GetId(std::string_view text, bool create) {
   if (text.empty()) return -1;
   std::string lower = LowerCase(text);
-  int32_t id = Find(lower);
+  const uint32_t hash = HashOf(lower);
+  int32_t id = FindHashed(lower, hash);
   if (id >= 0 || !create) return id;
-  return Add(lower);
+  return AddHashed(lower, hash);
 }
 
-int32_t CStringTable::Find(std::string_view lower_text) {
+int32_t CStringTable::Find(std::string_view lower_text) { return FindHashed(lower_text, HashOf(lower_text)); }
+
+int32_t CStringTable::FindHashed(std::string_view lower_text, uint32_t hash) {
   CReadLockGuard guard(lock_);
-  auto it = ids_.find(lower_text);
-  return it == ids_.end() ? -1 : it->second;
+  return slots_[Probe(lower_text, hash)].id;
 }
 
-int32_t CStringTable::Add(std::string_view lower_text) {
+int32_t CStringTable::Add(std::string_view lower_text) { return AddHashed(lower_text, HashOf(lower_text)); }
+
+int32_t CStringTable::AddHashed(std::string_view lower_text, uint32_t hash) {
   if (lower_text.empty()) return -1;
   CWriteLockGuard guard(lock_);
-  auto it = ids_.find(lower_text);
-  if (it != ids_.end()) return it->second;
+  size_t at = Probe(lower_text, hash);
+  if (slots_[at].id >= 0) return slots_[at].id;
   int32_t id = count_.load(std::memory_order_relaxed);
   if (id == INT32_MAX) return -1;
   try {
+    // The table stays at most half full: grown before the text is stored,
+    // so that a failure to grow leaves nothing behind.
+    if (static_cast<size_t>(id) + 1 > (slot_mask_ + 1) / 2) {
+      GrowSlots();
+      at = Probe(lower_text, hash);
+    }
     GrowIfFull();
     std::string& slot = groups_[id / kGrowStep / kBlocksPerGroup][(id / kGrowStep) % kBlocksPerGroup][id % kGrowStep];
     slot.assign(lower_text);
-    try {
-      ids_.emplace(std::string(lower_text), id);
-    } catch (...) {
-      slot.clear();
-      throw;
-    }
   } catch (const std::bad_alloc&) {
     return -1;
   }
+  slots_[at] = Slot{hash, id};
   // Publishes the text: GetText reads count_ with acquire before the slot.
   count_.store(id + 1, std::memory_order_release);
   return id;

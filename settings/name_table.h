@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/toolkit/locks.h"
 
@@ -79,14 +79,15 @@ class CStringTable {
   void GrowIfFull();  // under the write lock
   void AddBlock();    // under the write lock
 
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  struct Equal {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-  };
+  static uint32_t HashOf(std::string_view text) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
+  }
+  // The slot of the text, or the empty slot where it belongs; under a lock.
+  size_t Probe(std::string_view lower_text, uint32_t hash) const;
+  int32_t FindHashed(std::string_view lower_text, uint32_t hash);
+  int32_t AddHashed(std::string_view lower_text, uint32_t hash);
+  // Doubles the id table (under the write lock); throws std::bad_alloc.
+  void GrowSlots();
 
   // Texts live in blocks of kGrowStep strings that never move; a fixed
   // two-level directory of block pointers lets GetText read them without a
@@ -95,7 +96,16 @@ class CStringTable {
   static constexpr int32_t kGroups = 256;  // 256 * 1024 * 10000 > INT32_MAX
   std::string** groups_[kGroups] = {};
 
-  std::unordered_map<std::string, int32_t, Hash, Equal> ids_;
+  // Text -> id: an open-addressed table at most half full, each slot the
+  // text's hash and its id (-1: empty). The text itself is compared in its
+  // block, so a name is stored once and a lookup that misses touches one
+  // slot array, not a chain of nodes.
+  struct Slot {
+    uint32_t hash = 0;
+    int32_t id = -1;
+  };
+  std::unique_ptr<Slot[]> slots_;
+  size_t slot_mask_ = 0;  // the table's size - 1 (a power of two)
   std::atomic<int32_t> count_{0};
   int32_t room_ = 0;
   int32_t blocks_ = 0;

@@ -4,12 +4,36 @@
 #include "text/secret_name.h"
 #include "text/text_functions.h"
 
+namespace {
+
+// IsSecretName of the id's text, remembered per thread for the ids met
+// last (an id's text never changes). A dump asks it for every text leaf and
+// for that leaf's directory: the leaves of a record share the directory's
+// id, and records of one type name their leaves alike.
+bool IsSecretId(const CNameId& id) {
+  struct Entry {
+    int32_t id = -1;
+    bool secret = false;
+  };
+  thread_local Entry memo[256];
+  const int32_t number = id.GetNumber();
+  if (number < 0) return false;  // the empty name
+  Entry& entry = memo[static_cast<uint32_t>(number) % 256];
+  if (entry.id != number) {
+    entry.secret = IsSecretName(id.GetText());
+    entry.id = number;
+  }
+  return entry.secret;
+}
+
+}  // namespace
+
 bool IsMaskedName(const CNameId& leaf_name, const CNameId& directory_name) {
   static const CNameId password("Password");
   static const CNameId new_password("NewPassword");
   static const CNameId confirm("Confirm");
   if (leaf_name == password || leaf_name == new_password || leaf_name == confirm) return true;
-  return IsSecretName(leaf_name.GetText()) || IsSecretName(directory_name.GetText());
+  return IsSecretId(leaf_name) || IsSecretId(directory_name);
 }
 
 CValueObj& CValueObj::Assign(const CValueObj& other) {

@@ -334,12 +334,22 @@ bool VRNRBStore::Statement::Step() {
 int64_t VRNRBStore::Statement::Int(int column) { return sqlite3_column_int64(stmt_, column); }
 
 std::string_view VRNRBStore::Statement::TextView(int column) {
-  const unsigned char* text = sqlite3_column_text(stmt_, column);
-  int size = sqlite3_column_bytes(stmt_, column);
+  // One call into the statement for the text and its size, not two (a
+  // whole tree is read a column at a time). A store's connection runs in
+  // the multi-thread mode (SQLITE_OPEN_NOMUTEX), where a column's value may
+  // be read through the value interfaces.
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  const unsigned char* text = sqlite3_value_text(value);
+  int size = sqlite3_value_bytes(value);
   return text ? std::string_view(reinterpret_cast<const char*>(text), size) : std::string_view();
 }
 
-bool VRNRBStore::Statement::IsNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+std::optional<int64_t> VRNRBStore::Statement::IntOrNull(int column) {
+  // One call into the statement for both (see TextView).
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_value_int64(value);
+}
 
 std::string VRNRBStore::Statement::Text(int column) {
   const unsigned char* text = sqlite3_column_text(stmt_, column);

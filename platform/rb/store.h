@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -197,7 +198,8 @@ class VRNRBStore {
     std::string Text(int column);
     // The column's text without a copy; valid until the next Step.
     std::string_view TextView(int column);
-    bool IsNull(int column);
+    // The column's number, or nothing when it is NULL.
+    std::optional<int64_t> IntOrNull(int column);
 
    private:
     VRNRBStore& store_;
