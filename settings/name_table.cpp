@@ -17,7 +17,7 @@ CStringTable& CStringTable::Instance() {
 }
 
 CStringTable::CStringTable() {
-  ids_.reserve(kGrowStep);
+  slots_.store(new Slots(kFirstSlots), std::memory_order_release);
   AddBlock();
 }
 
@@ -34,43 +34,83 @@ void CStringTable::GrowIfFull() {
   if (count_.load(std::memory_order_relaxed) >= room_) AddBlock();
 }
 
+namespace {
+// A slot's word: the high 32 bits of the hash, then the id + 1.
+constexpr uint64_t Tag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
+constexpr size_t Home(uint64_t word, size_t mask) { return static_cast<size_t>(word >> 32) & mask; }
+}  // namespace
+
 int32_t CStringTable::GetId(std::string_view text, bool create) {
   if (text.empty()) return -1;
-  std::string lower = LowerCase(text);
-  int32_t id = Find(lower);
+  uint64_t hash = HashNoCase(text);
+  int32_t id = Lookup(text, hash);
   if (id >= 0 || !create) return id;
-  return Add(lower);
+  CWriteLockGuard guard(lock_);
+  return Insert(text, hash);
+}
+
+int32_t CStringTable::Lookup(std::string_view text, uint64_t hash) const {
+  const Slots* slots = slots_.load(std::memory_order_acquire);
+  const uint64_t tag = Tag(hash);
+  for (size_t i = Home(tag, slots->mask);; i = (i + 1) & slots->mask) {
+    uint64_t word = slots->words[i].load(std::memory_order_acquire);
+    if (word == 0) return -1;
+    if (Tag(word) != tag) continue;
+    int32_t id = static_cast<int32_t>(static_cast<uint32_t>(word) - 1);
+    if (StrCmpI(GetText(id), text)) return id;
+  }
+}
+
+void CStringTable::Place(Slots& slots, uint64_t word) {
+  size_t i = Home(word, slots.mask);
+  while (slots.words[i].load(std::memory_order_relaxed) != 0) i = (i + 1) & slots.mask;
+  slots.words[i].store(word, std::memory_order_release);
+}
+
+void CStringTable::GrowSlots(size_t n) {
+  Slots* old = slots_.load(std::memory_order_relaxed);
+  size_t size = old->mask + 1;
+  if (2 * n <= size) return;
+  while (2 * n > size) size *= 2;
+  auto grown = std::make_unique<Slots>(size);
+  for (size_t i = 0; i <= old->mask; ++i) {
+    uint64_t word = old->words[i].load(std::memory_order_relaxed);
+    if (word != 0) Place(*grown, word);
+  }
+  grown->older.reset(old);
+  slots_.store(grown.release(), std::memory_order_release);
+}
+
+int32_t CStringTable::Insert(std::string_view text, uint64_t hash) {
+  int32_t id = Lookup(text, hash);  // another thread may have added it
+  if (id >= 0) return id;
+  id = count_.load(std::memory_order_relaxed);
+  if (id == INT32_MAX) return -1;
+  try {
+    GrowSlots(static_cast<size_t>(id) + 1);
+    GrowIfFull();
+    std::string& slot = groups_[id / kGrowStep / kBlocksPerGroup][(id / kGrowStep) % kBlocksPerGroup][id % kGrowStep];
+    slot.assign(text);
+    ToLower2(slot);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  // Publishes the text (GetText reads count_ with acquire before the slot),
+  // then the slot that leads to it.
+  count_.store(id + 1, std::memory_order_release);
+  Place(*slots_.load(std::memory_order_relaxed), Tag(hash) | (static_cast<uint64_t>(id) + 1));
+  return id;
 }
 
 int32_t CStringTable::Find(std::string_view lower_text) {
-  CReadLockGuard guard(lock_);
-  auto it = ids_.find(lower_text);
-  return it == ids_.end() ? -1 : it->second;
+  if (lower_text.empty()) return -1;
+  return Lookup(lower_text, HashNoCase(lower_text));
 }
 
 int32_t CStringTable::Add(std::string_view lower_text) {
   if (lower_text.empty()) return -1;
   CWriteLockGuard guard(lock_);
-  auto it = ids_.find(lower_text);
-  if (it != ids_.end()) return it->second;
-  int32_t id = count_.load(std::memory_order_relaxed);
-  if (id == INT32_MAX) return -1;
-  try {
-    GrowIfFull();
-    std::string& slot = groups_[id / kGrowStep / kBlocksPerGroup][(id / kGrowStep) % kBlocksPerGroup][id % kGrowStep];
-    slot.assign(lower_text);
-    try {
-      ids_.emplace(std::string(lower_text), id);
-    } catch (...) {
-      slot.clear();
-      throw;
-    }
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
-  // Publishes the text: GetText reads count_ with acquire before the slot.
-  count_.store(id + 1, std::memory_order_release);
-  return id;
+  return Insert(lower_text, HashNoCase(lower_text));
 }
 
 const std::string& CStringTable::GetText(int32_t id) const {
@@ -82,6 +122,7 @@ const std::string& CStringTable::GetText(int32_t id) const {
 void CStringTable::Reserve(int32_t n) {
   CWriteLockGuard guard(lock_);
   try {
+    if (n > 0) GrowSlots(static_cast<size_t>(n));
     while (room_ < n && room_ != INT32_MAX) AddBlock();
   } catch (const std::bad_alloc&) {
   }

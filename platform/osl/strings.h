@@ -89,3 +89,38 @@ inline char AsciiLower(char c) {
 inline char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+// A 64-bit hash of the text without regard to ASCII case: texts that StrCmpI
+// finds equal hash alike. Eight bytes at a time, each word lower-cased in
+// place (a byte 'A'-'Z' gets 0x20 added), so a name needs no lower-case copy
+// to be looked up.
+inline uint64_t HashNoCase(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto lower = [](uint64_t word) {
+    uint64_t low7 = word & ~kHighs;
+    uint64_t from_a = low7 + kOnes * (0x80 - 'A');      // high bit: low7 >= 'A'
+    uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);  // high bit: low7 > 'Z'
+    uint64_t upper = from_a & ~past_z & ~word & kHighs;
+    return word | (upper >> 2);
+  };
+  uint64_t h = (text.size() + 1) * kMul;
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ lower(word)) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = (h ^ lower(word)) * kMul;
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h;
+}
