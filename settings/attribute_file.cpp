@@ -12,7 +12,7 @@
 #include <iostream>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/osl/safe_save.h"
@@ -77,13 +77,16 @@ std::string_view Blankless(std::string_view text) {
   return text.substr(b, e - b);
 }
 
+const CNumberValue* AsNumber(const CValueObj* value);
+const CStringValue* AsString(const CValueObj* value);
+
 const CStringValue* StringChild(const CAttribute& node, const CNameId& id) {
   const CAttribute* child = node.FindChild(id);
-  return child ? dynamic_cast<const CStringValue*>(child->GetMyValue()) : nullptr;
+  return child ? AsString(child->GetMyValue()) : nullptr;
 }
 const CNumberValue* NumberChild(const CAttribute& node, const CNameId& id) {
   const CAttribute* child = node.FindChild(id);
-  return child ? dynamic_cast<const CNumberValue*>(child->GetMyValue()) : nullptr;
+  return child ? AsNumber(child->GetMyValue()) : nullptr;
 }
 const std::string& StringOrEmpty(const CAttribute& node, const CNameId& id) {
   const CStringValue* v = StringChild(node, id);
@@ -129,13 +132,13 @@ class Writer {
     Spill();
   }
   void Section(const CAttribute& node) {
-    const std::string& name = node.GetName();
+    const std::string& name = node.GetName();  // the name table's text: lives on
     section_ = name;
     if (IniView::HasControlByte(name)) {
       Problem(HasLineBreak(name) ? "a line break in a section name" : "a control byte in a section name", name, "");
     } else if (name.empty() || Blankless(name) != name) {
       Problem("a section name that is empty or begins or ends with a blank", name, "");
-    } else if (!sections_.insert(node.GetNameId().GetNumber()).second) {  // ids ignore case
+    } else if (!FirstSection(node.GetNameId().GetNumber())) {  // ids ignore case
       Problem("two sections of one name (a record named like a record type, or two records of one name)", name, "");
     }
     if (!Making()) return;
@@ -145,20 +148,46 @@ class Writer {
     Spill();
   }
   void Key(std::string_view key, std::string_view value) {
-    if (IniView::HasControlByte(key)) {
-      Problem(HasLineBreak(key) ? "a line break in a key" : "a control byte in a key", section_, key);
-    } else if (!KeyReadsBack(key)) {
-      Problem("a key that does not read back as written", section_, key);
+    if (!KeyFine(key)) {
+      KeyProblem(key);
     } else if (IniView::HasControlByte(value)) {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
-    out += key;
-    out += " = ";
+    KeyStart(key);
     out += value;
     out += '\n';
     Spill();
   }
+  // A key line with a whole number as its value, in ItoA's form. A key that
+  // `KeyFine` passed already may say so (`key_fine`).
+  void Key(std::string_view key, int64_t value, bool key_fine = false) {
+    if (!key_fine && !KeyFine(key)) KeyProblem(key);
+    if (!Making()) return;
+    KeyStart(key);
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+    out += '\n';
+    Spill();
+  }
+  // The same for a text value.
+  void Key(std::string_view key, std::string_view value, bool key_fine) {
+    if (!key_fine) {
+      Key(key, value);
+      return;
+    }
+    if (IniView::HasControlByte(value)) {
+      Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
+    }
+    if (!Making()) return;
+    KeyStart(key);
+    out += value;
+    out += '\n';
+    Spill();
+  }
+  // Whether a key reads back as written and holds no control byte.
+  static bool KeyFine(std::string_view key) { return !IniView::HasControlByte(key) && KeyReadsBack(key); }
   // Hands the rest of the text to the sink; false when a write failed.
   bool Finish() {
     if (mode_ == Mode::kBlocks && Making() && !out.empty()) {
@@ -174,6 +203,26 @@ class Writer {
   }
 
  private:
+  void KeyProblem(std::string_view key) {
+    if (IniView::HasControlByte(key)) {
+      Problem(HasLineBreak(key) ? "a line break in a key" : "a control byte in a key", section_, key);
+    } else {
+      Problem("a key that does not read back as written", section_, key);
+    }
+  }
+  void KeyStart(std::string_view key) {
+    out += key;
+    out += " = ";
+  }
+  // False when a section of that name id was written before.
+  bool FirstSection(int32_t id) {
+    if (id < 0) return true;
+    size_t i = static_cast<size_t>(id);
+    if (i >= sections_.size()) sections_.resize(std::max(i + 1, sections_.size() * 2), 0);
+    if (sections_[i]) return false;
+    sections_[i] = 1;
+    return true;
+  }
   // The reader splits a key line at its first "=" and trims the key.
   static bool KeyReadsBack(std::string_view key) {
     return !key.empty() && Blankless(key) == key && key[0] != ';' && key[0] != '[' &&
@@ -197,8 +246,8 @@ class Writer {
   SafeSaveOutput* sink_;
   bool quiet_;
   bool sink_ok_ = true;
-  std::string section_;
-  std::unordered_set<int32_t> sections_;  // name ids of the sections written
+  std::string_view section_;
+  std::vector<uint8_t> sections_;  // by name id: 1 for the sections written
   std::string problem_;
   std::string problem_section_;
   std::string problem_key_;
@@ -207,7 +256,22 @@ class Writer {
 struct AttributeSpec {
   CNameId id;       // the attribute's name as an id
   CNameId type;     // its type word
+  bool as_color;    // a number is written as a color
+  bool key_fine;    // the name passed Writer::KeyFine
 };
+
+// The leaf's value as a number or a text (exactly these classes first, the
+// common case, without a dynamic_cast); nullptr when it is neither.
+const CNumberValue* AsNumber(const CValueObj* value) {
+  if (value && typeid(*value) == typeid(CNumberValue)) return static_cast<const CNumberValue*>(value);
+  if (value && typeid(*value) == typeid(CStringValue)) return nullptr;
+  return dynamic_cast<const CNumberValue*>(value);
+}
+const CStringValue* AsString(const CValueObj* value) {
+  if (value && typeid(*value) == typeid(CStringValue)) return static_cast<const CStringValue*>(value);
+  if (value && typeid(*value) == typeid(CNumberValue)) return nullptr;
+  return dynamic_cast<const CStringValue*>(value);
+}
 
 // A count leaf of a type directory: 0 when missing or not a number; false
 // when out of range.
@@ -274,17 +338,19 @@ bool SaveMetaData(Writer& w, const CAttribute& type_dir) {
 
 // The value text that the reader turns back into the same value.
 bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec& spec) {
-  const KeyWords& k = K();
   const CAttribute* child = record.FindChild(spec.id);
   const CValueObj* value = child ? child->GetMyValue() : nullptr;
-  if (const auto* number = dynamic_cast<const CNumberValue*>(value)) {
+  if (const auto* number = AsNumber(value)) {
     int64_t integer = ClampToInt64(number->GetNumber());
-    bool as_color = spec.type == k.color_word || (spec.id == k.bgcolor && spec.type != k.int_word);
-    w.Key(spec.id.GetText(), as_color ? ColorText(integer) : ItoA(integer));
+    if (spec.as_color) {
+      w.Key(spec.id.GetText(), ColorText(integer), spec.key_fine);
+    } else {
+      w.Key(spec.id.GetText(), integer, spec.key_fine);
+    }
     return true;
   }
-  if (const auto* text = dynamic_cast<const CStringValue*>(value)) {
-    w.Key(spec.id.GetText(), text->GetString());
+  if (const auto* text = AsString(value)) {
+    w.Key(spec.id.GetText(), text->GetString(), spec.key_fine);
     return true;
   }
   if (!w.Quiet()) {
@@ -296,7 +362,7 @@ bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec&
 bool SaveItem(Writer& w, const CAttribute& record, const CAttribute& type_dir,
               const std::vector<AttributeSpec>& specs, bool specs_complete) {
   w.Section(record);
-  w.Key(K().recordtype.GetText(), type_dir.GetName());
+  w.Key(K().recordtype.GetText(), type_dir.GetName(), true);
   for (const AttributeSpec& spec : specs) SaveItemAttribute(w, record, spec);
   return specs_complete;
 }
@@ -322,11 +388,19 @@ bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir
       complete = false;
       break;
     }
-    specs.push_back({CNameId(Blankless(name->GetString())), CNameId(Blankless(StringOrEmpty(*attr, k.type)))});
+    AttributeSpec spec{CNameId(Blankless(name->GetString())), CNameId(Blankless(StringOrEmpty(*attr, k.type))),
+                       false, false};
+    spec.as_color = spec.type == k.color_word || (spec.id == k.bgcolor && spec.type != k.int_word);
+    spec.key_fine = Writer::KeyFine(spec.id.GetText());
+    specs.push_back(spec);
   }
+  // Records in name order; a directory filled in that order (as the reader
+  // fills it from a file this wrote) needs no sort.
   std::vector<const CAttribute*> records(dir->ChildrenBegin(), dir->ChildrenEnd());
-  std::stable_sort(records.begin(), records.end(),
-                   [](const CAttribute* a, const CAttribute* b) { return a->GetName() < b->GetName(); });
+  auto by_name = [](const CAttribute* a, const CAttribute* b) { return a->GetName() < b->GetName(); };
+  if (!std::is_sorted(records.begin(), records.end(), by_name)) {
+    std::stable_sort(records.begin(), records.end(), by_name);
+  }
   for (const CAttribute* record : records) {
     const CStringValue* type = StringChild(*record, k.recordtype);
     if (!type || !StrCmpI(type->GetString(), type_dir.GetName())) continue;
