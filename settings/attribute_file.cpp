@@ -460,6 +460,10 @@ struct TypeInfo {
   };
   std::vector<Attribute> attributes;  // up to the first empty name or type
   bool complete = false;   // every attribute up to attrno is named and typed
+  // No attribute's leaf is found by the name of the record type's leaf or
+  // of an earlier attribute (same name, or "_" for "-"): in a record that
+  // was empty, each leaf can be added without a look for an existing one.
+  bool distinct = true;
   CAttribute* directory = nullptr;  // where the records go, once found
 };
 
@@ -484,7 +488,7 @@ class Reader {
     bool any_type = false;
     for (size_t g = 0; g < ini_.GroupCount() && !any_type; ++g) {
       if (ini_.GroupName(g).empty()) continue;
-      any_type = CNameId(Blankless(Get(g, k.recordtype.GetText()))) == k.metadata;
+      any_type = CNameId(Blankless(Get(g, k.recordtype.GetText(), 0))) == k.metadata;
     }
     if (!any_type) {
       LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", FileName(),
@@ -493,7 +497,7 @@ class Reader {
     }
     for (size_t g = 0; g < ini_.GroupCount(); ++g) {
       if (ini_.GroupName(g).empty()) continue;  // keys before the first section
-      CNameId type_id(Blankless(Get(g, k.recordtype.GetText())));
+      CNameId type_id(Blankless(Get(g, k.recordtype.GetText(), 0)));
       if (type_id == k.metadata) {
         LoadMetaData(g);
       } else {
@@ -509,6 +513,12 @@ class Reader {
   // The key's value; the empty text when it is missing.
   std::string_view Get(size_t group, std::string_view key) const {
     const std::string_view* value = ini_.Find(group, key);
+    return value ? *value : std::string_view();
+  }
+  // The same, looking first at the group's key at `place` (where the writer
+  // puts it).
+  std::string_view Get(size_t group, std::string_view key, size_t place) const {
+    const std::string_view* value = ini_.Find(group, key, place);
     return value ? *value : std::string_view();
   }
 
@@ -627,8 +637,22 @@ class Reader {
       }
       CNameId name_id(name);
       info.attributes.push_back({name_id, name_id.GetText(), CNameId(type)});
+      if (info.distinct) info.distinct = !FoundByEarlier(info, name_id);
     }
     return info;
+  }
+
+  // Whether a leaf of that name is found (CAttribute::FindChild) by the
+  // record type's name or by an attribute's name before the last.
+  static bool FoundByEarlier(const TypeInfo& info, const CNameId& name) {
+    const KeyWords& k = K();
+    CNameId dashed = name.GetText().find('_') == std::string::npos ? CNameId() : MakeDashedNameId(name);
+    auto finds = [&](const CNameId& earlier) { return earlier == name || (!dashed.IsEmpty() && earlier == dashed); };
+    if (finds(k.recordtype)) return true;
+    for (size_t i = 0; i + 1 < info.attributes.size(); ++i) {
+      if (finds(info.attributes[i].name)) return true;
+    }
+    return false;
   }
 
   bool LoadItem(size_t g, const CNameId& type_id) {
@@ -641,16 +665,27 @@ class Reader {
     CAttribute* dir = info.directory;
     CAttribute* record = dir ? dir->GetOrCreateDirectory(CNameId(ini_.GroupName(g))) : nullptr;
     if (!record) return false;
-    if (!record->SetChildString(k.recordtype, type_id.GetText())) return false;
+    // A new record (the common case) gets its leaves added straight away.
+    bool fresh = record->GetChildCount() == 0 && info.distinct;
+    if (fresh ? !record->AddLeaf(k.recordtype, type_id.GetText())
+              : !record->SetChildString(k.recordtype, type_id.GetText())) {
+      return false;
+    }
     if (!info.has_count) return false;  // the record and its RecordType stay
-    for (const TypeInfo::Attribute& attr : info.attributes) {
-      SetAttrValue(g, *record, attr.name, attr.type, Get(g, attr.key));
+    for (size_t i = 0; i < info.attributes.size(); ++i) {
+      const TypeInfo::Attribute& attr = info.attributes[i];
+      SetAttrValue(g, *record, attr.name, attr.type, Get(g, attr.key, i + 1), fresh);
     }
     return info.complete;
   }
 
-  bool SetAttrValue(size_t g, CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value) {
+  // `fresh`: the record holds no leaf of that name (see TypeInfo::distinct).
+  bool SetAttrValue(size_t g, CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value,
+                    bool fresh) {
     const KeyWords& k = K();
+    auto set_number = [&](double number) {
+      return fresh ? record.AddLeaf(attr, number) != nullptr : record.SetChildNumber(attr, number);
+    };
     if (type == k.int_word) {
       double number = LeadingNumber(value);
       if (!std::isfinite(number)) {
@@ -660,10 +695,10 @@ class Reader {
                            std::string(ini_.GroupName(g)), attr.GetText(), "not a finite number; read as 0");
         number = 0;
       }
-      return record.SetChildNumber(attr, number);
+      return set_number(number);
     }
-    if (type == k.string_word) return record.SetChildString(attr, value);
-    if (type == k.color_word) return record.SetChildNumber(attr, ParseColor(value));
+    if (type == k.string_word) return fresh ? record.AddLeaf(attr, value) != nullptr : record.SetChildString(attr, value);
+    if (type == k.color_word) return set_number(ParseColor(value));
     LogErrorWithExtras("CAttributeFile::SetAttrValue", "ZTLQXS1226E", attr.GetText());
     return false;
   }

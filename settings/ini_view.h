@@ -31,6 +31,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/osl/strings.h"
+
 class IniView {
  public:
   using Entry = std::pair<std::string_view, std::string_view>;  // key, value
@@ -45,6 +47,15 @@ class IniView {
   // The key's value, or nullptr when the group or key is missing.
   const std::string_view* Find(size_t group, std::string_view key) const;
   const std::string_view* Find(std::string_view group, std::string_view key) const;
+  // The same, looking first at the group's key at `place` (where it is
+  // expected), then at all.
+  const std::string_view* Find(size_t group, std::string_view key, size_t place) const {
+    if (group < groups_.size() && place < groups_[group].count) {
+      const Entry& entry = entries_[groups_[group].begin + place];
+      if (entry.first.size() == key.size() && StrCmpI(entry.first, key)) return &entry.second;
+    }
+    return Find(group, key);
+  }
   // All keys of a group in the order of first appearance.
   std::span<const Entry> Keys(size_t group) const {
     return {entries_.data() + groups_[group].begin, groups_[group].count};

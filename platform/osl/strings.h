@@ -90,21 +90,24 @@ inline char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// A 64-bit hash of the text without regard to ASCII case: texts that StrCmpI
-// finds equal hash alike. Eight bytes at a time, each word lower-cased in
-// place (a byte 'A'-'Z' gets 0x20 added), so a name needs no lower-case copy
-// to be looked up.
-inline uint64_t HashNoCase(std::string_view text) {
+// The eight bytes of a word with 'A'-'Z' made 'a'-'z' (0x20 added to each),
+// the others as they were.
+inline uint64_t AsciiLowerWord(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
+  uint64_t low7 = word & ~kHighs;
+  uint64_t from_a = low7 + kOnes * (0x80 - 'A');      // high bit: low7 >= 'A'
+  uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);  // high bit: low7 > 'Z'
+  uint64_t upper = from_a & ~past_z & ~word & kHighs;
+  return word | (upper >> 2);
+}
+
+// A 64-bit hash of the text without regard to ASCII case: texts that StrCmpI
+// finds equal hash alike. Eight bytes at a time, each word lower-cased in
+// place, so a name needs no lower-case copy to be looked up.
+inline uint64_t HashNoCase(std::string_view text) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  auto lower = [](uint64_t word) {
-    uint64_t low7 = word & ~kHighs;
-    uint64_t from_a = low7 + kOnes * (0x80 - 'A');      // high bit: low7 >= 'A'
-    uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);  // high bit: low7 > 'Z'
-    uint64_t upper = from_a & ~past_z & ~word & kHighs;
-    return word | (upper >> 2);
-  };
+  auto lower = AsciiLowerWord;
   uint64_t h = (text.size() + 1) * kMul;
   const char* p = text.data();
   size_t n = text.size();

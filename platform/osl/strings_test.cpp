@@ -29,6 +29,29 @@ TEST(OslStrings, CaseInsensitiveComparison) {
   EXPECT_FALSE(RandomNumber().empty());
 }
 
+// Every pair of byte values, in the word-wide pass and in its tail: equal
+// without regard to case exactly when AsciiLower makes them equal, and then
+// hashed alike. A word lower-cased at once changes 'A'-'Z' and nothing else.
+TEST(OslStrings, CaseFoldingOfWholeWords) {
+  for (int b = 0; b < 256; ++b) {
+    for (int c = 0; c < 256; ++c) {
+      bool same = AsciiLower(static_cast<char>(b)) == AsciiLower(static_cast<char>(c));
+      for (size_t place : {3, 16}) {
+        std::string x = "Name.of.a.setting";  // 17 bytes: two words and a tail
+        std::string y = "nAME.OF.A.SETTING";
+        x[place] = static_cast<char>(b);
+        y[place] = static_cast<char>(c);
+        ASSERT_EQ(StrCmpI(x, y), same) << b << " " << c << " at " << place;
+        if (same) ASSERT_EQ(HashNoCase(x), HashNoCase(y)) << b << " " << c;
+      }
+    }
+    uint64_t word = 0x0101010101010101ull * static_cast<uint64_t>(b);
+    ASSERT_EQ(AsciiLowerWord(word), 0x0101010101010101ull * static_cast<unsigned char>(AsciiLower(static_cast<char>(b))));
+  }
+  EXPECT_NE(HashNoCase("printer0000001"), HashNoCase("printer0000002"));
+  EXPECT_NE(HashNoCase(""), HashNoCase(std::string(1, '\0')));
+}
+
 // Every byte value at every place of texts long enough for the word-wide
 // pass and its tail: a control byte (not tab) or DEL is found wherever it
 // stands, and nothing else is.
