@@ -1,5 +1,6 @@
 #include "settings/attribute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -274,55 +275,146 @@ RetiredValues& Retired() {
 // A tree holds far more leaves than anything else, and it is built and
 // freed a leaf at a time. Leaves therefore come from blocks of their exact
 // size, cut from chunks of 64 KiB; a freed leaf's block goes onto a free
-// list that the next leaf takes first. Taking or giving a block is a few
-// instructions under an uncontended lock, where the general allocator
-// spends hundreds on a large tree. Chunks are kept for later leaves, so a
-// process holds at most the blocks of its most leaves at once. With the
-// address sanitizer every leaf is its own allocation, so that a use after
-// free is still caught.
+// list that the next leaf takes first. Each thread keeps a list of its own,
+// so taking or giving a block is a few instructions without a lock, where
+// the general allocator spends hundreds on a large tree; the lists trade
+// with one shared list a batch at a time (a thread's list never holds more
+// than two batches, so a thread that frees what another built hands the
+// blocks on), and a thread that ends hands its list over. Chunks are kept
+// for later leaves, so a process holds at most the blocks of its most
+// leaves at once and two batches a thread. With the address sanitizer
+// every leaf is its own allocation, so that a use after free is still
+// caught.
 namespace {
 
 constexpr bool kPoolLeaves = !kVrnAddressSanitizer;
 
+union LeafBlock {
+  LeafBlock* next;
+  alignas(CLeafAttribute) unsigned char bytes[sizeof(CLeafAttribute)];
+};
+
+// A thread's own free list. Trivially destructible, so that it can still
+// be reached while the thread ends (after its hand-over ran, `gone` sends
+// the thread to the shared list).
+struct LocalBlocks {
+  LeafBlock* free = nullptr;
+  size_t count = 0;
+  bool armed = false;  // the hand-over at the thread's end is registered
+  bool gone = false;   // the hand-over ran
+};
+thread_local LocalBlocks t_blocks;
+
 class LeafPool {
  public:
+  static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kBlocks = kChunkBytes / sizeof(LeafBlock);
+  static constexpr size_t kBatch = kBlocks;
+
   void* Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!free_) Refill();
-    Block* block = free_;
-    free_ = block->next;
+    LocalBlocks& local = t_blocks;
+    if (!local.free) {
+      if (local.gone) return TakeShared();
+      Restock(local);
+    }
+    LeafBlock* block = local.free;
+    local.free = block->next;
+    --local.count;
     return block;
   }
   void Give(void* memory) noexcept {
-    auto* block = static_cast<Block*>(memory);
-    std::lock_guard<std::mutex> lock(mutex_);
-    block->next = free_;
-    free_ = block;
+    auto* block = static_cast<LeafBlock*>(memory);
+    LocalBlocks& local = t_blocks;
+    if (local.gone) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      block->next = shared_;
+      shared_ = block;
+      return;
+    }
+    if (!local.armed) Arm(local);
+    block->next = local.free;
+    local.free = block;
+    if (++local.count >= 2 * kBatch) HandOver(local, kBatch);
+  }
+  // The thread's whole list to the shared one (at the thread's end).
+  void Flush(LocalBlocks& local) noexcept {
+    HandOver(local, local.count);
+    local.gone = true;
   }
 
  private:
-  union Block {
-    Block* next;
-    alignas(CLeafAttribute) unsigned char bytes[sizeof(CLeafAttribute)];
-  };
-  static constexpr size_t kChunkBytes = 64 * 1024;
-  static constexpr size_t kBlocks = kChunkBytes / sizeof(Block);
+  static void Arm(LocalBlocks& local) noexcept;
 
-  // Throws std::bad_alloc with nothing changed.
-  void Refill() {
-    auto* chunk = static_cast<Block*>(::operator new(kBlocks * sizeof(Block)));
+  // A batch from the shared list, else a new chunk; throws std::bad_alloc
+  // with nothing changed.
+  void Restock(LocalBlocks& local) {
+    if (!local.armed) Arm(local);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shared_) {
+      LeafBlock* first = shared_;
+      LeafBlock* last = first;
+      size_t n = 1;
+      while (n < kBatch && last->next) {
+        last = last->next;
+        ++n;
+      }
+      shared_ = last->next;
+      last->next = nullptr;
+      local.free = first;
+      local.count = n;
+      return;
+    }
+    auto* chunk = static_cast<LeafBlock*>(::operator new(kBlocks * sizeof(LeafBlock)));
     for (size_t i = 0; i + 1 < kBlocks; ++i) chunk[i].next = &chunk[i + 1];
     chunk[kBlocks - 1].next = nullptr;
-    free_ = chunk;
+    local.free = chunk;
+    local.count = kBlocks;
+  }
+  void* TakeShared() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!shared_) {
+      auto* chunk = static_cast<LeafBlock*>(::operator new(kBlocks * sizeof(LeafBlock)));
+      for (size_t i = 0; i + 1 < kBlocks; ++i) chunk[i].next = &chunk[i + 1];
+      chunk[kBlocks - 1].next = nullptr;
+      shared_ = chunk;
+    }
+    LeafBlock* block = shared_;
+    shared_ = block->next;
+    return block;
+  }
+  // The first n blocks of the thread's list to the shared list.
+  void HandOver(LocalBlocks& local, size_t n) noexcept {
+    if (n == 0 || !local.free) return;
+    LeafBlock* first = local.free;
+    LeafBlock* last = first;
+    for (size_t i = 1; i < n && last->next; ++i) last = last->next;
+    local.free = last->next;
+    local.count -= std::min(n, local.count);
+    if (!local.free) local.count = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    last->next = shared_;
+    shared_ = first;
   }
 
   std::mutex mutex_;
-  Block* free_ = nullptr;
+  LeafBlock* shared_ = nullptr;
 };
 
 LeafPool& Pool() {
   static LeafPool* pool = new LeafPool();  // lives to the end, as its leaves may
   return *pool;
+}
+
+// Hands the thread's list over when the thread ends.
+struct LocalHandOver {
+  bool armed = false;
+  ~LocalHandOver() { Pool().Flush(t_blocks); }
+};
+thread_local LocalHandOver t_hand_over;
+
+void LeafPool::Arm(LocalBlocks& local) noexcept {
+  t_hand_over.armed = true;  // constructs it, registering its destructor
+  local.armed = true;
 }
 
 }  // namespace
