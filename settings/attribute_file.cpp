@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <typeinfo>
@@ -117,9 +118,10 @@ class Writer {
   // already reported).
   explicit Writer(Mode mode = Mode::kText, SafeSaveOutput* sink = nullptr, bool quiet = false)
       : mode_(mode), sink_(sink), quiet_(quiet) {
-    if (mode_ == Mode::kBlocks) out.reserve(kBlock + 4096);
+    if (mode_ != Mode::kCheck) buffer_ = std::make_unique<char[]>(kBuffer);
   }
 
+  // The whole text (kText), once Finish has run.
   std::string out;
 
   void Line(std::string_view text) {
@@ -127,8 +129,8 @@ class Writer {
       Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
     }
     if (!Making()) return;
-    out += text;
-    out += '\n';
+    Put(text);
+    Put('\n');
     Spill();
   }
   void Section(const CAttribute& node) {
@@ -142,9 +144,9 @@ class Writer {
       Problem("two sections of one name (a record named like a record type, or two records of one name)", name, "");
     }
     if (!Making()) return;
-    out += "\n[";
-    out += name;
-    out += "]\n";
+    Put("\n[");
+    Put(name);
+    Put("]\n");
     Spill();
   }
   void Key(std::string_view key, std::string_view value) {
@@ -154,9 +156,7 @@ class Writer {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
-    KeyStart(key);
-    out += value;
-    out += '\n';
+    PutLine(key, " = ", value);
     Spill();
   }
   // A key line with a whole number as its value, in ItoA's form. A key that
@@ -164,11 +164,9 @@ class Writer {
   void Key(std::string_view key, int64_t value, bool key_fine = false) {
     if (!key_fine && !KeyFine(key)) KeyProblem(key);
     if (!Making()) return;
-    KeyStart(key);
-    char digits[24];
+    char digits[24];  // 20 digits and a sign at most
     auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-    out += '\n';
+    PutLine(key, " = ", std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
     Spill();
   }
   // The same for a text value.
@@ -181,19 +179,16 @@ class Writer {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
-    KeyStart(key);
-    out += value;
-    out += '\n';
+    PutLine(key, " = ", value);
     Spill();
   }
   // Whether a key reads back as written and holds no control byte.
   static bool KeyFine(std::string_view key) { return !IniView::HasControlByte(key) && KeyReadsBack(key); }
   // Hands the rest of the text to the sink; false when a write failed.
+  // Hands the rest of the text on (kText: into `out`); false when a write
+  // failed.
   bool Finish() {
-    if (mode_ == Mode::kBlocks && Making() && !out.empty()) {
-      sink_ok_ = sink_->Write(out);
-      out.clear();
-    }
+    if (Making()) HandOn();
     return sink_ok_;
   }
   bool Quiet() const { return quiet_; }
@@ -209,10 +204,6 @@ class Writer {
     } else {
       Problem("a key that does not read back as written", section_, key);
     }
-  }
-  void KeyStart(std::string_view key) {
-    out += key;
-    out += " = ";
   }
   // False when a section of that name id was written before.
   bool FirstSection(int32_t id) {
@@ -231,10 +222,82 @@ class Writer {
   // Whether text is still made: not for the checks alone, after a problem
   // or after the sink failed.
   bool Making() const { return mode_ != Mode::kCheck && sink_ok_ && !Broken(); }
+  // The text is made in a buffer of its own (a line's pieces are copied
+  // with no capacity check of a string each) and handed on a block at a
+  // time: to the sink, or appended to `out`.
+  static constexpr size_t kBuffer = kBlock + 4096;
+  void Put(std::string_view piece) {
+    if (piece.size() > kBuffer - used_) {
+      HandOn();
+      if (piece.size() > kBuffer) {
+        HandOn(piece);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, piece.data(), piece.size());
+    used_ += piece.size();
+  }
+  // a, b, c and a line end.
+  void PutLine(std::string_view a, std::string_view b, std::string_view c) {
+    size_t n = a.size() + b.size() + c.size() + 1;
+    if (n > kBuffer - used_) {
+      Put(a);
+      Put(b);
+      Put(c);
+      Put('\n');
+      return;
+    }
+    char* p = buffer_.get() + used_;
+    p = CopyShort(p, a);
+    p = CopyShort(p, b);
+    p = CopyShort(p, c);
+    *p = '\n';
+    used_ += n;
+  }
+  // Copies a piece: one of up to 16 bytes as two words that may overlap,
+  // without a call.
+  static char* CopyShort(char* to, std::string_view piece) {
+    const char* from = piece.data();
+    size_t n = piece.size();
+    if (n >= 8 && n <= 16) {
+      uint64_t first;
+      uint64_t last;
+      std::memcpy(&first, from, 8);
+      std::memcpy(&last, from + n - 8, 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + n - 8, &last, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t first;
+      uint32_t last;
+      std::memcpy(&first, from, 4);
+      std::memcpy(&last, from + n - 4, 4);
+      std::memcpy(to, &first, 4);
+      std::memcpy(to + n - 4, &last, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+    return to + n;
+  }
+  void Put(char c) {
+    if (used_ == kBuffer) HandOn();
+    buffer_[used_++] = c;
+  }
+  void HandOn() {
+    HandOn(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+  }
+  void HandOn(std::string_view text) {
+    if (text.empty() || !sink_ok_) return;
+    if (mode_ == Mode::kBlocks) {
+      sink_ok_ = sink_->Write(text);
+    } else {
+      out.append(text);
+    }
+  }
   void Spill() {
-    if (mode_ != Mode::kBlocks || out.size() < kBlock) return;
-    sink_ok_ = sink_->Write(out);
-    out.clear();
+    if (used_ >= kBlock) HandOn();
   }
   void Problem(const char* what, std::string_view section, std::string_view key) {
     if (Broken()) return;
@@ -243,6 +306,8 @@ class Writer {
     problem_key_ = Printable(key);
   }
   Mode mode_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   SafeSaveOutput* sink_;
   bool quiet_;
   bool sink_ok_ = true;
@@ -748,6 +813,7 @@ bool WriteTree(const CAttribute& root, Writer& w) {
 bool CAttributeFile::SaveToText(const CAttribute& root, std::string& text) {
   Writer w;
   if (!WriteTree(root, w)) return false;
+  w.Finish();
   text = std::move(w.out);
   return true;
 }

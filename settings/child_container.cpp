@@ -41,8 +41,14 @@ bool CAttributeArray::Grow() {
 
 namespace {
 
+// Ids that follow one another (the names of new children are most often
+// interned one after another) share a run of 8 slots, one cache line, so
+// that filling or searching a large directory in that order touches a new
+// line only every 8 children; the runs are spread by a multiplicative hash.
 size_t SlotOf(int32_t id, size_t mask) {
-  return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >> 24) & mask;
+  uint32_t u = static_cast<uint32_t>(id);
+  size_t run = static_cast<size_t>((static_cast<uint64_t>(u >> 3) * 0x9E3779B97F4A7C15ull) >> 24);
+  return ((run << 3) | (u & 7)) & mask;
 }
 
 }  // namespace

@@ -10,11 +10,6 @@ const std::string& GetEmptyString() {
   return *empty;
 }
 
-CStringTable& CStringTable::Instance() {
-  // Never destroyed: names stay valid for code that runs during exit.
-  static CStringTable* table = new CStringTable();
-  return *table;
-}
 
 CStringTable::CStringTable() {
   slots_.store(new Slots(kFirstSlots), std::memory_order_release);
@@ -113,11 +108,6 @@ int32_t CStringTable::Add(std::string_view lower_text) {
   return Insert(lower_text, HashNoCase(lower_text));
 }
 
-const std::string& CStringTable::GetText(int32_t id) const {
-  if (id < 0 || id >= count_.load(std::memory_order_acquire)) return GetEmptyString();
-  int32_t block = id / kGrowStep;
-  return groups_[block / kBlocksPerGroup][block % kBlocksPerGroup][id % kGrowStep];
-}
 
 void CStringTable::Reserve(int32_t n) {
   CWriteLockGuard guard(lock_);

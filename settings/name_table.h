@@ -46,7 +46,11 @@ class CStringTable {
  public:
   static constexpr int32_t kGrowStep = 10000;
 
-  static CStringTable& Instance();
+  static CStringTable& Instance() {
+    // Never destroyed: names stay valid for code that runs during exit.
+    static CStringTable* table = new CStringTable();
+    return *table;
+  }
 
   // The id of the text (case folded); interned when `create` is true.
   // -1 for the empty text, and for an unknown text without `create`.
@@ -54,7 +58,11 @@ class CStringTable {
   int32_t GetId(std::string_view text, bool create);
   // The lower-case text of the id; GetEmptyString() for an id not held.
   // Lock-free; the reference stays valid for the life of the process.
-  const std::string& GetText(int32_t id) const;
+  const std::string& GetText(int32_t id) const {
+    if (id < 0 || id >= count_.load(std::memory_order_acquire)) return GetEmptyString();
+    int32_t block = id / kGrowStep;
+    return groups_[block / kBlocksPerGroup][block % kBlocksPerGroup][id % kGrowStep];
+  }
   // Lookup of a text already in lower case (lock-free); -1 if absent.
   int32_t Find(std::string_view lower_text);
   // Stores a lower-case text under the write lock; its id (the existing one

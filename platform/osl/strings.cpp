@@ -44,10 +44,10 @@ bool StrCmpI(std::string_view a, std::string_view b) {
     std::memcpy(&y, q, 8);
     if (x != y && AsciiLowerWord(x) != AsciiLowerWord(y)) return false;
   }
-  for (size_t i = 0; i < n; ++i) {
-    if (AsciiLower(p[i]) != AsciiLower(q[i])) return false;
-  }
-  return true;
+  if (n == 0) return true;
+  uint64_t x = LoadTailBytes(p, n);
+  uint64_t y = LoadTailBytes(q, n);
+  return x == y || AsciiLowerWord(x) == AsciiLowerWord(y);
 }
 
 int cmp_nocase(std::string_view a, std::string_view b) {

@@ -54,6 +54,22 @@ std::string_view TrimIniSpace(std::string_view text);
 // True when the text holds a byte below 0x20 other than tab, or 0x7F (DEL):
 // what a line of an ini file cannot carry back as it was meant (a CR inside
 // the line, a NUL, an escape). Tab is allowed.
+// The n bytes (0 to 7) at p as the low bytes of a word (first byte lowest),
+// the others zero: the tail of a text read word-wide, without a loop.
+inline uint64_t LoadTailBytes(const char* p, size_t n) {
+  if (n >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);  // overlaps `first` unless n is 8
+    return static_cast<uint64_t>(first) | (static_cast<uint64_t>(last) << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  return static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+         (static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2))) |
+         (static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1)));
+}
+
 inline bool HasControlByte(std::string_view text) {
   auto bad = [](unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; };
   const char* p = text.data();
@@ -74,6 +90,14 @@ inline bool HasControlByte(std::string_view text) {
       if (bad(static_cast<unsigned char>(p[i]))) return true;
     }
   }
+  if (p == end) return false;
+  // The tail as one word; the zero bytes above it do not count.
+  size_t n = static_cast<size_t>(end - p);
+  uint64_t word = LoadTailBytes(p, n);
+  uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  uint64_t del = word ^ (kOnes * 0x7F);
+  uint64_t is_del = (del - kOnes) & ~del & kHighs;
+  if (((below_space | is_del) & (~0ull >> (8 * (8 - n)))) == 0) return false;
   for (; p != end; ++p) {
     if (bad(static_cast<unsigned char>(*p))) return true;
   }
@@ -117,11 +141,7 @@ inline uint64_t HashNoCase(std::string_view text) {
     h = (h ^ lower(word)) * kMul;
     h ^= h >> 29;
   }
-  if (n > 0) {
-    uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    h = (h ^ lower(word)) * kMul;
-  }
+  if (n > 0) h = (h ^ lower(LoadTailBytes(p, n))) * kMul;
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ull;
   h ^= h >> 32;

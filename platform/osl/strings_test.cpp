@@ -36,13 +36,16 @@ TEST(OslStrings, CaseFoldingOfWholeWords) {
   for (int b = 0; b < 256; ++b) {
     for (int c = 0; c < 256; ++c) {
       bool same = AsciiLower(static_cast<char>(b)) == AsciiLower(static_cast<char>(c));
-      for (size_t place : {3, 16}) {
-        std::string x = "Name.of.a.setting";  // 17 bytes: two words and a tail
-        std::string y = "nAME.OF.A.SETTING";
-        x[place] = static_cast<char>(b);
-        y[place] = static_cast<char>(c);
-        ASSERT_EQ(StrCmpI(x, y), same) << b << " " << c << " at " << place;
-        if (same) ASSERT_EQ(HashNoCase(x), HashNoCase(y)) << b << " " << c;
+      // Tails of 1 to 7 bytes alone, and after two whole words.
+      for (size_t length : {1, 2, 4, 7, 17}) {
+        for (size_t place : {size_t{0}, length / 2, length - 1}) {
+          std::string x = std::string("Name.of.a.setting").substr(0, length);
+          std::string y = std::string("nAME.OF.A.SETTING").substr(0, length);
+          x[place] = static_cast<char>(b);
+          y[place] = static_cast<char>(c);
+          ASSERT_EQ(StrCmpI(x, y), same) << b << " " << c << " at " << place << " of " << length;
+          if (same) ASSERT_EQ(HashNoCase(x), HashNoCase(y)) << b << " " << c;
+        }
       }
     }
     uint64_t word = 0x0101010101010101ull * static_cast<uint64_t>(b);
