@@ -503,6 +503,21 @@ double LeadingNumber(std::string_view text) {
   const char* end = begin + text.size();
   while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
   if (begin != end && *begin == '+') ++begin;
+  {
+    // Up to 15 digits with nothing after them that could go on the number
+    // (a fraction, an exponent): exactly the whole number, read directly.
+    const char* p = begin;
+    bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    int64_t whole = 0;
+    while (p != end && p - digits < 16 && *p >= '0' && *p <= '9') whole = whole * 10 + (*p++ - '0');
+    size_t count = static_cast<size_t>(p - digits);
+    if (count > 0 && count <= 15 && (p == end || (*p != '.' && *p != 'e' && *p != 'E' && (*p < '0' || *p > '9')))) {
+      double value = static_cast<double>(whole);
+      return negative ? -value : value;
+    }
+  }
   double value = 0;
   auto result = std::from_chars(begin, end, value);
   if (result.ec == std::errc::result_out_of_range) {

@@ -10,7 +10,16 @@ namespace {
 
 constexpr size_t kLinearKeys = 16;
 
-std::string_view Trim(std::string_view s) { return TrimIniSpace(s); }
+// TrimIniSpace, with no call for the common text that needs no trimming.
+inline std::string_view Trim(std::string_view s) {
+  if (!s.empty() && s.front() != ' ' && s.front() != '\t' && s.back() != ' ' && s.back() != '\t' &&
+      s.back() != '\r') {
+    return s;
+  }
+  return TrimIniSpace(s);
+}
+
+inline bool SameKey(std::string_view a, std::string_view b) { return a.size() == b.size() && StrCmpI(a, b); }
 
 // Blanks and tabs only: a CR left in a value is a control byte to report.
 std::string_view TrimBlanks(std::string_view s) {
@@ -116,7 +125,7 @@ void IniView::MergeRun(Group& group, Entry* keys) {
   if (group.count <= kLinearKeys) {
     for (size_t i = 0; i < group.count; ++i) {
       size_t j = 0;
-      while (j < kept && !StrCmpI(keys[j].first, keys[i].first)) ++j;
+      while (j < kept && !SameKey(keys[j].first, keys[i].first)) ++j;
       if (j < kept) {
         keys[j].second = keys[i].second;
       } else {
@@ -221,7 +230,7 @@ const std::string_view* IniView::Find(size_t g, std::string_view key) const {
     return it == group.index->end() ? nullptr : &keys[it->second].second;
   }
   for (size_t i = 0; i < group.count; ++i) {
-    if (StrCmpI(keys[i].first, key)) return &keys[i].second;
+    if (SameKey(keys[i].first, key)) return &keys[i].second;
   }
   return nullptr;
 }
