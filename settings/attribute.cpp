@@ -272,59 +272,50 @@ RetiredValues& Retired() {
 
 }  // namespace
 
-// A tree holds far more leaves than anything else, and it is built and
-// freed a leaf at a time. Leaves therefore come from blocks of their exact
-// size, cut from chunks of 64 KiB; a freed leaf's block goes onto a free
-// list that the next leaf takes first. Each thread keeps a list of its own,
-// so taking or giving a block is a few instructions without a lock, where
-// the general allocator spends hundreds on a large tree; the lists trade
-// with one shared list a batch at a time (a thread's list never holds more
-// than two batches, so a thread that frees what another built hands the
-// blocks on), and a thread that ends hands its list over. Chunks are kept
-// for later leaves, so a process holds at most the blocks of its most
-// leaves at once and two batches a thread. With the address sanitizer
-// every leaf is its own allocation, so that a use after free is still
-// caught.
+// A tree holds far more leaves and directories than anything else, and it
+// is built and freed a node at a time. Leaves and directories therefore
+// come from blocks of their exact size, cut from chunks of 64 KiB as they
+// are needed; a freed block goes onto a free list that the next node takes
+// first. Each thread keeps a list of its own, so taking or giving a block
+// is a few instructions without a lock, where the general allocator spends
+// hundreds on a large tree; the lists trade with one shared list a batch at
+// a time (a thread's list never holds more than two batches, so a thread
+// that frees what another built hands the blocks on), and a thread that
+// ends hands its list over. Chunks are kept for later nodes, so a process
+// holds at most the blocks of its most nodes at once and two batches and
+// a part of a chunk a thread. With the address sanitizer every node is its
+// own allocation, so that a use after free is still caught.
 namespace {
 
-constexpr bool kPoolLeaves = !kVrnAddressSanitizer;
+constexpr bool kPoolNodes = !kVrnAddressSanitizer;
 
-union LeafBlock {
-  LeafBlock* next;
-  alignas(CLeafAttribute) unsigned char bytes[sizeof(CLeafAttribute)];
-};
-
-// A thread's own free list. Trivially destructible, so that it can still
-// be reached while the thread ends (after its hand-over ran, `gone` sends
-// the thread to the shared list).
-struct LocalBlocks {
-  LeafBlock* free = nullptr;
-  size_t count = 0;
-  bool armed = false;  // the hand-over at the thread's end is registered
-  bool gone = false;   // the hand-over ran
-};
-thread_local LocalBlocks t_blocks;
-
-class LeafPool {
+template <size_t kSize, size_t kAlign>
+class BlockPool {
  public:
   static constexpr size_t kChunkBytes = 64 * 1024;
-  static constexpr size_t kBlocks = kChunkBytes / sizeof(LeafBlock);
-  static constexpr size_t kBatch = kBlocks;
 
+  static BlockPool& Instance() {
+    static BlockPool* pool = new BlockPool();  // lives to the end, as its nodes may
+    return *pool;
+  }
+
+  // Throws std::bad_alloc with nothing changed.
   void* Take() {
-    LocalBlocks& local = t_blocks;
-    if (!local.free) {
-      if (local.gone) return TakeShared();
-      Restock(local);
+    Local& local = t_local;
+    if (local.free) {
+      Block* block = local.free;
+      local.free = block->next;
+      --local.count;
+      return block;
     }
-    LeafBlock* block = local.free;
-    local.free = block->next;
-    --local.count;
-    return block;
+    if (local.fresh != local.fresh_end) return local.fresh++;
+    if (local.gone) return TakeShared();
+    Restock(local);
+    return Take();
   }
   void Give(void* memory) noexcept {
-    auto* block = static_cast<LeafBlock*>(memory);
-    LocalBlocks& local = t_blocks;
+    auto* block = static_cast<Block*>(memory);
+    Local& local = t_local;
     if (local.gone) {
       std::lock_guard<std::mutex> lock(mutex_);
       block->next = shared_;
@@ -336,101 +327,142 @@ class LeafPool {
     local.free = block;
     if (++local.count >= 2 * kBatch) HandOver(local, kBatch);
   }
-  // The thread's whole list to the shared one (at the thread's end).
-  void Flush(LocalBlocks& local) noexcept {
-    HandOver(local, local.count);
-    local.gone = true;
-  }
 
  private:
-  static void Arm(LocalBlocks& local) noexcept;
+  union Block {
+    Block* next;
+    alignas(kAlign) unsigned char bytes[kSize];
+  };
+  static constexpr size_t kBlocks = kChunkBytes / sizeof(Block);
+  static constexpr size_t kBatch = kBlocks;
 
-  // A batch from the shared list, else a new chunk; throws std::bad_alloc
-  // with nothing changed.
-  void Restock(LocalBlocks& local) {
+  // A thread's own blocks: its free list and the untouched rest of its
+  // chunk. Trivially destructible, so that it can still be reached while
+  // the thread ends (after its hand-over ran, `gone` sends the thread to
+  // the shared list).
+  struct Local {
+    Block* free = nullptr;
+    size_t count = 0;  // on `free`
+    Block* fresh = nullptr;
+    Block* fresh_end = nullptr;
+    bool armed = false;  // the hand-over at the thread's end is registered
+    bool gone = false;   // the hand-over ran
+  };
+  static thread_local Local t_local;
+
+  // Hands the thread's blocks over when the thread ends.
+  struct HandOverAtExit {
+    bool armed = false;
+    ~HandOverAtExit() { Instance().Flush(t_local); }
+  };
+  static thread_local HandOverAtExit t_hand_over;
+
+  static void Arm(Local& local) noexcept {
+    t_hand_over.armed = true;  // constructs it, registering its destructor
+    local.armed = true;
+  }
+
+  static Block* NewChunk() { return static_cast<Block*>(::operator new(kBlocks * sizeof(Block))); }
+
+  // A batch from the shared list, else a chunk of the thread's own.
+  void Restock(Local& local) {
     if (!local.armed) Arm(local);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (shared_) {
-      LeafBlock* first = shared_;
-      LeafBlock* last = first;
-      size_t n = 1;
-      while (n < kBatch && last->next) {
-        last = last->next;
-        ++n;
-      }
-      shared_ = last->next;
-      last->next = nullptr;
-      local.free = first;
-      local.count = n;
+    if (!shared_) {
+      Block* chunk = NewChunk();
+      local.fresh = chunk;
+      local.fresh_end = chunk + kBlocks;
       return;
     }
-    auto* chunk = static_cast<LeafBlock*>(::operator new(kBlocks * sizeof(LeafBlock)));
-    for (size_t i = 0; i + 1 < kBlocks; ++i) chunk[i].next = &chunk[i + 1];
-    chunk[kBlocks - 1].next = nullptr;
-    local.free = chunk;
-    local.count = kBlocks;
+    Block* first = shared_;
+    Block* last = first;
+    size_t n = 1;
+    while (n < kBatch && last->next) {
+      last = last->next;
+      ++n;
+    }
+    shared_ = last->next;
+    last->next = nullptr;
+    local.free = first;
+    local.count = n;
   }
   void* TakeShared() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!shared_) {
-      auto* chunk = static_cast<LeafBlock*>(::operator new(kBlocks * sizeof(LeafBlock)));
+      Block* chunk = NewChunk();
       for (size_t i = 0; i + 1 < kBlocks; ++i) chunk[i].next = &chunk[i + 1];
       chunk[kBlocks - 1].next = nullptr;
       shared_ = chunk;
     }
-    LeafBlock* block = shared_;
+    Block* block = shared_;
     shared_ = block->next;
     return block;
   }
-  // The first n blocks of the thread's list to the shared list.
-  void HandOver(LocalBlocks& local, size_t n) noexcept {
+  // The first n blocks of the thread's free list to the shared list.
+  void HandOver(Local& local, size_t n) noexcept {
     if (n == 0 || !local.free) return;
-    LeafBlock* first = local.free;
-    LeafBlock* last = first;
+    Block* first = local.free;
+    Block* last = first;
     for (size_t i = 1; i < n && last->next; ++i) last = last->next;
     local.free = last->next;
-    local.count -= std::min(n, local.count);
-    if (!local.free) local.count = 0;
+    local.count = local.free ? local.count - n : 0;
     std::lock_guard<std::mutex> lock(mutex_);
     last->next = shared_;
     shared_ = first;
   }
+  // All of the thread's blocks to the shared list (at the thread's end).
+  void Flush(Local& local) noexcept {
+    HandOver(local, local.count);
+    if (local.fresh != local.fresh_end) {
+      for (Block* b = local.fresh; b + 1 != local.fresh_end; ++b) b->next = b + 1;
+      std::lock_guard<std::mutex> lock(mutex_);
+      (local.fresh_end - 1)->next = shared_;
+      shared_ = local.fresh;
+    }
+    local.fresh = local.fresh_end = nullptr;
+    local.gone = true;
+  }
 
   std::mutex mutex_;
-  LeafBlock* shared_ = nullptr;
+  Block* shared_ = nullptr;
 };
 
-LeafPool& Pool() {
-  static LeafPool* pool = new LeafPool();  // lives to the end, as its leaves may
-  return *pool;
-}
+template <size_t kSize, size_t kAlign>
+thread_local typename BlockPool<kSize, kAlign>::Local BlockPool<kSize, kAlign>::t_local;
+template <size_t kSize, size_t kAlign>
+thread_local typename BlockPool<kSize, kAlign>::HandOverAtExit BlockPool<kSize, kAlign>::t_hand_over;
 
-// Hands the thread's list over when the thread ends.
-struct LocalHandOver {
-  bool armed = false;
-  ~LocalHandOver() { Pool().Flush(t_blocks); }
-};
-thread_local LocalHandOver t_hand_over;
-
-void LeafPool::Arm(LocalBlocks& local) noexcept {
-  t_hand_over.armed = true;  // constructs it, registering its destructor
-  local.armed = true;
-}
+using LeafPool = BlockPool<sizeof(CLeafAttribute), alignof(CLeafAttribute)>;
+using DirectoryPool = BlockPool<sizeof(CDirectory), alignof(CDirectory)>;
 
 }  // namespace
 
 void* CLeafAttribute::operator new(size_t size) {
-  if (!kPoolLeaves || size != sizeof(CLeafAttribute)) return ::operator new(size);
-  return Pool().Take();
+  if (!kPoolNodes || size != sizeof(CLeafAttribute)) return ::operator new(size);
+  return LeafPool::Instance().Take();
 }
 
 void CLeafAttribute::operator delete(void* block, size_t size) noexcept {
   if (!block) return;
-  if (!kPoolLeaves || size != sizeof(CLeafAttribute)) {
+  if (!kPoolNodes || size != sizeof(CLeafAttribute)) {
     ::operator delete(block);
     return;
   }
-  Pool().Give(block);
+  LeafPool::Instance().Give(block);
+}
+
+void* CDirectory::operator new(size_t size) {
+  if (!kPoolNodes || size != sizeof(CDirectory)) return ::operator new(size);
+  return DirectoryPool::Instance().Take();
+}
+
+void CDirectory::operator delete(void* block, size_t size) noexcept {
+  if (!block) return;
+  if (!kPoolNodes || size != sizeof(CDirectory)) {
+    ::operator delete(block);
+    return;
+  }
+  DirectoryPool::Instance().Give(block);
 }
 
 CLeafAttribute::CLeafAttribute(const CNameId& id, std::string_view text) : CAttribute(id) {
