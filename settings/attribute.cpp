@@ -274,7 +274,7 @@ RetiredValues& Retired() {
 
 // A tree holds far more leaves and directories than anything else, and it
 // is built and freed a node at a time. Leaves and directories therefore
-// come from blocks of their exact size, cut from chunks of 64 KiB as they
+// come from blocks of their exact size, cut from chunks of 1 MiB as they
 // are needed; a freed block goes onto a free list that the next node takes
 // first. Each thread keeps a list of its own, so taking or giving a block
 // is a few instructions without a lock, where the general allocator spends
@@ -292,7 +292,9 @@ constexpr bool kPoolNodes = !kVrnAddressSanitizer;
 template <size_t kSize, size_t kAlign>
 class BlockPool {
  public:
-  static constexpr size_t kChunkBytes = 64 * 1024;
+  // Large enough that chunks come straight from the system in few calls;
+  // a chunk's pages are touched only as its blocks are taken.
+  static constexpr size_t kChunkBytes = 1024 * 1024;
 
   static BlockPool& Instance() {
     static BlockPool* pool = new BlockPool();  // lives to the end, as its nodes may
@@ -334,7 +336,7 @@ class BlockPool {
     alignas(kAlign) unsigned char bytes[kSize];
   };
   static constexpr size_t kBlocks = kChunkBytes / sizeof(Block);
-  static constexpr size_t kBatch = kBlocks;
+  static constexpr size_t kBatch = 1024;
 
   // A thread's own blocks: its free list and the untouched rest of its
   // chunk. Trivially destructible, so that it can still be reached while
