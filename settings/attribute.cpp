@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/osl/sanitizers.h"
+#include "platform/toolkit/large_buffer.h"
 #include "settings/settings_log.h"
 #include "text/query_string.h"
 
@@ -292,9 +293,13 @@ constexpr bool kPoolNodes = !kVrnAddressSanitizer;
 template <size_t kSize, size_t kAlign>
 class BlockPool {
  public:
-  // Large enough that chunks come straight from the system in few calls;
-  // a chunk's pages are touched only as its blocks are taken.
+  // Large enough that chunks come from the system in few calls; a chunk's
+  // pages are touched only as its blocks are taken. Once a pool holds some
+  // megabytes, its chunks are offered for huge pages (os_allocate_large),
+  // so that a large tree's memory is faulted in 2 MiB at a time.
   static constexpr size_t kChunkBytes = 1024 * 1024;
+  static constexpr size_t kLargeChunkBytes = 4 * 1024 * 1024;
+  static constexpr size_t kLargeFrom = 8 * 1024 * 1024;
 
   static BlockPool& Instance() {
     static BlockPool* pool = new BlockPool();  // lives to the end, as its nodes may
@@ -335,7 +340,6 @@ class BlockPool {
     Block* next;
     alignas(kAlign) unsigned char bytes[kSize];
   };
-  static constexpr size_t kBlocks = kChunkBytes / sizeof(Block);
   static constexpr size_t kBatch = 1024;
 
   // A thread's own blocks: its free list and the untouched rest of its
@@ -364,16 +368,29 @@ class BlockPool {
     local.armed = true;
   }
 
-  static Block* NewChunk() { return static_cast<Block*>(::operator new(kBlocks * sizeof(Block))); }
+  // Under mutex_: a new chunk, whose blocks run from the result to *end.
+  // Throws std::bad_alloc with nothing changed.
+  Block* NewChunk(Block** end) {
+    Block* chunk;
+    size_t bytes;
+    if (held_ < kLargeFrom) {
+      bytes = kChunkBytes;
+      chunk = static_cast<Block*>(::operator new(bytes));
+    } else {
+      bytes = kLargeChunkBytes;
+      chunk = reinterpret_cast<Block*>(os_allocate_large(bytes).release());
+    }
+    held_ += bytes;
+    *end = chunk + bytes / sizeof(Block);
+    return chunk;
+  }
 
   // A batch from the shared list, else a chunk of the thread's own.
   void Restock(Local& local) {
     if (!local.armed) Arm(local);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!shared_) {
-      Block* chunk = NewChunk();
-      local.fresh = chunk;
-      local.fresh_end = chunk + kBlocks;
+      local.fresh = NewChunk(&local.fresh_end);
       return;
     }
     Block* first = shared_;
@@ -391,9 +408,10 @@ class BlockPool {
   void* TakeShared() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!shared_) {
-      Block* chunk = NewChunk();
-      for (size_t i = 0; i + 1 < kBlocks; ++i) chunk[i].next = &chunk[i + 1];
-      chunk[kBlocks - 1].next = nullptr;
+      Block* end;
+      Block* chunk = NewChunk(&end);
+      for (Block* b = chunk; b + 1 != end; ++b) b->next = b + 1;
+      (end - 1)->next = nullptr;
       shared_ = chunk;
     }
     Block* block = shared_;
@@ -427,6 +445,7 @@ class BlockPool {
 
   std::mutex mutex_;
   Block* shared_ = nullptr;
+  size_t held_ = 0;  // bytes of the chunks taken
 };
 
 template <size_t kSize, size_t kAlign>

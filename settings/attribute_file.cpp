@@ -18,6 +18,7 @@
 
 #include "platform/osl/safe_save.h"
 #include "platform/osl/strings.h"
+#include "platform/toolkit/large_buffer.h"
 #include "settings/color.h"
 #include "settings/ini_view.h"
 #include "settings/settings_log.h"
@@ -893,7 +894,7 @@ bool CAttributeFile::LoadFromFile(const std::string& path, CAttribute& root) {
   }
   try {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) os_reserve_large(text, static_cast<size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
       ssize_t n = read(fd, buffer, sizeof buffer);

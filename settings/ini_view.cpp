@@ -45,11 +45,19 @@ bool IniView::HasControlByte(std::string_view text) { return ::HasControlByte(te
 IniView::IniView(std::string_view text) {
   // One group per "[" that starts a line, roughly, and one entry per line
   // at most: room for all of them.
+  // (One pass without branches, which the compiler makes word-wide.)
   size_t headers = 1;
-  for (size_t p = text.find("\n["); p != std::string_view::npos; p = text.find("\n[", p + 2)) ++headers;
-  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  size_t lines = 1;
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  for (size_t i = 0; i + 1 < size; ++i) {
+    size_t line_end = bytes[i] == '\n';
+    lines += line_end;
+    headers += line_end & static_cast<size_t>(bytes[i + 1] == '[');
+  }
+  if (size > 0 && bytes[size - 1] == '\n') ++lines;
   groups_.reserve(headers);
-  entries_.reserve(lines - std::min(lines - 1, headers - 1));
+  entries_.Allocate(lines);
   size_t slots = 16;
   while (slots < 2 * headers) slots *= 2;
   group_slots_.assign(slots, 0);
@@ -116,7 +124,7 @@ void IniView::Merge(Group& group) {
   // wait for Gather.
   if (group.count == 0 || group.begin + group.count != entries_.size()) return;
   MergeRun(group, entries_.data() + group.begin);
-  entries_.resize(group.begin + group.count);
+  entries_.Shrink(group.begin + group.count);
   if (scattered_) owners_.resize(entries_.size());
 }
 
@@ -156,8 +164,10 @@ void IniView::Gather() {
   std::vector<size_t> next(groups_.size() + 1, 0);
   for (size_t owner : owners_) ++next[owner + 1];
   for (size_t g = 0; g < groups_.size(); ++g) next[g + 1] += next[g];
-  std::vector<Entry> gathered(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) gathered[next[owners_[i]]++] = entries_[i];
+  Entries gathered;
+  gathered.Allocate(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) gathered.Construct(next[owners_[i]]++, entries_[i]);
+  gathered.SetSize(entries_.size());
   // next[g] is now the end of group g's run, the begin of group g + 1's.
   size_t begin = 0;
   size_t end = 0;
@@ -166,14 +176,12 @@ void IniView::Gather() {
     size_t run = next[g] - begin;
     group.count = run;
     MergeRun(group, gathered.data() + begin);
-    std::copy(gathered.begin() + static_cast<std::ptrdiff_t>(begin),
-              gathered.begin() + static_cast<std::ptrdiff_t>(begin + group.count),
-              gathered.begin() + static_cast<std::ptrdiff_t>(end));
+    std::copy(gathered.data() + begin, gathered.data() + begin + group.count, gathered.data() + end);
     group.begin = end;
     end += group.count;
     begin = next[g];
   }
-  gathered.resize(end);
+  gathered.Shrink(end);
   entries_.swap(gathered);
 }
 

@@ -25,13 +25,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/osl/strings.h"
+#include "platform/toolkit/large_buffer.h"
 
 class IniView {
  public:
@@ -115,7 +118,37 @@ class IniView {
   void Gather();
 
   std::vector<Group> groups_;
-  std::vector<Entry> entries_;
+  // Room for entries made once for the most there can be (one a line),
+  // so that it never moves; a large one is offered for huge pages.
+  class Entries {
+   public:
+    void Allocate(size_t capacity) {
+      block_ = os_allocate_large(capacity * sizeof(Entry));
+      data_ = reinterpret_cast<Entry*>(block_.get());
+      size_ = 0;
+    }
+    size_t size() const { return size_; }
+    Entry* data() { return data_; }
+    const Entry* data() const { return data_; }
+    Entry& operator[](size_t i) { return data_[i]; }
+    const Entry& operator[](size_t i) const { return data_[i]; }
+    // Within the room allocated.
+    void emplace_back(std::string_view key, std::string_view value) { new (data_ + size_++) Entry(key, value); }
+    void Construct(size_t i, const Entry& entry) { new (data_ + i) Entry(entry); }
+    void Shrink(size_t n) { size_ = n; }
+    void SetSize(size_t n) { size_ = n; }
+    void swap(Entries& other) noexcept {
+      block_.swap(other.block_);
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+    }
+
+   private:
+    os_large_block block_;
+    Entry* data_ = nullptr;
+    size_t size_ = 0;
+  };
+  Entries entries_;
   std::vector<size_t> owners_;  // the group of each entry, once scattered
   bool scattered_ = false;      // a group's lines are in more than one run
   size_t bad_values_ = 0;
