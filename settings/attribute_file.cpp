@@ -126,7 +126,7 @@ class Writer {
   std::string out;
 
   void Line(std::string_view text) {
-    if (IniView::HasControlByte(text)) {
+    if (::HasControlByte(text)) {
       Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
     }
     if (!Making()) return;
@@ -137,7 +137,7 @@ class Writer {
   void Section(const CAttribute& node) {
     const std::string& name = node.GetName();  // the name table's text: lives on
     section_ = name;
-    if (IniView::HasControlByte(name)) {
+    if (::HasControlByte(name)) {
       Problem(HasLineBreak(name) ? "a line break in a section name" : "a control byte in a section name", name, "");
     } else if (name.empty() || Blankless(name) != name) {
       Problem("a section name that is empty or begins or ends with a blank", name, "");
@@ -153,7 +153,7 @@ class Writer {
   void Key(std::string_view key, std::string_view value) {
     if (!KeyFine(key)) {
       KeyProblem(key);
-    } else if (IniView::HasControlByte(value)) {
+    } else if (::HasControlByte(value)) {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
@@ -176,7 +176,7 @@ class Writer {
       Key(key, value);
       return;
     }
-    if (IniView::HasControlByte(value)) {
+    if (::HasControlByte(value)) {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
@@ -184,7 +184,7 @@ class Writer {
     Spill();
   }
   // Whether a key reads back as written and holds no control byte.
-  static bool KeyFine(std::string_view key) { return !IniView::HasControlByte(key) && KeyReadsBack(key); }
+  static bool KeyFine(std::string_view key) { return !::HasControlByte(key) && KeyReadsBack(key); }
   // Hands the rest of the text to the sink; false when a write failed.
   // Hands the rest of the text on (kText: into `out`); false when a write
   // failed.
@@ -200,7 +200,7 @@ class Writer {
 
  private:
   void KeyProblem(std::string_view key) {
-    if (IniView::HasControlByte(key)) {
+    if (::HasControlByte(key)) {
       Problem(HasLineBreak(key) ? "a line break in a key" : "a control byte in a key", section_, key);
     } else {
       Problem("a key that does not read back as written", section_, key);

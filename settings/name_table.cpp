@@ -1,5 +1,6 @@
 #include "settings/name_table.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/osl/strings.h"
@@ -33,6 +34,23 @@ namespace {
 // A slot's word: the high 32 bits of the hash, then the id + 1.
 constexpr uint64_t Tag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
 constexpr size_t Home(uint64_t word, size_t mask) { return static_cast<size_t>(word >> 32) & mask; }
+
+// Whether the text, lower-cased, is the (lower-case) stored text: StrCmpI
+// with only one side to fold, inline.
+inline bool IsStoredText(const std::string& stored, std::string_view text) {
+  size_t n = text.size();
+  if (stored.size() != n) return false;
+  const char* p = stored.data();
+  const char* q = text.data();
+  for (; n >= 8; p += 8, q += 8, n -= 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != AsciiLowerWord(y)) return false;
+  }
+  return n == 0 || LoadTailBytes(p, n) == AsciiLowerWord(LoadTailBytes(q, n));
+}
 }  // namespace
 
 int32_t CStringTable::GetId(std::string_view text, bool create) {
@@ -52,7 +70,7 @@ int32_t CStringTable::Lookup(std::string_view text, uint64_t hash) const {
     if (word == 0) return -1;
     if (Tag(word) != tag) continue;
     int32_t id = static_cast<int32_t>(static_cast<uint32_t>(word) - 1);
-    if (StrCmpI(GetText(id), text)) return id;
+    if (IsStoredText(GetText(id), text)) return id;
   }
 }
 
