@@ -53,8 +53,47 @@ inline bool IsStoredText(const std::string& stored, std::string_view text) {
 }
 }  // namespace
 
+namespace {
+
+// The ids of the short texts a thread looked up last, by their exact bytes:
+// code that names the same few settings again and again (a key word for
+// every record) finds them without hashing and probing the table. An id
+// never changes once given, so an entry never goes stale.
+struct RecentName {
+  uint64_t words[2];  // the text's bytes, zero after its end
+  uint32_t size = 0;  // 0: empty slot
+  int32_t id;
+};
+constexpr size_t kRecentNames = 64;
+thread_local RecentName t_recent[kRecentNames];
+
+}  // namespace
+
 int32_t CStringTable::GetId(std::string_view text, bool create) {
   if (text.empty()) return -1;
+  RecentName* recent = nullptr;
+  uint64_t words[2] = {0, 0};
+  if (text.size() <= 16) {
+    if (text.size() < 8) {
+      words[0] = LoadTailBytes(text.data(), text.size());
+    } else {
+      std::memcpy(&words[0], text.data(), 8);
+      if (text.size() == 16) {
+        std::memcpy(&words[1], text.data() + 8, 8);
+      } else {
+        words[1] = LoadTailBytes(text.data() + 8, text.size() - 8);
+      }
+    }
+    uint64_t mix = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^ text.size();
+    recent = &t_recent[(mix * 0x9E3779B97F4A7C15ull) >> 58];
+    if (recent->size == text.size() && recent->words[0] == words[0] && recent->words[1] == words[1]) return recent->id;
+  }
+  int32_t id = Intern(text, create);
+  if (id >= 0 && recent) *recent = RecentName{{words[0], words[1]}, static_cast<uint32_t>(text.size()), id};
+  return id;
+}
+
+int32_t CStringTable::Intern(std::string_view text, bool create) {
   uint64_t hash = HashNoCase(text);
   int32_t id = Lookup(text, hash);
   if (id >= 0 || !create) return id;

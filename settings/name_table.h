@@ -103,6 +103,8 @@ class CStringTable {
   };
   static constexpr size_t kFirstSlots = 2 * 16384;
 
+  // GetId past the recent names of the thread.
+  int32_t Intern(std::string_view text, bool create);
   int32_t Lookup(std::string_view text, uint64_t hash) const;
   // Under the write lock: the id of the text, interned if new; -1 when
   // storing fails.
