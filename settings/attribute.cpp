@@ -1,5 +1,6 @@
 #include "settings/attribute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/osl/sanitizers.h"
+#include "settings/block_pool.h"
 #include "settings/settings_log.h"
 #include "text/query_string.h"
 
@@ -272,62 +274,13 @@ RetiredValues& Retired() {
 
 }  // namespace
 
-// A tree holds far more leaves than anything else, and it is built and
-// freed a leaf at a time. Leaves therefore come from blocks of their exact
-// size (one pool for each size of leaf), cut from chunks of 64 KiB; a
-// freed leaf's block goes onto its pool's free list, which the next leaf
-// of that size takes first. Taking or giving a block is a few
-// instructions under an uncontended lock, where the general allocator
-// spends hundreds on a large tree. Chunks are kept for later leaves, so a
-// process holds at most the blocks of its most leaves at once. With the
-// address sanitizer every leaf is its own allocation, so that a use after
-// free is still caught.
+// Leaves and directories come from pools of blocks of their sizes (see
+// settings/block_pool.h): a number leaf and a text leaf have one each.
 namespace {
 
-constexpr bool kPoolLeaves = !kVrnAddressSanitizer;
-
-template <size_t kSize>
-class LeafPool {
- public:
-  void* Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!free_) Refill();
-    Block* block = free_;
-    free_ = block->next;
-    return block;
-  }
-  void Give(void* memory) noexcept {
-    auto* block = static_cast<Block*>(memory);
-    std::lock_guard<std::mutex> lock(mutex_);
-    block->next = free_;
-    free_ = block;
-  }
-
- private:
-  union Block {
-    Block* next;
-    alignas(CLeafAttribute) unsigned char bytes[kSize];
-  };
-  static constexpr size_t kChunkBytes = 64 * 1024;
-  static constexpr size_t kBlocks = kChunkBytes / sizeof(Block);
-
-  // Throws std::bad_alloc with nothing changed.
-  void Refill() {
-    auto* chunk = static_cast<Block*>(::operator new(kBlocks * sizeof(Block)));
-    for (size_t i = 0; i + 1 < kBlocks; ++i) chunk[i].next = &chunk[i + 1];
-    chunk[kBlocks - 1].next = nullptr;
-    free_ = chunk;
-  }
-
-  std::mutex mutex_;
-  Block* free_ = nullptr;
-};
-
-template <size_t kSize>
-LeafPool<kSize>& Pool() {
-  static LeafPool<kSize>* pool = new LeafPool<kSize>();  // lives to the end, as its leaves may
-  return *pool;
-}
+using vrn_settings::BlockPool;
+using vrn_settings::kPoolNodes;
+using DirectoryPool = BlockPool<sizeof(CDirectory), alignof(CDirectory)>;
 
 // A leaf with room for one value of class V, constructed in place.
 template <class V>
@@ -347,24 +300,40 @@ class CInPlaceLeaf final : public CLeafAttribute {
 
 using CNumberLeaf = CInPlaceLeaf<CNumberValue>;
 using CTextLeaf = CInPlaceLeaf<CStringValue>;
+using NumberLeafPool = BlockPool<sizeof(CNumberLeaf), alignof(CNumberLeaf)>;
+using TextLeafPool = BlockPool<sizeof(CTextLeaf), alignof(CTextLeaf)>;
 
 }  // namespace
 
 void* CLeafAttribute::operator new(size_t size) {
-  if (kPoolLeaves) {
-    if (size == sizeof(CNumberLeaf)) return Pool<sizeof(CNumberLeaf)>().Take();
-    if (size == sizeof(CTextLeaf)) return Pool<sizeof(CTextLeaf)>().Take();
+  if (kPoolNodes) {
+    if (size == sizeof(CNumberLeaf)) return NumberLeafPool::Instance().Take();
+    if (size == sizeof(CTextLeaf)) return TextLeafPool::Instance().Take();
   }
   return ::operator new(size);
 }
 
 void CLeafAttribute::operator delete(void* block, size_t size) noexcept {
   if (!block) return;
-  if (kPoolLeaves) {
-    if (size == sizeof(CNumberLeaf)) return Pool<sizeof(CNumberLeaf)>().Give(block);
-    if (size == sizeof(CTextLeaf)) return Pool<sizeof(CTextLeaf)>().Give(block);
+  if (kPoolNodes) {
+    if (size == sizeof(CNumberLeaf)) return NumberLeafPool::Instance().Give(block);
+    if (size == sizeof(CTextLeaf)) return TextLeafPool::Instance().Give(block);
   }
   ::operator delete(block);
+}
+
+void* CDirectory::operator new(size_t size) {
+  if (!kPoolNodes || size != sizeof(CDirectory)) return ::operator new(size);
+  return DirectoryPool::Instance().Take();
+}
+
+void CDirectory::operator delete(void* block, size_t size) noexcept {
+  if (!block) return;
+  if (!kPoolNodes || size != sizeof(CDirectory)) {
+    ::operator delete(block);
+    return;
+  }
+  DirectoryPool::Instance().Give(block);
 }
 
 CLeafAttribute* CLeafAttribute::New(const CNameId& id, std::string_view text) { return new CTextLeaf(id, text); }

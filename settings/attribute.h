@@ -241,6 +241,10 @@ class CDirectory : public CAttribute {
   bool IsEmpty() const { return children_.IsEmpty(); }
   const CAttributeArray& GetChildren() const { return children_; }
 
+  // Directories come from a pool of blocks of their size, as leaves do.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
+
  private:
   CAttributeArray children_;
 };

@@ -10,13 +10,15 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/osl/safe_save.h"
 #include "platform/osl/strings.h"
+#include "platform/toolkit/large_buffer.h"
 #include "settings/color.h"
 #include "settings/ini_view.h"
 #include "settings/settings_log.h"
@@ -77,13 +79,16 @@ std::string_view Blankless(std::string_view text) {
   return text.substr(b, e - b);
 }
 
+const CNumberValue* AsNumber(const CValueObj* value);
+const CStringValue* AsString(const CValueObj* value);
+
 const CStringValue* StringChild(const CAttribute& node, const CNameId& id) {
   const CAttribute* child = node.FindChild(id);
-  return child ? dynamic_cast<const CStringValue*>(child->GetMyValue()) : nullptr;
+  return child ? AsString(child->GetMyValue()) : nullptr;
 }
 const CNumberValue* NumberChild(const CAttribute& node, const CNameId& id) {
   const CAttribute* child = node.FindChild(id);
-  return child ? dynamic_cast<const CNumberValue*>(child->GetMyValue()) : nullptr;
+  return child ? AsNumber(child->GetMyValue()) : nullptr;
 }
 const std::string& StringOrEmpty(const CAttribute& node, const CNameId& id) {
   const CStringValue* v = StringChild(node, id);
@@ -114,57 +119,77 @@ class Writer {
   // already reported).
   explicit Writer(Mode mode = Mode::kText, SafeSaveOutput* sink = nullptr, bool quiet = false)
       : mode_(mode), sink_(sink), quiet_(quiet) {
-    if (mode_ == Mode::kBlocks) out.reserve(kBlock + 4096);
+    if (mode_ != Mode::kCheck) buffer_ = std::make_unique<char[]>(kBuffer);
   }
 
+  // The whole text (kText), once Finish has run.
   std::string out;
 
   void Line(std::string_view text) {
-    if (IniView::HasControlByte(text)) {
+    if (::HasControlByte(text)) {
       Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
     }
     if (!Making()) return;
-    out += text;
-    out += '\n';
+    Put(text);
+    Put('\n');
     Spill();
   }
   void Section(const CAttribute& node) {
-    const std::string& name = node.GetName();
+    const std::string& name = node.GetName();  // the name table's text: lives on
     section_ = name;
-    if (IniView::HasControlByte(name)) {
+    if (::HasControlByte(name)) {
       Problem(HasLineBreak(name) ? "a line break in a section name" : "a control byte in a section name", name, "");
     } else if (name.empty() || Blankless(name) != name) {
       Problem("a section name that is empty or begins or ends with a blank", name, "");
-    } else if (!sections_.insert(node.GetNameId().GetNumber()).second) {  // ids ignore case
+    } else if (!FirstSection(node.GetNameId().GetNumber())) {  // ids ignore case
       Problem("two sections of one name (a record named like a record type, or two records of one name)", name, "");
     }
     if (!Making()) return;
-    out += "\n[";
-    out += name;
-    out += "]\n";
+    Put("\n[");
+    Put(name);
+    Put("]\n");
     Spill();
   }
   void Key(std::string_view key, std::string_view value) {
-    if (IniView::HasControlByte(key)) {
-      Problem(HasLineBreak(key) ? "a line break in a key" : "a control byte in a key", section_, key);
-    } else if (!KeyReadsBack(key)) {
-      Problem("a key that does not read back as written", section_, key);
-    } else if (IniView::HasControlByte(value)) {
+    if (!KeyFine(key)) {
+      KeyProblem(key);
+    } else if (::HasControlByte(value)) {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
-    out += key;
-    out += " = ";
-    out += value;
-    out += '\n';
+    PutLine(key, " = ", value);
     Spill();
   }
-  // Hands the rest of the text to the sink; false when a write failed.
-  bool Finish() {
-    if (mode_ == Mode::kBlocks && Making() && !out.empty()) {
-      sink_ok_ = sink_->Write(out);
-      out.clear();
+  // A key line with a whole number as its value, in ItoA's form. A key that
+  // `KeyFine` passed already may say so (`key_fine`).
+  void Key(std::string_view key, int64_t value, bool key_fine = false) {
+    if (!key_fine && !KeyFine(key)) KeyProblem(key);
+    if (!Making()) return;
+    char digits[24];  // 20 digits and a sign at most
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    PutLine(key, " = ", std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+    Spill();
+  }
+  // The same for a text value.
+  void Key(std::string_view key, std::string_view value, bool key_fine) {
+    if (!key_fine) {
+      Key(key, value);
+      return;
     }
+    if (::HasControlByte(value)) {
+      Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
+    }
+    if (!Making()) return;
+    PutLine(key, " = ", value);
+    Spill();
+  }
+  // Whether a key reads back as written and holds no control byte.
+  static bool KeyFine(std::string_view key) { return !::HasControlByte(key) && KeyReadsBack(key); }
+  // Hands the rest of the text to the sink; false when a write failed.
+  // Hands the rest of the text on (kText: into `out`); false when a write
+  // failed.
+  bool Finish() {
+    if (Making()) HandOn();
     return sink_ok_;
   }
   bool Quiet() const { return quiet_; }
@@ -174,6 +199,22 @@ class Writer {
   }
 
  private:
+  void KeyProblem(std::string_view key) {
+    if (::HasControlByte(key)) {
+      Problem(HasLineBreak(key) ? "a line break in a key" : "a control byte in a key", section_, key);
+    } else {
+      Problem("a key that does not read back as written", section_, key);
+    }
+  }
+  // False when a section of that name id was written before.
+  bool FirstSection(int32_t id) {
+    if (id < 0) return true;
+    size_t i = static_cast<size_t>(id);
+    if (i >= sections_.size()) sections_.resize(std::max(i + 1, sections_.size() * 2), 0);
+    if (sections_[i]) return false;
+    sections_[i] = 1;
+    return true;
+  }
   // The reader splits a key line at its first "=" and trims the key.
   static bool KeyReadsBack(std::string_view key) {
     return !key.empty() && Blankless(key) == key && key[0] != ';' && key[0] != '[' &&
@@ -182,10 +223,82 @@ class Writer {
   // Whether text is still made: not for the checks alone, after a problem
   // or after the sink failed.
   bool Making() const { return mode_ != Mode::kCheck && sink_ok_ && !Broken(); }
+  // The text is made in a buffer of its own (a line's pieces are copied
+  // with no capacity check of a string each) and handed on a block at a
+  // time: to the sink, or appended to `out`.
+  static constexpr size_t kBuffer = kBlock + 4096;
+  void Put(std::string_view piece) {
+    if (piece.size() > kBuffer - used_) {
+      HandOn();
+      if (piece.size() > kBuffer) {
+        HandOn(piece);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, piece.data(), piece.size());
+    used_ += piece.size();
+  }
+  // a, b, c and a line end.
+  void PutLine(std::string_view a, std::string_view b, std::string_view c) {
+    size_t n = a.size() + b.size() + c.size() + 1;
+    if (n > kBuffer - used_) {
+      Put(a);
+      Put(b);
+      Put(c);
+      Put('\n');
+      return;
+    }
+    char* p = buffer_.get() + used_;
+    p = CopyShort(p, a);
+    p = CopyShort(p, b);
+    p = CopyShort(p, c);
+    *p = '\n';
+    used_ += n;
+  }
+  // Copies a piece: one of up to 16 bytes as two words that may overlap,
+  // without a call.
+  static char* CopyShort(char* to, std::string_view piece) {
+    const char* from = piece.data();
+    size_t n = piece.size();
+    if (n >= 8 && n <= 16) {
+      uint64_t first;
+      uint64_t last;
+      std::memcpy(&first, from, 8);
+      std::memcpy(&last, from + n - 8, 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + n - 8, &last, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t first;
+      uint32_t last;
+      std::memcpy(&first, from, 4);
+      std::memcpy(&last, from + n - 4, 4);
+      std::memcpy(to, &first, 4);
+      std::memcpy(to + n - 4, &last, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+    return to + n;
+  }
+  void Put(char c) {
+    if (used_ == kBuffer) HandOn();
+    buffer_[used_++] = c;
+  }
+  void HandOn() {
+    HandOn(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+  }
+  void HandOn(std::string_view text) {
+    if (text.empty() || !sink_ok_) return;
+    if (mode_ == Mode::kBlocks) {
+      sink_ok_ = sink_->Write(text);
+    } else {
+      out.append(text);
+    }
+  }
   void Spill() {
-    if (mode_ != Mode::kBlocks || out.size() < kBlock) return;
-    sink_ok_ = sink_->Write(out);
-    out.clear();
+    if (used_ >= kBlock) HandOn();
   }
   void Problem(const char* what, std::string_view section, std::string_view key) {
     if (Broken()) return;
@@ -194,11 +307,13 @@ class Writer {
     problem_key_ = Printable(key);
   }
   Mode mode_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   SafeSaveOutput* sink_;
   bool quiet_;
   bool sink_ok_ = true;
-  std::string section_;
-  std::unordered_set<int32_t> sections_;  // name ids of the sections written
+  std::string_view section_;
+  std::vector<uint8_t> sections_;  // by name id: 1 for the sections written
   std::string problem_;
   std::string problem_section_;
   std::string problem_key_;
@@ -207,7 +322,22 @@ class Writer {
 struct AttributeSpec {
   CNameId id;       // the attribute's name as an id
   CNameId type;     // its type word
+  bool as_color;    // a number is written as a color
+  bool key_fine;    // the name passed Writer::KeyFine
 };
+
+// The leaf's value as a number or a text (exactly these classes first, the
+// common case, without a dynamic_cast); nullptr when it is neither.
+const CNumberValue* AsNumber(const CValueObj* value) {
+  if (value && typeid(*value) == typeid(CNumberValue)) return static_cast<const CNumberValue*>(value);
+  if (value && typeid(*value) == typeid(CStringValue)) return nullptr;
+  return dynamic_cast<const CNumberValue*>(value);
+}
+const CStringValue* AsString(const CValueObj* value) {
+  if (value && typeid(*value) == typeid(CStringValue)) return static_cast<const CStringValue*>(value);
+  if (value && typeid(*value) == typeid(CNumberValue)) return nullptr;
+  return dynamic_cast<const CStringValue*>(value);
+}
 
 // A count leaf of a type directory: 0 when missing or not a number; false
 // when out of range.
@@ -274,17 +404,19 @@ bool SaveMetaData(Writer& w, const CAttribute& type_dir) {
 
 // The value text that the reader turns back into the same value.
 bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec& spec) {
-  const KeyWords& k = K();
   const CAttribute* child = record.FindChild(spec.id);
   const CValueObj* value = child ? child->GetMyValue() : nullptr;
-  if (const auto* number = dynamic_cast<const CNumberValue*>(value)) {
+  if (const auto* number = AsNumber(value)) {
     int64_t integer = ClampToInt64(number->GetNumber());
-    bool as_color = spec.type == k.color_word || (spec.id == k.bgcolor && spec.type != k.int_word);
-    w.Key(spec.id.GetText(), as_color ? ColorText(integer) : ItoA(integer));
+    if (spec.as_color) {
+      w.Key(spec.id.GetText(), ColorText(integer), spec.key_fine);
+    } else {
+      w.Key(spec.id.GetText(), integer, spec.key_fine);
+    }
     return true;
   }
-  if (const auto* text = dynamic_cast<const CStringValue*>(value)) {
-    w.Key(spec.id.GetText(), text->GetString());
+  if (const auto* text = AsString(value)) {
+    w.Key(spec.id.GetText(), text->GetString(), spec.key_fine);
     return true;
   }
   if (!w.Quiet()) {
@@ -296,7 +428,7 @@ bool SaveItemAttribute(Writer& w, const CAttribute& record, const AttributeSpec&
 bool SaveItem(Writer& w, const CAttribute& record, const CAttribute& type_dir,
               const std::vector<AttributeSpec>& specs, bool specs_complete) {
   w.Section(record);
-  w.Key(K().recordtype.GetText(), type_dir.GetName());
+  w.Key(K().recordtype.GetText(), type_dir.GetName(), true);
   for (const AttributeSpec& spec : specs) SaveItemAttribute(w, record, spec);
   return specs_complete;
 }
@@ -322,11 +454,19 @@ bool SaveItemsData(Writer& w, const CAttribute& root, const CAttribute& type_dir
       complete = false;
       break;
     }
-    specs.push_back({CNameId(Blankless(name->GetString())), CNameId(Blankless(StringOrEmpty(*attr, k.type)))});
+    AttributeSpec spec{CNameId(Blankless(name->GetString())), CNameId(Blankless(StringOrEmpty(*attr, k.type))),
+                       false, false};
+    spec.as_color = spec.type == k.color_word || (spec.id == k.bgcolor && spec.type != k.int_word);
+    spec.key_fine = Writer::KeyFine(spec.id.GetText());
+    specs.push_back(spec);
   }
+  // Records in name order; a directory filled in that order (as the reader
+  // fills it from a file this wrote) needs no sort.
   std::vector<const CAttribute*> records(dir->ChildrenBegin(), dir->ChildrenEnd());
-  std::stable_sort(records.begin(), records.end(),
-                   [](const CAttribute* a, const CAttribute* b) { return a->GetName() < b->GetName(); });
+  auto by_name = [](const CAttribute* a, const CAttribute* b) { return a->GetName() < b->GetName(); };
+  if (!std::is_sorted(records.begin(), records.end(), by_name)) {
+    std::stable_sort(records.begin(), records.end(), by_name);
+  }
   for (const CAttribute* record : records) {
     const CStringValue* type = StringChild(*record, k.recordtype);
     if (!type || !StrCmpI(type->GetString(), type_dir.GetName())) continue;
@@ -364,6 +504,21 @@ double LeadingNumber(std::string_view text) {
   const char* end = begin + text.size();
   while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
   if (begin != end && *begin == '+') ++begin;
+  {
+    // Up to 15 digits with nothing after them that could go on the number
+    // (a fraction, an exponent): exactly the whole number, read directly.
+    const char* p = begin;
+    bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    int64_t whole = 0;
+    while (p != end && p - digits < 16 && *p >= '0' && *p <= '9') whole = whole * 10 + (*p++ - '0');
+    size_t count = static_cast<size_t>(p - digits);
+    if (count > 0 && count <= 15 && (p == end || (*p != '.' && *p != 'e' && *p != 'E' && (*p < '0' || *p > '9')))) {
+      double value = static_cast<double>(whole);
+      return negative ? -value : value;
+    }
+  }
   double value = 0;
   auto result = std::from_chars(begin, end, value);
   if (result.ec == std::errc::result_out_of_range) {
@@ -386,6 +541,10 @@ struct TypeInfo {
   };
   std::vector<Attribute> attributes;  // up to the first empty name or type
   bool complete = false;   // every attribute up to attrno is named and typed
+  // No attribute's leaf is found by the name of the record type's leaf or
+  // of an earlier attribute (same name, or "_" for "-"): in a record that
+  // was empty, each leaf can be added without a look for an existing one.
+  bool distinct = true;
   CAttribute* directory = nullptr;  // where the records go, once found
 };
 
@@ -410,7 +569,7 @@ class Reader {
     bool any_type = false;
     for (size_t g = 0; g < ini_.GroupCount() && !any_type; ++g) {
       if (ini_.GroupName(g).empty()) continue;
-      any_type = CNameId(Blankless(Get(g, k.recordtype.GetText()))) == k.metadata;
+      any_type = CNameId(Blankless(Get(g, k.recordtype.GetText(), 0))) == k.metadata;
     }
     if (!any_type) {
       LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", FileName(),
@@ -419,7 +578,7 @@ class Reader {
     }
     for (size_t g = 0; g < ini_.GroupCount(); ++g) {
       if (ini_.GroupName(g).empty()) continue;  // keys before the first section
-      CNameId type_id(Blankless(Get(g, k.recordtype.GetText())));
+      CNameId type_id(Blankless(Get(g, k.recordtype.GetText(), 0)));
       if (type_id == k.metadata) {
         LoadMetaData(g);
       } else {
@@ -435,6 +594,12 @@ class Reader {
   // The key's value; the empty text when it is missing.
   std::string_view Get(size_t group, std::string_view key) const {
     const std::string_view* value = ini_.Find(group, key);
+    return value ? *value : std::string_view();
+  }
+  // The same, looking first at the group's key at `place` (where the writer
+  // puts it).
+  std::string_view Get(size_t group, std::string_view key, size_t place) const {
+    const std::string_view* value = ini_.Find(group, key, place);
     return value ? *value : std::string_view();
   }
 
@@ -553,8 +718,22 @@ class Reader {
       }
       CNameId name_id(name);
       info.attributes.push_back({name_id, name_id.GetText(), CNameId(type)});
+      if (info.distinct) info.distinct = !FoundByEarlier(info, name_id);
     }
     return info;
+  }
+
+  // Whether a leaf of that name is found (CAttribute::FindChild) by the
+  // record type's name or by an attribute's name before the last.
+  static bool FoundByEarlier(const TypeInfo& info, const CNameId& name) {
+    const KeyWords& k = K();
+    CNameId dashed = name.GetText().find('_') == std::string::npos ? CNameId() : MakeDashedNameId(name);
+    auto finds = [&](const CNameId& earlier) { return earlier == name || (!dashed.IsEmpty() && earlier == dashed); };
+    if (finds(k.recordtype)) return true;
+    for (size_t i = 0; i + 1 < info.attributes.size(); ++i) {
+      if (finds(info.attributes[i].name)) return true;
+    }
+    return false;
   }
 
   bool LoadItem(size_t g, const CNameId& type_id) {
@@ -567,16 +746,27 @@ class Reader {
     CAttribute* dir = info.directory;
     CAttribute* record = dir ? dir->GetOrCreateDirectory(CNameId(ini_.GroupName(g))) : nullptr;
     if (!record) return false;
-    if (!record->SetChildString(k.recordtype, type_id.GetText())) return false;
+    // A new record (the common case) gets its leaves added straight away.
+    bool fresh = record->GetChildCount() == 0 && info.distinct;
+    if (fresh ? !record->AddLeaf(k.recordtype, type_id.GetText())
+              : !record->SetChildString(k.recordtype, type_id.GetText())) {
+      return false;
+    }
     if (!info.has_count) return false;  // the record and its RecordType stay
-    for (const TypeInfo::Attribute& attr : info.attributes) {
-      SetAttrValue(g, *record, attr.name, attr.type, Get(g, attr.key));
+    for (size_t i = 0; i < info.attributes.size(); ++i) {
+      const TypeInfo::Attribute& attr = info.attributes[i];
+      SetAttrValue(g, *record, attr.name, attr.type, Get(g, attr.key, i + 1), fresh);
     }
     return info.complete;
   }
 
-  bool SetAttrValue(size_t g, CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value) {
+  // `fresh`: the record holds no leaf of that name (see TypeInfo::distinct).
+  bool SetAttrValue(size_t g, CAttribute& record, const CNameId& attr, const CNameId& type, std::string_view value,
+                    bool fresh) {
     const KeyWords& k = K();
+    auto set_number = [&](double number) {
+      return fresh ? record.AddLeaf(attr, number) != nullptr : record.SetChildNumber(attr, number);
+    };
     if (type == k.int_word) {
       double number = LeadingNumber(value);
       if (!std::isfinite(number)) {
@@ -586,10 +776,10 @@ class Reader {
                            std::string(ini_.GroupName(g)), attr.GetText(), "not a finite number; read as 0");
         number = 0;
       }
-      return record.SetChildNumber(attr, number);
+      return set_number(number);
     }
-    if (type == k.string_word) return record.SetChildString(attr, value);
-    if (type == k.color_word) return record.SetChildNumber(attr, ParseColor(value));
+    if (type == k.string_word) return fresh ? record.AddLeaf(attr, value) != nullptr : record.SetChildString(attr, value);
+    if (type == k.color_word) return set_number(ParseColor(value));
     LogErrorWithExtras("CAttributeFile::SetAttrValue", "ZTLQXS1226E", attr.GetText());
     return false;
   }
@@ -639,6 +829,7 @@ bool WriteTree(const CAttribute& root, Writer& w) {
 bool CAttributeFile::SaveToText(const CAttribute& root, std::string& text) {
   Writer w;
   if (!WriteTree(root, w)) return false;
+  w.Finish();
   text = std::move(w.out);
   return true;
 }
@@ -703,7 +894,7 @@ bool CAttributeFile::LoadFromFile(const std::string& path, CAttribute& root) {
   }
   try {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) os_reserve_large(text, static_cast<size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
       ssize_t n = read(fd, buffer, sizeof buffer);

@@ -597,6 +597,39 @@ TEST(AttributeFile, AFileWithoutARecordTypeIsRefused) {
   }
 }
 
+// An Int value reads as the decimal number it begins with: whole numbers of
+// up to 15 digits directly, anything longer or with a fraction or an
+// exponent as a floating-point text.
+TEST(AttributeFile, IntValuesReadAsTheirLeadingNumber) {
+  const std::string meta = "[t]\npath = D\nrecordtype = metadata\nattrno = 1\nname1 = n\ntype1 = Int\n";
+  struct Row {
+    const char* text;
+    double want;
+  } rows[] = {
+      {"42", 42},
+      {"+42", 42},
+      {"-17", -17},
+      {"007", 7},
+      {"12abc", 12},
+      {"12.", 12},
+      {"1.5", 1.5},
+      {"2e3", 2000},
+      {"12e", 12},
+      {"-2.5e-1", -0.25},
+      {"123456789012345", 123456789012345.0},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"9007199254740993", 9007199254740992.0},  // rounded as a double
+      {"x1", 0},
+      {"-", 0},
+      {"+-3", -3},
+  };
+  for (const Row& r : rows) {
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nrecordtype = t\nn = " + r.text + "\n", root)) << r.text;
+    EXPECT_EQ(Num(root, "d.r.n"), r.want) << r.text;
+  }
+}
+
 TEST(AttributeFile, NonFiniteNumbersReadAsMissingValues) {
   const std::string meta = "[t]\npath = D\nrecordtype = metadata\nattrno = 1\nname1 = n\ntype1 = Int\n";
   for (const char* value : {"nan", "NaN", "-nan", "inf", "-Infinity", "1e999", "nan(0x1)"}) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/osl/log_capture.h"
@@ -325,4 +326,40 @@ TEST(AttributeTree, DeepTreesWithinTheFileBound) {
   std::string out;
   root.Dump(out, 0);
   EXPECT_GT(out.size(), 2000u);
+}
+
+// Leaves built on one thread and freed on another, while both keep
+// building: each thread's free list trades with the others through the
+// shared one (in batches, and whole when a thread ends), and no leaf is
+// handed out twice.
+TEST(AttributeTree, LeavesMadeAndFreedOnDifferentThreads) {
+  constexpr int kLeaves = 5000;  // several batches
+  auto build = [](int round) {
+    auto tree = std::make_unique<CDirectory>();
+    for (int i = 0; i < kLeaves; ++i) tree->AddLeaf(CNameId(i), static_cast<double>(round * kLeaves + i));
+    return tree;
+  };
+  auto intact = [](const CDirectory& tree, int round) {
+    int i = 0;
+    for (const CAttribute* leaf : tree.Children()) {
+      double number = 0;
+      if (!tree.GetChildNumber(leaf->GetNameId(), number) || number != round * kLeaves + i) return false;
+      ++i;
+    }
+    return i == kLeaves;
+  };
+  for (int round = 0; round < 4; ++round) {
+    std::unique_ptr<CDirectory> made;
+    std::thread maker([&] { made = build(round); });
+    maker.join();  // the maker's blocks left over go to the shared list
+    std::unique_ptr<CDirectory> mine = build(round + 1);
+    std::thread freer([&] {
+      EXPECT_TRUE(intact(*made, round));
+      made.reset();  // more than two batches: handed on while freeing
+      std::unique_ptr<CDirectory> again = build(round + 2);
+      EXPECT_TRUE(intact(*again, round + 2));
+    });
+    freer.join();
+    EXPECT_TRUE(intact(*mine, round + 1));
+  }
 }

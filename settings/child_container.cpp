@@ -5,6 +5,7 @@
 #include <new>
 
 #include "settings/attribute.h"
+#include "settings/block_pool.h"
 
 CNameId MakeDashedNameId(const CNameId& id) {
   std::string text = id.GetText();
@@ -12,12 +13,45 @@ CNameId MakeDashedNameId(const CNameId& id) {
   return CNameId(text);
 }
 
-CAttributeArray::~CAttributeArray() { DeleteArray(items_, count_); }
+namespace {
 
-void CAttributeArray::DeleteArray(CAttribute**& array, size_t n) {
+// The arrays of the first two sizes (every small directory has one) come
+// from block pools; all arrays start zeroed. nullptr when out of memory.
+using FiveItems = vrn_settings::BlockPool<5 * sizeof(CAttribute*), alignof(CAttribute*)>;
+using TenItems = vrn_settings::BlockPool<10 * sizeof(CAttribute*), alignof(CAttribute*)>;
+
+CAttribute** NewItems(size_t capacity) {
+  if (vrn_settings::kPoolNodes && (capacity == 5 || capacity == 10)) {
+    try {
+      void* block = capacity == 5 ? FiveItems::Instance().Take() : TenItems::Instance().Take();
+      std::memset(block, 0, capacity * sizeof(CAttribute*));
+      return static_cast<CAttribute**>(block);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return new (std::nothrow) CAttribute* [capacity] {};
+}
+
+void FreeItems(CAttribute** items, size_t capacity) {
+  if (!items) return;
+  if (vrn_settings::kPoolNodes && capacity == 5) {
+    FiveItems::Instance().Give(items);
+  } else if (vrn_settings::kPoolNodes && capacity == 10) {
+    TenItems::Instance().Give(items);
+  } else {
+    delete[] items;
+  }
+}
+
+}  // namespace
+
+CAttributeArray::~CAttributeArray() { DeleteArray(items_, count_, capacity_); }
+
+void CAttributeArray::DeleteArray(CAttribute**& array, size_t n, size_t capacity) {
   if (!array) return;
   for (size_t i = 0; i < n && array[i]; ++i) delete array[i];
-  delete[] array;
+  FreeItems(array, capacity);
   array = nullptr;
 }
 
@@ -30,10 +64,10 @@ bool CAttributeArray::Grow() {
   else if (count_ == 10) next = 100;
   else next = capacity_ + std::max<size_t>(500, capacity_ / 2);
   if (next <= capacity_) next = capacity_ + 500;
-  CAttribute** grown = new (std::nothrow) CAttribute* [next] {};
+  CAttribute** grown = NewItems(next);
   if (!grown) return false;
   if (count_) std::memcpy(grown, items_, count_ * sizeof(CAttribute*));
-  delete[] items_;
+  FreeItems(items_, capacity_);
   items_ = grown;
   capacity_ = next;
   return true;
@@ -41,8 +75,14 @@ bool CAttributeArray::Grow() {
 
 namespace {
 
+// Ids that follow one another (the names of new children are most often
+// interned one after another) share a run of 8 slots, one cache line, so
+// that filling or searching a large directory in that order touches a new
+// line only every 8 children; the runs are spread by a multiplicative hash.
 size_t SlotOf(int32_t id, size_t mask) {
-  return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >> 24) & mask;
+  uint32_t u = static_cast<uint32_t>(id);
+  size_t run = static_cast<size_t>((static_cast<uint64_t>(u >> 3) * 0x9E3779B97F4A7C15ull) >> 24);
+  return ((run << 3) | (u & 7)) & mask;
 }
 
 }  // namespace
@@ -153,12 +193,12 @@ bool CAttributeArray::Delete(const CNameId& id) {
 
 bool CAttributeArray::CopyFrom(const CAttributeArray& other) {
   if (&other == this) return true;
-  DeleteArray(items_, count_);
+  DeleteArray(items_, count_, capacity_);
   count_ = 0;
   capacity_ = 0;
   DropIndex();
   if (other.count_ == 0) return true;
-  items_ = new (std::nothrow) CAttribute* [other.capacity_] {};
+  items_ = NewItems(other.capacity_);
   if (!items_) return false;
   capacity_ = other.capacity_;
   for (size_t i = 0; i < other.count_; ++i) {
@@ -175,7 +215,7 @@ bool CAttributeArray::CopyFrom(const CAttributeArray& other) {
 }
 
 void CAttributeArray::Clear() {
-  DeleteArray(items_, count_);
+  DeleteArray(items_, count_, capacity_);
   count_ = 0;
   capacity_ = 0;
   DropIndex();

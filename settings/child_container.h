@@ -73,7 +73,8 @@ class CAttributeArray {
   // Adds the child at `position` unless an earlier one has its id.
   void IndexAdd(int32_t id, size_t position);
   CAttribute* FindOnce(int32_t id) const;
-  static void DeleteArray(CAttribute**& array, size_t n);
+  // Deletes the first n children and the array of that capacity.
+  static void DeleteArray(CAttribute**& array, size_t n, size_t capacity);
 
   CAttribute** items_ = nullptr;
   size_t count_ = 0;

@@ -48,6 +48,10 @@ TEST(IniView, ReadsLikeIni) {
       "[g]\nk = v\r\r\n",
       "[g]\nk =  a = b \t\nx=y = z\n  q  =  w  \r\n",
       "\n\n[last]\nk = no newline at end",
+      // A group that comes back after others: its keys are gathered, the
+      // later value of a key replacing the earlier in its first place.
+      "[a]\nk = 1\nx = 0\n[b]\nk = 2\n[A]\nK = 3\nn = 4\n[b]\nm = 5\nk = 6\n[c]\n",
+      "k = 1\n[g]\nk = 2\n[]\nk = 3\nj = 4\n",
   };
   for (const char* t : texts) ExpectSameAsIni(t);
   std::string many = "[big]\n";
@@ -59,6 +63,18 @@ TEST(IniView, ReadsLikeIni) {
   EXPECT_EQ(view.Find("big", "nokey"), nullptr);
   EXPECT_EQ(view.Find("nogroup", "key5"), nullptr);
   EXPECT_EQ(view.FindGroup("nogroup"), IniView::npos);
+  // The same keys in two runs of the group, another group between them.
+  std::string split = "[big]\n";
+  for (int i = 0; i < 100; ++i) {
+    if (i == 50) split += "[other]\nkey5 = other\n[BIG]\n";
+    split += "key" + std::to_string(i % 60) + " = " + std::to_string(i) + "\n";
+  }
+  ExpectSameAsIni(split);
+  IniView gathered(split);
+  EXPECT_EQ(gathered.Keys(0).size(), 60u);
+  EXPECT_EQ(gathered.Keys(0)[5].first, "key5");
+  EXPECT_EQ(*gathered.Find("big", "KEY5"), "65");
+  EXPECT_EQ(*gathered.Find("other", "key5"), "other");
 }
 
 TEST(IniView, ValuesFollowTheAttributeFileRule) {

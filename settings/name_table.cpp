@@ -1,5 +1,6 @@
 #include "settings/name_table.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/osl/strings.h"
@@ -10,42 +11,10 @@ const std::string& GetEmptyString() {
   return *empty;
 }
 
-CStringTable& CStringTable::Instance() {
-  // Never destroyed: names stay valid for code that runs during exit.
-  static CStringTable* table = new CStringTable();
-  return *table;
-}
 
 CStringTable::CStringTable() {
-  // Room for the first block's names at most half full.
-  slot_mask_ = 32768 - 1;
-  slots_.reset(new Slot[slot_mask_ + 1]);
+  slots_.store(new Slots(kFirstSlots), std::memory_order_release);
   AddBlock();
-}
-
-size_t CStringTable::Probe(std::string_view lower_text, uint32_t hash) const {
-  size_t i = hash & slot_mask_;
-  for (;;) {
-    const Slot& slot = slots_[i];
-    if (slot.id < 0) return i;
-    if (slot.hash == hash && GetText(slot.id) == lower_text) return i;
-    i = (i + 1) & slot_mask_;
-  }
-}
-
-void CStringTable::GrowSlots() {
-  const size_t size = (slot_mask_ + 1) * 2;
-  std::unique_ptr<Slot[]> slots(new Slot[size]);
-  const size_t mask = size - 1;
-  for (size_t old = 0; old <= slot_mask_; ++old) {
-    const Slot& slot = slots_[old];
-    if (slot.id < 0) continue;
-    size_t i = slot.hash & mask;
-    while (slots[i].id >= 0) i = (i + 1) & mask;
-    slots[i] = slot;
-  }
-  slots_ = std::move(slots);
-  slot_mask_ = mask;
 }
 
 void CStringTable::AddBlock() {
@@ -61,59 +30,146 @@ void CStringTable::GrowIfFull() {
   if (count_.load(std::memory_order_relaxed) >= room_) AddBlock();
 }
 
+namespace {
+// A slot's word: the high 32 bits of the hash, then the id + 1.
+constexpr uint64_t Tag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
+constexpr size_t Home(uint64_t word, size_t mask) { return static_cast<size_t>(word >> 32) & mask; }
+
+// Whether the text, lower-cased, is the (lower-case) stored text: StrCmpI
+// with only one side to fold, inline.
+inline bool IsStoredText(const std::string& stored, std::string_view text) {
+  size_t n = text.size();
+  if (stored.size() != n) return false;
+  const char* p = stored.data();
+  const char* q = text.data();
+  for (; n >= 8; p += 8, q += 8, n -= 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != AsciiLowerWord(y)) return false;
+  }
+  return n == 0 || LoadTailBytes(p, n) == AsciiLowerWord(LoadTailBytes(q, n));
+}
+}  // namespace
+
+namespace {
+
+// The ids of the short texts a thread looked up last, by their exact bytes:
+// code that names the same few settings again and again (a key word for
+// every record) finds them without hashing and probing the table. An id
+// never changes once given, so an entry never goes stale.
+struct RecentName {
+  uint64_t words[2];  // the text's bytes, zero after its end
+  uint32_t size = 0;  // 0: empty slot
+  int32_t id;
+};
+constexpr size_t kRecentNames = 64;
+thread_local RecentName t_recent[kRecentNames];
+
+}  // namespace
+
 int32_t CStringTable::GetId(std::string_view text, bool create) {
   if (text.empty()) return -1;
-  std::string lower = LowerCase(text);
-  const uint32_t hash = HashOf(lower);
-  int32_t id = FindHashed(lower, hash);
-  if (id >= 0 || !create) return id;
-  return AddHashed(lower, hash);
-}
-
-int32_t CStringTable::Find(std::string_view lower_text) { return FindHashed(lower_text, HashOf(lower_text)); }
-
-int32_t CStringTable::FindHashed(std::string_view lower_text, uint32_t hash) {
-  CReadLockGuard guard(lock_);
-  return slots_[Probe(lower_text, hash)].id;
-}
-
-int32_t CStringTable::Add(std::string_view lower_text) { return AddHashed(lower_text, HashOf(lower_text)); }
-
-int32_t CStringTable::AddHashed(std::string_view lower_text, uint32_t hash) {
-  if (lower_text.empty()) return -1;
-  CWriteLockGuard guard(lock_);
-  size_t at = Probe(lower_text, hash);
-  if (slots_[at].id >= 0) return slots_[at].id;
-  int32_t id = count_.load(std::memory_order_relaxed);
-  if (id == INT32_MAX) return -1;
-  try {
-    // The table stays at most half full: grown before the text is stored,
-    // so that a failure to grow leaves nothing behind.
-    if (static_cast<size_t>(id) + 1 > (slot_mask_ + 1) / 2) {
-      GrowSlots();
-      at = Probe(lower_text, hash);
+  RecentName* recent = nullptr;
+  uint64_t words[2] = {0, 0};
+  if (text.size() <= 16) {
+    if (text.size() < 8) {
+      words[0] = LoadTailBytes(text.data(), text.size());
+    } else {
+      std::memcpy(&words[0], text.data(), 8);
+      if (text.size() == 16) {
+        std::memcpy(&words[1], text.data() + 8, 8);
+      } else {
+        words[1] = LoadTailBytes(text.data() + 8, text.size() - 8);
+      }
     }
-    GrowIfFull();
-    std::string& slot = groups_[id / kGrowStep / kBlocksPerGroup][(id / kGrowStep) % kBlocksPerGroup][id % kGrowStep];
-    slot.assign(lower_text);
-  } catch (const std::bad_alloc&) {
-    return -1;
+    uint64_t mix = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^ text.size();
+    recent = &t_recent[(mix * 0x9E3779B97F4A7C15ull) >> 58];
+    if (recent->size == text.size() && recent->words[0] == words[0] && recent->words[1] == words[1]) return recent->id;
   }
-  slots_[at] = Slot{hash, id};
-  // Publishes the text: GetText reads count_ with acquire before the slot.
-  count_.store(id + 1, std::memory_order_release);
+  int32_t id = Intern(text, create);
+  if (id >= 0 && recent) *recent = RecentName{{words[0], words[1]}, static_cast<uint32_t>(text.size()), id};
   return id;
 }
 
-const std::string& CStringTable::GetText(int32_t id) const {
-  if (id < 0 || id >= count_.load(std::memory_order_acquire)) return GetEmptyString();
-  int32_t block = id / kGrowStep;
-  return groups_[block / kBlocksPerGroup][block % kBlocksPerGroup][id % kGrowStep];
+int32_t CStringTable::Intern(std::string_view text, bool create) {
+  uint64_t hash = HashNoCase(text);
+  int32_t id = Lookup(text, hash);
+  if (id >= 0 || !create) return id;
+  CWriteLockGuard guard(lock_);
+  return Insert(text, hash);
 }
+
+int32_t CStringTable::Lookup(std::string_view text, uint64_t hash) const {
+  const Slots* slots = slots_.load(std::memory_order_acquire);
+  const uint64_t tag = Tag(hash);
+  for (size_t i = Home(tag, slots->mask);; i = (i + 1) & slots->mask) {
+    uint64_t word = slots->words[i].load(std::memory_order_acquire);
+    if (word == 0) return -1;
+    if (Tag(word) != tag) continue;
+    int32_t id = static_cast<int32_t>(static_cast<uint32_t>(word) - 1);
+    if (IsStoredText(GetText(id), text)) return id;
+  }
+}
+
+void CStringTable::Place(Slots& slots, uint64_t word) {
+  size_t i = Home(word, slots.mask);
+  while (slots.words[i].load(std::memory_order_relaxed) != 0) i = (i + 1) & slots.mask;
+  slots.words[i].store(word, std::memory_order_release);
+}
+
+void CStringTable::GrowSlots(size_t n) {
+  Slots* old = slots_.load(std::memory_order_relaxed);
+  size_t size = old->mask + 1;
+  if (2 * n <= size) return;
+  while (2 * n > size) size *= 2;
+  auto grown = std::make_unique<Slots>(size);
+  for (size_t i = 0; i <= old->mask; ++i) {
+    uint64_t word = old->words[i].load(std::memory_order_relaxed);
+    if (word != 0) Place(*grown, word);
+  }
+  grown->older.reset(old);
+  slots_.store(grown.release(), std::memory_order_release);
+}
+
+int32_t CStringTable::Insert(std::string_view text, uint64_t hash) {
+  int32_t id = Lookup(text, hash);  // another thread may have added it
+  if (id >= 0) return id;
+  id = count_.load(std::memory_order_relaxed);
+  if (id == INT32_MAX) return -1;
+  try {
+    GrowSlots(static_cast<size_t>(id) + 1);
+    GrowIfFull();
+    std::string& slot = groups_[id / kGrowStep / kBlocksPerGroup][(id / kGrowStep) % kBlocksPerGroup][id % kGrowStep];
+    slot.assign(text);
+    ToLower2(slot);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  // Publishes the text (GetText reads count_ with acquire before the slot),
+  // then the slot that leads to it.
+  count_.store(id + 1, std::memory_order_release);
+  Place(*slots_.load(std::memory_order_relaxed), Tag(hash) | (static_cast<uint64_t>(id) + 1));
+  return id;
+}
+
+int32_t CStringTable::Find(std::string_view lower_text) {
+  if (lower_text.empty()) return -1;
+  return Lookup(lower_text, HashNoCase(lower_text));
+}
+
+int32_t CStringTable::Add(std::string_view lower_text) {
+  if (lower_text.empty()) return -1;
+  CWriteLockGuard guard(lock_);
+  return Insert(lower_text, HashNoCase(lower_text));
+}
+
 
 void CStringTable::Reserve(int32_t n) {
   CWriteLockGuard guard(lock_);
   try {
+    if (n > 0) GrowSlots(static_cast<size_t>(n));
     while (room_ < n && room_ != INT32_MAX) AddBlock();
   } catch (const std::bad_alloc&) {
   }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/toolkit/locks.h"
 
@@ -45,15 +46,24 @@ class CStringTable {
  public:
   static constexpr int32_t kGrowStep = 10000;
 
-  static CStringTable& Instance();
+  static CStringTable& Instance() {
+    // Never destroyed: names stay valid for code that runs during exit.
+    static CStringTable* table = new CStringTable();
+    return *table;
+  }
 
   // The id of the text (case folded); interned when `create` is true.
   // -1 for the empty text, and for an unknown text without `create`.
+  // Looking up a known text takes no lock and makes no copy of it.
   int32_t GetId(std::string_view text, bool create);
   // The lower-case text of the id; GetEmptyString() for an id not held.
   // Lock-free; the reference stays valid for the life of the process.
-  const std::string& GetText(int32_t id) const;
-  // Lookup of a text already in lower case, under the read lock; -1 if absent.
+  const std::string& GetText(int32_t id) const {
+    if (id < 0 || id >= count_.load(std::memory_order_acquire)) return GetEmptyString();
+    int32_t block = id / kGrowStep;
+    return groups_[block / kBlocksPerGroup][block % kBlocksPerGroup][id % kGrowStep];
+  }
+  // Lookup of a text already in lower case (lock-free); -1 if absent.
   int32_t Find(std::string_view lower_text);
   // Stores a lower-case text under the write lock; its id (the existing one
   // when another thread added it meanwhile), or -1 when storing fails.
@@ -76,18 +86,36 @@ class CStringTable {
   CStringTable(const CStringTable&) = delete;
   CStringTable& operator=(const CStringTable&) = delete;
 
+  // Text -> id: an open-addressed table, at most half full, of slots that
+  // hold 32 bits of the text's hash (HashNoCase) and the id + 1 (0: empty)
+  // in one word, so a lookup reads one word per probe and compares texts
+  // only where the hash bits match. Readers take no lock: a slot is written
+  // once, after the id's text is in place, and a full table is replaced by
+  // a larger copy; the old one stays, since a reader may still be probing
+  // it (together they take at most the room of the current one).
+  struct Slots {
+    explicit Slots(size_t size) : mask(size - 1), words(new std::atomic<uint64_t>[size]) {
+      for (size_t i = 0; i < size; ++i) words[i].store(0, std::memory_order_relaxed);
+    }
+    size_t mask;
+    std::unique_ptr<std::atomic<uint64_t>[]> words;
+    std::unique_ptr<Slots> older;  // the table this one replaced
+  };
+  static constexpr size_t kFirstSlots = 2 * 16384;
+
+  // GetId past the recent names of the thread.
+  int32_t Intern(std::string_view text, bool create);
+  int32_t Lookup(std::string_view text, uint64_t hash) const;
+  // Under the write lock: the id of the text, interned if new; -1 when
+  // storing fails.
+  int32_t Insert(std::string_view text, uint64_t hash);
+  // Under the write lock: a table with room for n ids; throws std::bad_alloc
+  // with nothing changed.
+  void GrowSlots(size_t n);
+  static void Place(Slots& slots, uint64_t word);
+
   void GrowIfFull();  // under the write lock
   void AddBlock();    // under the write lock
-
-  static uint32_t HashOf(std::string_view text) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
-  }
-  // The slot of the text, or the empty slot where it belongs; under a lock.
-  size_t Probe(std::string_view lower_text, uint32_t hash) const;
-  int32_t FindHashed(std::string_view lower_text, uint32_t hash);
-  int32_t AddHashed(std::string_view lower_text, uint32_t hash);
-  // Doubles the id table (under the write lock); throws std::bad_alloc.
-  void GrowSlots();
 
   // Texts live in blocks of kGrowStep strings that never move; a fixed
   // two-level directory of block pointers lets GetText read them without a
@@ -96,16 +124,7 @@ class CStringTable {
   static constexpr int32_t kGroups = 256;  // 256 * 1024 * 10000 > INT32_MAX
   std::string** groups_[kGroups] = {};
 
-  // Text -> id: an open-addressed table at most half full, each slot the
-  // text's hash and its id (-1: empty). The text itself is compared in its
-  // block, so a name is stored once and a lookup that misses touches one
-  // slot array, not a chain of nodes.
-  struct Slot {
-    uint32_t hash = 0;
-    int32_t id = -1;
-  };
-  std::unique_ptr<Slot[]> slots_;
-  size_t slot_mask_ = 0;  // the table's size - 1 (a power of two)
+  std::atomic<Slots*> slots_{nullptr};
   std::atomic<int32_t> count_{0};
   int32_t room_ = 0;
   int32_t blocks_ = 0;

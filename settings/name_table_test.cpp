@@ -140,3 +140,40 @@ TEST(NameTable, InterningFromSeveralThreads) {
   }
   EXPECT_GE(t.Count(), before + kNames);
 }
+
+// Short texts a thread looked up lately are found again by their bytes:
+// every length up to 16 and past it, case variants on the same id, texts
+// that differ in one byte (or only in a final zero byte) on different ids,
+// the same ids on a second round and on another thread.
+TEST(NameTable, RecentNamesKeepTheirIds) {
+  CStringTable& t = CStringTable::Instance();
+  const std::string letters = "recentNAMEabcdefgh";
+  std::vector<std::vector<int32_t>> first;
+  auto round = [&] {
+    std::vector<std::vector<int32_t>> ids;
+    for (size_t length = 1; length <= letters.size(); ++length) {
+      std::string text = letters.substr(0, length);
+      std::string other = text;
+      other.back() = other.back() == 'x' ? 'y' : 'x';
+      std::string upper = UpperCase(text);
+      std::string zero = text + std::string(1, '\0');
+      ids.push_back({t.GetId(text, true), t.GetId(upper, true), t.GetId(other, true), t.GetId(zero, true),
+                     t.GetId(text, false)});
+    }
+    return ids;
+  };
+  first = round();
+  for (size_t i = 0; i < first.size(); ++i) {
+    const std::vector<int32_t>& r = first[i];
+    EXPECT_GE(r[0], 0) << i;
+    EXPECT_EQ(r[1], r[0]) << i;
+    EXPECT_NE(r[2], r[0]) << i;
+    EXPECT_NE(r[3], r[0]) << i;
+    EXPECT_EQ(r[4], r[0]) << i;
+    EXPECT_EQ(t.GetText(r[0]), LowerCase(letters.substr(0, i + 1)));
+  }
+  EXPECT_EQ(round(), first);
+  std::vector<std::vector<int32_t>> other_thread;
+  std::thread([&] { other_thread = round(); }).join();
+  EXPECT_EQ(other_thread, first);
+}

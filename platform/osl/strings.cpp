@@ -33,10 +33,21 @@ void ToLower2(std::string& text) {
 
 bool StrCmpI(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  size_t n = a.size();
+  // Eight bytes at a time; words that differ are compared lower-cased.
+  for (; n >= 8; p += 8, q += 8, n -= 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != y && AsciiLowerWord(x) != AsciiLowerWord(y)) return false;
   }
-  return true;
+  if (n == 0) return true;
+  uint64_t x = LoadTailBytes(p, n);
+  uint64_t y = LoadTailBytes(q, n);
+  return x == y || AsciiLowerWord(x) == AsciiLowerWord(y);
 }
 
 int cmp_nocase(std::string_view a, std::string_view b) {

@@ -54,6 +54,22 @@ std::string_view TrimIniSpace(std::string_view text);
 // True when the text holds a byte below 0x20 other than tab, or 0x7F (DEL):
 // what a line of an ini file cannot carry back as it was meant (a CR inside
 // the line, a NUL, an escape). Tab is allowed.
+// The n bytes (0 to 7) at p as the low bytes of a word (first byte lowest),
+// the others zero: the tail of a text read word-wide, without a loop.
+inline uint64_t LoadTailBytes(const char* p, size_t n) {
+  if (n >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);  // overlaps `first` unless n is 8
+    return static_cast<uint64_t>(first) | (static_cast<uint64_t>(last) << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  return static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+         (static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2))) |
+         (static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1)));
+}
+
 inline bool HasControlByte(std::string_view text) {
   auto bad = [](unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; };
   const char* p = text.data();
@@ -74,6 +90,14 @@ inline bool HasControlByte(std::string_view text) {
       if (bad(static_cast<unsigned char>(p[i]))) return true;
     }
   }
+  if (p == end) return false;
+  // The tail as one word; the zero bytes above it do not count.
+  size_t n = static_cast<size_t>(end - p);
+  uint64_t word = LoadTailBytes(p, n);
+  uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  uint64_t del = word ^ (kOnes * 0x7F);
+  uint64_t is_del = (del - kOnes) & ~del & kHighs;
+  if (((below_space | is_del) & (~0ull >> (8 * (8 - n)))) == 0) return false;
   for (; p != end; ++p) {
     if (bad(static_cast<unsigned char>(*p))) return true;
   }
@@ -88,4 +112,38 @@ inline char AsciiLower(char c) {
 }
 inline char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The eight bytes of a word with 'A'-'Z' made 'a'-'z' (0x20 added to each),
+// the others as they were.
+inline uint64_t AsciiLowerWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  uint64_t low7 = word & ~kHighs;
+  uint64_t from_a = low7 + kOnes * (0x80 - 'A');      // high bit: low7 >= 'A'
+  uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);  // high bit: low7 > 'Z'
+  uint64_t upper = from_a & ~past_z & ~word & kHighs;
+  return word | (upper >> 2);
+}
+
+// A 64-bit hash of the text without regard to ASCII case: texts that StrCmpI
+// finds equal hash alike. Eight bytes at a time, each word lower-cased in
+// place, so a name needs no lower-case copy to be looked up.
+inline uint64_t HashNoCase(std::string_view text) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto lower = AsciiLowerWord;
+  uint64_t h = (text.size() + 1) * kMul;
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ lower(word)) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) h = (h ^ lower(LoadTailBytes(p, n))) * kMul;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h;
 }

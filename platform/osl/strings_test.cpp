@@ -29,6 +29,32 @@ TEST(OslStrings, CaseInsensitiveComparison) {
   EXPECT_FALSE(RandomNumber().empty());
 }
 
+// Every pair of byte values, in the word-wide pass and in its tail: equal
+// without regard to case exactly when AsciiLower makes them equal, and then
+// hashed alike. A word lower-cased at once changes 'A'-'Z' and nothing else.
+TEST(OslStrings, CaseFoldingOfWholeWords) {
+  for (int b = 0; b < 256; ++b) {
+    for (int c = 0; c < 256; ++c) {
+      bool same = AsciiLower(static_cast<char>(b)) == AsciiLower(static_cast<char>(c));
+      // Tails of 1 to 7 bytes alone, and after two whole words.
+      for (size_t length : {1, 2, 4, 7, 17}) {
+        for (size_t place : {size_t{0}, length / 2, length - 1}) {
+          std::string x = std::string("Name.of.a.setting").substr(0, length);
+          std::string y = std::string("nAME.OF.A.SETTING").substr(0, length);
+          x[place] = static_cast<char>(b);
+          y[place] = static_cast<char>(c);
+          ASSERT_EQ(StrCmpI(x, y), same) << b << " " << c << " at " << place << " of " << length;
+          if (same) ASSERT_EQ(HashNoCase(x), HashNoCase(y)) << b << " " << c;
+        }
+      }
+    }
+    uint64_t word = 0x0101010101010101ull * static_cast<uint64_t>(b);
+    ASSERT_EQ(AsciiLowerWord(word), 0x0101010101010101ull * static_cast<unsigned char>(AsciiLower(static_cast<char>(b))));
+  }
+  EXPECT_NE(HashNoCase("printer0000001"), HashNoCase("printer0000002"));
+  EXPECT_NE(HashNoCase(""), HashNoCase(std::string(1, '\0')));
+}
+
 // Every byte value at every place of texts long enough for the word-wide
 // pass and its tail: a control byte (not tab) or DEL is found wherever it
 // stands, and nothing else is.
