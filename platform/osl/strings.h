@@ -51,9 +51,6 @@ struct NoCaseEqual {
 // end: the trimming of ini lines.
 std::string_view TrimIniSpace(std::string_view text);
 
-// True when the text holds a byte below 0x20 other than tab, or 0x7F (DEL):
-// what a line of an ini file cannot carry back as it was meant (a CR inside
-// the line, a NUL, an escape). Tab is allowed.
 // The n bytes (0 to 7) at p as the low bytes of a word (first byte lowest),
 // the others zero: the tail of a text read word-wide, without a loop.
 inline uint64_t LoadTailBytes(const char* p, size_t n) {
@@ -70,6 +67,9 @@ inline uint64_t LoadTailBytes(const char* p, size_t n) {
          (static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1)));
 }
 
+// True when the text holds a byte below 0x20 other than tab, or 0x7F (DEL):
+// what a line of an ini file cannot carry back as it was meant (a CR inside
+// the line, a NUL, an escape). Tab is allowed.
 inline bool HasControlByte(std::string_view text) {
   auto bad = [](unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; };
   const char* p = text.data();
