@@ -44,7 +44,9 @@ TEST(OslStrings, CaseFoldingOfWholeWords) {
           x[place] = static_cast<char>(b);
           y[place] = static_cast<char>(c);
           ASSERT_EQ(StrCmpI(x, y), same) << b << " " << c << " at " << place << " of " << length;
-          if (same) ASSERT_EQ(HashNoCase(x), HashNoCase(y)) << b << " " << c;
+          if (same) {
+            ASSERT_EQ(HashNoCase(x), HashNoCase(y)) << b << " " << c;
+          }
         }
       }
     }
