@@ -11,7 +11,6 @@ const std::string& GetEmptyString() {
   return *empty;
 }
 
-
 CStringTable::CStringTable() {
   slots_.store(new Slots(kFirstSlots), std::memory_order_release);
   AddBlock();
@@ -51,9 +50,6 @@ inline bool IsStoredText(const std::string& stored, std::string_view text) {
   }
   return n == 0 || LoadTailBytes(p, n) == AsciiLowerWord(LoadTailBytes(q, n));
 }
-}  // namespace
-
-namespace {
 
 // The ids of the short texts a thread looked up last, by their exact bytes:
 // code that names the same few settings again and again (a key word for
@@ -164,7 +160,6 @@ int32_t CStringTable::Add(std::string_view lower_text) {
   CWriteLockGuard guard(lock_);
   return Insert(lower_text, HashNoCase(lower_text));
 }
-
 
 void CStringTable::Reserve(int32_t n) {
   CWriteLockGuard guard(lock_);

@@ -351,11 +351,7 @@ std::optional<int64_t> VRNRBStore::Statement::IntOrNull(int column) {
   return sqlite3_value_int64(value);
 }
 
-std::string VRNRBStore::Statement::Text(int column) {
-  const unsigned char* text = sqlite3_column_text(stmt_, column);
-  int size = sqlite3_column_bytes(stmt_, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
-}
+std::string VRNRBStore::Statement::Text(int column) { return std::string(TextView(column)); }
 
 // ---------------------------------------------------------------- transactions
 
