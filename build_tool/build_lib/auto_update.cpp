@@ -45,8 +45,7 @@ VRNSubSchemaNames NamesOf(const SubSchemaMap& map) {
 
 // The schema's properties, without "display-name" when the target has
 // "class-id", that the target lacks or holds with another value.
-VRNRBValueMap PropertiesToCopy(const VRNRB_Schema& schema, const VRNRB_NodeView& target) {
-  VRNRBValueMap properties = schema.GetProperties();
+VRNRBValueMap PropertiesToCopy(VRNRBValueMap properties, const VRNRB_NodeView& target) {
   // Nothing to copy: the target's own need not be read.
   if (properties.empty()) return properties;
   VRNRBValueMap present = target.GetProperties();
@@ -64,11 +63,38 @@ VRNRBValueMap PropertiesToCopy(const VRNRB_Schema& schema, const VRNRB_NodeView&
   return properties;
 }
 
-void CheckItems(VRNRB_ConfigurationFolder& folder, const SubSchemaMap& item_schemas,
-                bool skip_without_schema) {
-  for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {
-    VRNRB_ConfigurationItem item = *it;
-    const VRNRB_Schema* schema = item_schemas.Find(item.GetName());
+// A folder schema's item schemas with their attribute schemas, as read at
+// once (VRNRB_Schema::ReadSubSchemas), in store order and by name; the
+// check needs only the attribute schemas' names (a missing attribute's
+// default value is read when it is added), so not their properties. The
+// automatic update writes only below the configuration, never a schema, so
+// the read stays true while it runs.
+struct ItemSchemaMap {
+  std::vector<VRNRB_SchemaRead> in_order;
+  std::unordered_map<VRNNoCaseString, size_t, VRNNoCaseStringHash> by_name;
+
+  explicit ItemSchemaMap(const VRNRB_Schema& folder_schema)
+      : in_order(folder_schema.ReadSubSchemas(VRNRB_SchemaType::ItemSchema,
+                                              VRNRB_SchemaType::AttributeSchema, false)) {
+    by_name.reserve(in_order.size());
+    for (size_t i = 0; i < in_order.size(); ++i) by_name.emplace(in_order[i].schema.GetName(), i);
+  }
+  const VRNRB_SchemaRead* Find(const std::string& name) const {
+    auto found = by_name.find(VRNNoCaseString(name));
+    return found == by_name.end() ? nullptr : &in_order[found->second];
+  }
+  VRNSubSchemaNames Names() const {
+    VRNSubSchemaNames names;
+    names.reserve(by_name.size());
+    for (const auto& entry : by_name) names.insert(entry.first);
+    return names;
+  }
+};
+
+void CheckItems(const std::vector<VRNRB_ConfigurationItem>& items,
+                const ItemSchemaMap& item_schemas, bool skip_without_schema) {
+  for (VRNRB_ConfigurationItem item : items) {
+    const VRNRB_SchemaRead* schema = item_schemas.Find(item.GetName());
     if (!schema) {
       // Only a Class folder keeps items without a schema; they are left as
       // they are.
@@ -77,6 +103,10 @@ void CheckItems(VRNRB_ConfigurationFolder& folder, const SubSchemaMap& item_sche
     }
     CheckItem(item, *schema);
   }
+}
+
+std::vector<VRNRB_ConfigurationItem> ItemsOf(const VRNRB_ConfigurationFolder& folder) {
+  return std::vector<VRNRB_ConfigurationItem>(folder.ItemBegin(), folder.ItemEnd());
 }
 
 }  // namespace
@@ -158,11 +188,15 @@ void AddMissingAttribute(VRNRB_ConfigurationItem& item, const VRNRB_Schema& sub_
 // ---------------------------------------------------------------- properties
 
 void CopyFolderSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationFolder& folder) {
-  for (const auto& [name, value] : PropertiesToCopy(schema, folder)) folder.SetProperty(name, value);
+  for (const auto& [name, value] : PropertiesToCopy(schema.GetProperties(), folder)) {
+    folder.SetProperty(name, value);
+  }
 }
 
 void CopyItemSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationItem& item) {
-  for (const auto& [name, value] : PropertiesToCopy(schema, item)) item.SetProperty(name, value);
+  for (const auto& [name, value] : PropertiesToCopy(schema.GetProperties(), item)) {
+    item.SetProperty(name, value);
+  }
 }
 
 // ---------------------------------------------------------------- checks
@@ -172,20 +206,33 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
   Log("Checking dir " + folder_name);
   CopyFolderSchemaProperties(schema, folder);
 
-  const SubSchemaMap item_schemas = SubSchemas(schema, VRNRB_SchemaType::ItemSchema);
-  const VRNSubSchemaNames item_names = NamesOf(item_schemas);
+  const ItemSchemaMap item_schemas(schema);
+  // The items are read once: the removal takes away the ones it names,
+  // and the checks of the others add and remove attributes only.
+  std::vector<VRNRB_ConfigurationItem> items = ItemsOf(folder);
   {
+    const VRNSubSchemaNames item_names = item_schemas.Names();
     CollectItemsWithoutSchema collect(item_names, folder_name);
-    for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) collect(*it);
-    for (const std::string& name : collect.Names()) RemoveItem(folder, name);
+    for (const VRNRB_ConfigurationItem& item : items) collect(item);
+    if (!collect.Names().empty()) {
+      VRNSubSchemaNames removed;
+      for (const std::string& name : collect.Names()) {
+        RemoveItem(folder, name);
+        removed.insert(VRNNoCaseString(name));
+      }
+      std::erase_if(items, [&](const VRNRB_ConfigurationItem& item) {
+        return removed.count(VRNNoCaseString(item.GetName())) > 0;
+      });
+    }
   }
-  CheckItems(folder, item_schemas, false);
+  CheckItems(items, item_schemas, false);
   {
     VRNSubSchemaNames present;
-    for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {
-      present.insert(VRNNoCaseString(it->GetName()));
+    present.reserve(items.size());
+    for (const VRNRB_ConfigurationItem& item : items) present.insert(VRNNoCaseString(item.GetName()));
+    for (const VRNRB_SchemaRead& sub : item_schemas.in_order) {
+      AddMissingItem(folder, sub.schema, present);
     }
-    for (const VRNRB_Schema& sub : item_schemas.in_order) AddMissingItem(folder, sub, present);
   }
 
   const SubSchemaMap directory_schemas = SubSchemas(schema, VRNRB_SchemaType::DirectorySchema);
@@ -219,15 +266,26 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
 void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
   Log("Checking class " + folder.GetName());
   CopyFolderSchemaProperties(schema, folder);
-  CheckItems(folder, SubSchemas(schema, VRNRB_SchemaType::ItemSchema), true);
+  CheckItems(ItemsOf(folder), ItemSchemaMap(schema), true);
 }
 
 void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema) {
+  VRNRB_SchemaRead read;
+  read.schema = schema;
+  read.properties = schema.GetProperties();
+  read.subs = schema.ReadSubSchemas(VRNRB_SchemaType::AttributeSchema, "");
+  CheckItem(item, read);
+}
+
+void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_SchemaRead& schema) {
   const std::string item_name = item.GetName();
   Log("Checking item " + item_name);
-  CopyItemSchemaProperties(schema, item);
-  const SubSchemaMap attribute_schemas = SubSchemas(schema, VRNRB_SchemaType::AttributeSchema);
-  const VRNSubSchemaNames attribute_names = NamesOf(attribute_schemas);
+  for (const auto& [name, value] : PropertiesToCopy(schema.properties, item)) {
+    item.SetProperty(name, value);
+  }
+  VRNSubSchemaNames attribute_names;
+  attribute_names.reserve(schema.subs.size());
+  for (const VRNRB_SchemaRead& sub : schema.subs) attribute_names.insert(sub.schema.GetName());
   VRNSubSchemaNames present;
   CollectAttributesWithoutSchema collect(attribute_names, item_name);
   for (auto it = item.AttributeBegin(); it != item.AttributeEnd(); ++it) {
@@ -238,5 +296,5 @@ void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema) {
     RemoveAttribute(item, name);
     present.erase(VRNNoCaseString(name));
   }
-  for (const VRNRB_Schema& sub : attribute_schemas.in_order) AddMissingAttribute(item, sub, present);
+  for (const VRNRB_SchemaRead& sub : schema.subs) AddMissingAttribute(item, sub.schema, present);
 }

@@ -32,6 +32,9 @@
 void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema);
 void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema);
 void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema);
+// The same with the item schema as read with its attribute schemas
+// (VRNRB_Schema::ReadSubSchemas), so that nothing of it is read again.
+void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_SchemaRead& schema);
 
 // One SetProperty per schema property whose value the target lacks or
 // holds differently; properties the schema lacks are left alone.

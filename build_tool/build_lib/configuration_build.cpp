@@ -39,6 +39,15 @@ void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
   if (keep) build.Commit();
 }
 
+// An item schema read alone, with its attribute schemas and theirs.
+std::shared_ptr<const VRNRB_SchemaRead> ReadItemSchema(const VRNRB_Schema& schema) {
+  auto read = std::make_shared<VRNRB_SchemaRead>();
+  read->schema = schema;
+  read->properties = schema.GetProperties();
+  read->subs = schema.ReadSubSchemas(VRNRB_SchemaType::AttributeSchema, "");
+  return read;
+}
+
 }  // namespace
 
 VRNConfigurationBuild::VRNConfigurationBuild(const Ini& templ, const VRNConnection& connection)
@@ -102,26 +111,36 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
   return id;
 }
 
-VRNRB_Schema VRNConfigurationBuild::ItemSchema(const VRNRB_ConfigurationItem& item) {
+std::shared_ptr<const VRNRB_SchemaRead> VRNConfigurationBuild::ItemSchema(
+    const VRNRB_ConfigurationItem& item, bool attribute_properties) {
   const std::vector<std::string>& names = item.GetKey().GetNames();
-  if (names.empty()) return item.GetSchema();
+  if (names.empty()) return ReadItemSchema(item.GetSchema());
   std::vector<std::string> folder(names.begin(), names.end() - 1);
   auto found = folder_schemas_.find(folder);
-  if (found == folder_schemas_.end()) {
+  if (found == folder_schemas_.end() ||
+      (attribute_properties && !found->second.attribute_properties)) {
     // The first item of the folder takes the whole way (and fails as it
     // would); the folder schema is its parent.
     VRNRB_Schema schema = item.GetSchema();
     std::vector<std::string> schema_names = schema.GetKey().GetNames();
     schema_names.pop_back();
-    FolderSchemas entry{VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))), {}};
-    VRNRB_SchemaList items;
-    entry.folder.GetSubSchemas(VRNRB_SchemaType::ItemSchema, items);
-    for (VRNRB_Schema& sub : items) entry.items.emplace(sub.GetName(), std::move(sub));
-    folder_schemas_.emplace(std::move(folder), std::move(entry));
-    return schema;
+    FolderSchemas entry{VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))), {},
+                        attribute_properties, {}};
+    entry.read = std::make_shared<const std::vector<VRNRB_SchemaRead>>(
+        entry.folder.ReadSubSchemas(VRNRB_SchemaType::ItemSchema, VRNRB_SchemaType::AttributeSchema,
+                                    attribute_properties));
+    entry.items.reserve(entry.read->size());
+    for (size_t i = 0; i < entry.read->size(); ++i) {
+      entry.items.emplace((*entry.read)[i].schema.GetName(), i);
+    }
+    found = folder_schemas_.insert_or_assign(std::move(folder), std::move(entry)).first;
   }
-  auto sub = found->second.items.find(VRNNoCaseString(item.GetName()));
-  if (sub != found->second.items.end()) return sub->second;
+  const FolderSchemas& entry = found->second;
+  auto sub = entry.items.find(VRNNoCaseString(item.GetName()));
+  if (sub != entry.items.end()) {
+    // Shares the folder's read, which it keeps alive.
+    return std::shared_ptr<const VRNRB_SchemaRead>(entry.read, &(*entry.read)[sub->second]);
+  }
   // Not among them: the lookup's own error.
-  return found->second.folder.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName());
+  return ReadItemSchema(entry.folder.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName()));
 }

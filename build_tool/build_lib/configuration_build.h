@@ -24,6 +24,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,10 +70,16 @@ class VRNConfigurationBuild {
   class WalkStep;
   friend class CDeleteChild;
 
-  // The item's schema. Items of one folder share the folder's schema, so
-  // it and its item schemas are read once per folder; what this returns
-  // and throws is what item.GetSchema() would.
-  VRNRB_Schema ItemSchema(const VRNRB_ConfigurationItem& item);
+  // The item's schema with its attribute schemas and their properties.
+  // Items of one folder share the folder's schema, so it and its item
+  // schemas are read once per folder (VRNRB_Schema::ReadSubSchemas); the
+  // build writes only below its configuration, never a schema, so that
+  // read stays true for the whole build. What this names and throws is
+  // what item.GetSchema() would.
+  // Without attribute_properties the attribute schemas come without their
+  // properties (create mode needs only their names).
+  std::shared_ptr<const VRNRB_SchemaRead> ItemSchema(const VRNRB_ConfigurationItem& item,
+                                                     bool attribute_properties);
 
   Ini template_;
   VRNConnection connection_;
@@ -80,10 +87,12 @@ class VRNConfigurationBuild {
   // Sections being walked, outermost first: a section listed again while
   // it is on this path would be walked without end.
   std::vector<std::string> walk_path_;
-  // A folder's schema and its item schemas by name, read at once.
+  // A folder's schema and its item schemas (as read) by name.
   struct FolderSchemas {
     VRNRB_Schema folder;
-    std::unordered_map<VRNNoCaseString, VRNRB_Schema, VRNNoCaseStringHash> items;
+    std::shared_ptr<const std::vector<VRNRB_SchemaRead>> read;
+    bool attribute_properties;  // whether read holds them
+    std::unordered_map<VRNNoCaseString, size_t, VRNNoCaseStringHash> items;
   };
   // By the configuration folder's key names; emptied when a build starts
   // and when the walk deletes a child (a folder made again under the same

@@ -42,16 +42,17 @@ std::string Where(const std::string& section, const std::string& key) {
 // absent or empty value counts as "any other value" (updated, not
 // listed); any other text ("never", "no") is refused, so that a misspelt
 // value never lets the update overwrite what users set.
-int64_t UpdateDuringMigration(const VRNRB_Schema& schema) {
+int64_t UpdateDuringMigration(const VRNRB_SchemaRead& schema) {
   static const std::string kName = "update-during-migration";
-  VRNRBValue value;
-  if (!schema.FindProperty(kName, &value)) return 1;
+  auto found = schema.properties.find(VRNNoCaseString(kName));
+  if (found == schema.properties.end()) return 1;
+  const VRNRBValue& value = found->second;
   const std::string text = value.ToString();
   if (text.find_first_not_of(" \t") == std::string::npos) return 1;
   try {
     return value.ToLong();
   } catch (const VRNRBexception&) {
-    VRN_THROW("The attribute schema " + schema.GetKey().GetKeyPath() + " has " + kName +
+    VRN_THROW("The attribute schema " + schema.schema.GetKey().GetKeyPath() + " has " + kName +
                   " = \"" + text + "\", which is not a number (0, 2 or another number)",
               99, 12);
   }
@@ -143,7 +144,9 @@ void VRNConfigurationBuild::UpdateItem(const std::string& section, VRNRB_Configu
     }
     // The item schema is needed only for attributes; an item without any
     // may have none.
-    CUpdateAttribute set(item, root, ItemSchema(item), update_list, section, update, schema_type_);
+    // Create mode asks nothing of the attribute schemas but their names.
+    CUpdateAttribute set(item, root, ItemSchema(item, !CreateMode(update_list, update)), update_list,
+                         section, update, schema_type_);
     for (const auto& [name, value] : attributes) set(name, value);
   }
   if (!update_list) {
@@ -248,16 +251,16 @@ void CAddChild::operator()(const std::string& child) {
 
 CUpdateAttribute::CUpdateAttribute(VRNRB_ConfigurationItem& item,
                                    const VRNRB_ConfigurationFolder& root,
-                                   const VRNRB_Schema& item_schema, CXmlDoc* update_list,
-                                   const std::string& section, bool update,
+                                   std::shared_ptr<const VRNRB_SchemaRead> item_schema,
+                                   CXmlDoc* update_list, const std::string& section, bool update,
                                    const std::string& schema_type)
-    : item_(item), root_(root), item_schema_(item_schema), update_list_(update_list),
+    : item_(item), root_(root), item_schema_(std::move(item_schema)), update_list_(update_list),
       section_(section), update_(update), schema_type_(schema_type) {
-  // One read each for the attribute schemas and the present attributes,
-  // instead of one per attribute.
-  VRNRB_SchemaList schemas;
-  item_schema_.GetSubSchemas(VRNRB_SchemaType::AttributeSchema, schemas);
-  for (VRNRB_Schema& schema : schemas) attribute_schemas_.emplace(schema.GetName(), schema);
+  // One read for the present attributes, instead of one per attribute.
+  attribute_schemas_.reserve(item_schema_->subs.size());
+  for (const VRNRB_SchemaRead& schema : item_schema_->subs) {
+    attribute_schemas_.emplace(schema.schema.GetName(), &schema);
+  }
   if (!CreateMode(update_list_, update_)) {
     for (auto it = item_.AttributeBegin(); it != item_.AttributeEnd(); ++it) {
       server_values_.emplace(it->GetName(), it->GetValue());
@@ -281,7 +284,7 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
   // empty, so that it is set or listed instead of failing the build.
   auto stored = server_values_.find(VRNNoCaseString(name));
   const VRNRBValue server = stored == server_values_.end() ? VRNRBValue() : stored->second;
-  const int64_t rule = UpdateDuringMigration(schema->second);
+  const int64_t rule = UpdateDuringMigration(*schema->second);
   if (!update_list_) {
     if (rule == 0) {
       Log("Don't set attribute " + name);
@@ -306,14 +309,15 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
     return;
   }
   Log("Add attribute " + name + " to updatelist.xml");
-  const VRNRB_Schema& attribute_schema = schema->second;
+  const VRNRBValueMap& schema_properties = schema->second->properties;
+  auto display = schema_properties.find(VRNNoCaseString("display-name"));
+  std::string display_name = display == schema_properties.end() ? name : display->second.ToString();
   // Each property is read in one lookup, with its default when absent.
   auto property = [](const VRNRB_NodeView& object, const std::string& key,
                      const std::string& absent) {
     VRNRBValue found;
     return object.FindProperty(key, &found) ? found.ToString() : absent;
   };
-  std::string display_name = property(attribute_schema, "display-name", name);
   std::string computer_name = property(root_, "zq-host", "");
   // The file the extractor writes for this configuration: "class-id" names
   // it where the root has one, the schema type otherwise.

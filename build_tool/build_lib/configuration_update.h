@@ -17,8 +17,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "build_tool/build_lib/configuration_build.h"
 #include "platform/rb/configuration.h"
@@ -80,24 +82,27 @@ class CAddChild {
 };
 
 // One entry of an item's "__attributes__": sets or lists the attribute.
-// The item's attribute schemas and present attributes are read once when
-// the object is built.
+// The item schema comes as read with its attribute schemas and their
+// properties (VRNRB_Schema::ReadSubSchemas); the present attributes are
+// read once when the object is built.
 class CUpdateAttribute {
  public:
   CUpdateAttribute(VRNRB_ConfigurationItem& item, const VRNRB_ConfigurationFolder& root,
-                   const VRNRB_Schema& item_schema, CXmlDoc* update_list,
+                   std::shared_ptr<const VRNRB_SchemaRead> item_schema, CXmlDoc* update_list,
                    const std::string& section, bool update, const std::string& schema_type);
   void operator()(const std::string& name, const VRNRBValue& value);
 
  private:
   VRNRB_ConfigurationItem& item_;
   const VRNRB_ConfigurationFolder& root_;
-  VRNRB_Schema item_schema_;
+  std::shared_ptr<const VRNRB_SchemaRead> item_schema_;
   CXmlDoc* update_list_;
   std::string section_;
   bool update_;
   std::string schema_type_;
-  std::map<VRNNoCaseString, VRNRB_Schema> attribute_schemas_;
+  // Into item_schema_'s attribute schemas.
+  std::unordered_map<VRNNoCaseString, const VRNRB_SchemaRead*, VRNNoCaseStringHash>
+      attribute_schemas_;
   VRNRBValueMap server_values_;  // the item's attributes when the object was built
 };
 

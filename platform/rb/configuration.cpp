@@ -139,18 +139,13 @@ VRNRB_ConfigurationFolder VRNRB_ConfigurationFolder::CreateConfigurationFolder(
     const std::string& folder_type, const std::string& name) {
   std::string kind = FolderKind(folder_type);
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
-  VRNRBStore& store = key_.GetConnection().Store();
-  VRNRBStore::Node node;
-  if (store.FindChild(key_.GetNodeId(), name, &node)) {
-    if (node.kind != kind) {
-      VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
-                  node.name + "\"");
-    }
-    return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
+  bool created = false;
+  VRNRBStore::Node node =
+      key_.GetConnection().Store().OpenOrCreateChild(key_.GetNodeId(), name, kind, &created);
+  if (!created && node.kind != kind) {
+    VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
+                node.name + "\"");
   }
-  VRNRBStore::WriteScope scope(store);
-  node = store.CreateChild(key_.GetNodeId(), name, kind);
-  scope.Done();
   return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
 }
 
@@ -272,19 +267,14 @@ VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::GetConfigurationItem(
 
 VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::CreateConfigurationItem(const std::string& name) {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
-  VRNRBStore& store = key_.GetConnection().Store();
-  VRNRBStore::Node node;
-  if (store.FindChild(key_.GetNodeId(), name, &node)) {
-    if (node.kind != VRNRBKind::Item) {
-      VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
-                  node.name + "\"");
-    }
-    return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
-  }
   // The created node names the item: it need not be looked up again.
-  VRNRBStore::WriteScope scope(store);
-  node = store.CreateChild(key_.GetNodeId(), name, VRNRBKind::Item);
-  scope.Done();
+  bool created = false;
+  VRNRBStore::Node node = key_.GetConnection().Store().OpenOrCreateChild(
+      key_.GetNodeId(), name, VRNRBKind::Item, &created);
+  if (!created && node.kind != VRNRBKind::Item) {
+    VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
+                node.name + "\"");
+  }
   return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/rb/schema.h"
 
+#include <unordered_map>
+
 #include "platform/rb/rb_error.h"
 #include "platform/rb/store.h"
 
@@ -95,6 +97,48 @@ void VRNRB_Schema::GetSubSchemas(const std::string& type, VRNRB_SchemaList& out)
   for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
     if (node.kind == kind) out.push_back(ChildSchema(key_, node));
   }
+}
+
+std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(const std::string& type,
+                                                         const std::string& sub_type,
+                                                         bool sub_properties) const {
+  const std::string kind = VRNRBSchemaKind(type);
+  const std::string sub_kind = sub_type.empty() ? std::string() : VRNRBSchemaKind(sub_type);
+  if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
+  VRNRBTransaction read(key_.GetConnection(), VRNRBTransaction::Kind::kRead);
+  VRNRBStore& store = key_.GetConnection().Store();
+  const int64_t id = key_.GetNodeId();
+  std::vector<VRNRB_SchemaRead> out;
+  // Where each node read lies in `out`: its index there, and for a node of
+  // the second level its index among its parent's subs.
+  std::unordered_map<int64_t, std::pair<size_t, size_t>> place;
+  constexpr size_t kTop = static_cast<size_t>(-1);
+  for (const VRNRBStore::Node& node : store.Children(id)) {
+    if (node.kind != kind) continue;
+    place.emplace(node.id, std::make_pair(out.size(), kTop));
+    out.push_back(VRNRB_SchemaRead{ChildSchema(key_, node), {}, {}});
+  }
+  // The second level only below sub-schemas that were found.
+  const bool second = !sub_kind.empty() && !out.empty();
+  for (const VRNRBStore::Node& node :
+       second ? store.GrandChildren(id, kind, sub_kind) : std::vector<VRNRBStore::Node>()) {
+    auto parent = place.find(node.parent);
+    if (parent == place.end() || parent->second.second != kTop) continue;
+    VRNRB_SchemaRead& above = out[parent->second.first];
+    place.emplace(node.id, std::make_pair(parent->second.first, above.subs.size()));
+    above.subs.push_back(VRNRB_SchemaRead{ChildSchema(above.schema.GetKey(), node), {}, {}});
+  }
+  auto properties = [&](int64_t node, VRNRBStore::Value&& value) {
+    if (value.ns != VRNRBNs::Values) return;
+    auto found = place.find(node);
+    if (found == place.end()) return;
+    const auto [top, sub] = found->second;
+    VRNRB_SchemaRead& schema = sub == kTop ? out[top] : out[top].subs[sub];
+    schema.properties.emplace(std::move(value.name), std::move(value.value));
+  };
+  store.ChildValues(id, properties);
+  if (second && sub_properties) store.GrandChildValues(id, kind, properties);
+  return out;
 }
 
 void VRNRB_Schema::AddOptionalValue(const VRNRBValue& value, const std::string& label) {

@@ -33,6 +33,7 @@ struct VRNRB_AttributeType {
 
 class VRNRB_Schema;
 using VRNRB_SchemaList = std::list<VRNRB_Schema>;
+struct VRNRB_SchemaRead;
 
 class VRNRB_Schema : public VRNRB_NodeView {
  public:
@@ -62,6 +63,15 @@ class VRNRB_Schema : public VRNRB_NodeView {
   void DeleteSubSchema(const std::string& type, const std::string& name);
   // The sub-schemas of that type in store order (the list is replaced).
   void GetSubSchemas(const std::string& type, VRNRB_SchemaList& out) const;
+  // The sub-schemas of `type` in store order, each with its properties and
+  // its own sub-schemas of `sub_type` (with theirs when sub_properties),
+  // read at once inside one read (at most four statements, where
+  // GetSubSchemas and GetProperties take two per sub-schema): a folder
+  // schema's item schemas with their attribute schemas. An empty
+  // `sub_type` reads no second level. What it holds is what the store held
+  // then.
+  std::vector<VRNRB_SchemaRead> ReadSubSchemas(const std::string& type, const std::string& sub_type,
+                                               bool sub_properties = true) const;
 
   // Optional values: value text -> label, in store order.
   void AddOptionalValue(const VRNRBValue& value, const std::string& label);
@@ -73,6 +83,13 @@ class VRNRB_Schema : public VRNRB_NodeView {
   void SetValidator(const std::string& name, const std::map<std::string, std::string>& spec);
   // Validators by name in store order, each as its spec map.
   std::vector<std::pair<std::string, std::map<std::string, std::string>>> GetValidators() const;
+};
+
+// A schema as ReadSubSchemas read it.
+struct VRNRB_SchemaRead {
+  VRNRB_Schema schema;
+  VRNRBValueMap properties;
+  std::vector<VRNRB_SchemaRead> subs;  // in store order
 };
 
 // The node kind of a schema or attribute type; throws on an unknown one.

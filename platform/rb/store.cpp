@@ -552,8 +552,8 @@ int VRNRBStore::KnownDepth(int64_t id) {
   return depth;
 }
 
-VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
-                                         std::string_view kind) {
+bool VRNRBStore::InsertChild(int64_t parent, std::string_view name, std::string_view kind,
+                             Node* out) {
   CheckWritable();
   CheckName(name);
   if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
@@ -561,6 +561,8 @@ VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
   int parent_depth = parent == 0 ? 0 : KnownDepth(parent);
   if (parent != 0 && parent_depth == 0) Throw("the parent key no longer exists", 0);
   if (parent_depth >= kMaxDepth) {
+    // A child already there is found, however it came to lie so deep.
+    if (FindChild(parent, name, out)) return false;
     Throw("refusing to create key \"" + std::string(name) + "\": keys may be at most " +
               std::to_string(kMaxDepth) + " levels deep",
           0);
@@ -586,18 +588,42 @@ VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
     s.Step();
   }
   if (sqlite3_changes(db_) == 0) {
-    Node existing;
-    if (FindChild(parent, name, &existing)) {
-      Throw("a key named \"" + existing.name + "\" already exists", 0);
-    }
+    if (FindChild(parent, name, out)) return false;
     Throw("cannot create key \"" + std::string(name) + "\"", 0);
   }
   int64_t id = sqlite3_last_insert_rowid(db_);
   if (memo) {
     memo_.child_seq[parent] = seq;
     memo_.depth[id] = parent_depth + 1;
+    // A new node has no values yet: its first value need not ask.
+    memo_.value_seq[id] = 0;
   }
-  return Node{id, parent, std::string(name), std::string(kind)};
+  *out = Node{id, parent, std::string(name), std::string(kind)};
+  return true;
+}
+
+VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
+                                         std::string_view kind) {
+  Node node;
+  if (!InsertChild(parent, name, kind, &node)) {
+    Throw("a key named \"" + node.name + "\" already exists", 0);
+  }
+  return node;
+}
+
+VRNRBStore::Node VRNRBStore::OpenOrCreateChild(int64_t parent, std::string_view name,
+                                               std::string_view kind, bool* created) {
+  Node node;
+  // Outside the session's transaction a child that is there is looked up
+  // first, so that opening it takes no write lock.
+  if (!in_transaction_ && FindChild(parent, name, &node)) {
+    *created = false;
+    return node;
+  }
+  WriteScope scope(*this);
+  *created = InsertChild(parent, name, kind, &node);
+  scope.Done();
+  return node;
 }
 
 void VRNRBStore::SetKind(int64_t id, std::string_view kind) {
@@ -670,6 +696,31 @@ void VRNRBStore::ChildValues(int64_t parent,
               "SELECT v.node, v.ns, v.name, v.type, v.data FROM node n JOIN value v ON v.node = n.id "
               "WHERE n.parent = ?1 ORDER BY n.seq, n.id, v.seq");
   s.Bind(1, parent);
+  while (s.Step()) each(s.Int(0), Value{static_cast<int>(s.Int(1)), s.Text(2), ReadValue(s, 3)});
+}
+
+std::vector<VRNRBStore::Node> VRNRBStore::GrandChildren(int64_t grandparent,
+                                                        std::string_view kind,
+                                                        std::string_view child_kind) {
+  std::vector<Node> nodes;
+  // Ordered as the walk index gives them, so that SQLite sorts nothing.
+  Statement s(*this,
+              "SELECT c.id, c.parent, c.name FROM node p JOIN node c ON c.parent = p.id "
+              "WHERE p.parent = ?1 AND p.kind = ?2 AND c.kind = ?3 "
+              "ORDER BY p.seq, p.id, c.seq, c.id");
+  s.Bind(1, grandparent).Bind(2, kind).Bind(3, child_kind);
+  const std::string kind_text(child_kind);
+  while (s.Step()) nodes.push_back(Node{s.Int(0), s.Int(1), s.Text(2), kind_text});
+  return nodes;
+}
+
+void VRNRBStore::GrandChildValues(int64_t grandparent, std::string_view kind,
+                                  const std::function<void(int64_t node, Value&& value)>& each) {
+  Statement s(*this,
+              "SELECT v.node, v.ns, v.name, v.type, v.data FROM node p JOIN node c ON c.parent = "
+              "p.id JOIN value v ON v.node = c.id WHERE p.parent = ?1 AND p.kind = ?2 "
+              "ORDER BY p.seq, p.id, c.seq, c.id, v.seq");
+  s.Bind(1, grandparent).Bind(2, kind);
   while (s.Step()) each(s.Int(0), Value{static_cast<int>(s.Int(1)), s.Text(2), ReadValue(s, 3)});
 }
 

@@ -152,6 +152,12 @@ class VRNRBStore {
   // Creates a child; throws when the name is empty or already taken, or
   // when the child would be deeper than kMaxDepth.
   Node CreateChild(int64_t parent, std::string_view name, std::string_view kind);
+  // The child of that name (in any letter case) when there is one,
+  // otherwise a new one of that kind (inside its own write scope); *created
+  // says which. Inside the session's transaction this is one statement for
+  // a new child instead of a lookup and then an insert.
+  Node OpenOrCreateChild(int64_t parent, std::string_view name, std::string_view kind,
+                         bool* created);
   void SetKind(int64_t id, std::string_view kind);
   // Deletes the node, everything below it and all their values.
   void DeleteSubtree(int64_t id);
@@ -164,6 +170,14 @@ class VRNRBStore {
   // the children in seq order, the values of each in seq order, a child
   // without values not at all.
   void ChildValues(int64_t parent, const std::function<void(int64_t node, Value&& value)>& each);
+  // The same one level further down: the children (of `child_kind`) of
+  // those children of the node that are of `kind`, by their parents' seq
+  // order, then their own; and the values of all children of those
+  // children, each handed to `each` with its node's id.
+  std::vector<Node> GrandChildren(int64_t grandparent, std::string_view kind,
+                                  std::string_view child_kind);
+  void GrandChildValues(int64_t grandparent, std::string_view kind,
+                        const std::function<void(int64_t node, Value&& value)>& each);
   // Adds the value, or replaces it in place (its first spelling stays).
   void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
   bool DeleteValue(int64_t node, int ns, std::string_view name);
@@ -218,6 +232,9 @@ class VRNRBStore {
   // The level of a node (as Depth), remembered while the transaction
   // lasts.
   int KnownDepth(int64_t id);
+  // Inserts the child and returns true, or returns false with the child of
+  // that name that is there (in any letter case) in *out.
+  bool InsertChild(int64_t parent, std::string_view name, std::string_view kind, Node* out);
 
 
   std::string path_;
