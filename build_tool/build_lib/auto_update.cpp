@@ -63,38 +63,10 @@ VRNRBValueMap PropertiesToCopy(VRNRBValueMap properties, const VRNRB_NodeView& t
   return properties;
 }
 
-// A folder schema's item schemas with their attribute schemas, as read at
-// once (VRNRB_Schema::ReadSubSchemas), in store order and by name; the
-// check needs only the attribute schemas' names (a missing attribute's
-// default value is read when it is added), so not their properties. The
-// automatic update writes only below the configuration, never a schema, so
-// the read stays true while it runs.
-struct ItemSchemaMap {
-  std::vector<VRNRB_SchemaRead> in_order;
-  std::unordered_map<VRNNoCaseString, size_t, VRNNoCaseStringHash> by_name;
-
-  explicit ItemSchemaMap(const VRNRB_Schema& folder_schema)
-      : in_order(folder_schema.ReadSubSchemas(VRNRB_SchemaType::ItemSchema,
-                                              VRNRB_SchemaType::AttributeSchema, false)) {
-    by_name.reserve(in_order.size());
-    for (size_t i = 0; i < in_order.size(); ++i) by_name.emplace(in_order[i].schema.GetName(), i);
-  }
-  const VRNRB_SchemaRead* Find(const std::string& name) const {
-    auto found = by_name.find(VRNNoCaseString(name));
-    return found == by_name.end() ? nullptr : &in_order[found->second];
-  }
-  VRNSubSchemaNames Names() const {
-    VRNSubSchemaNames names;
-    names.reserve(by_name.size());
-    for (const auto& entry : by_name) names.insert(entry.first);
-    return names;
-  }
-};
-
 void CheckItems(const std::vector<VRNRB_ConfigurationItem>& items,
-                const ItemSchemaMap& item_schemas, bool skip_without_schema) {
+                const VRNItemSchemas::Folder& item_schemas, bool skip_without_schema) {
   for (VRNRB_ConfigurationItem item : items) {
-    const VRNRB_SchemaRead* schema = item_schemas.Find(item.GetName());
+    std::shared_ptr<const VRNRB_SchemaRead> schema = item_schemas.Find(item.GetName());
     if (!schema) {
       // Only a Class folder keeps items without a schema; they are left as
       // they are.
@@ -202,16 +174,24 @@ void CopyItemSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationIte
 // ---------------------------------------------------------------- checks
 
 void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
+  VRNItemSchemas item_schemas(false);
+  CheckDirectory(folder, schema, item_schemas);
+}
+
+void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema,
+                    VRNItemSchemas& reads) {
   const std::string folder_name = folder.GetName();
   Log("Checking dir " + folder_name);
   CopyFolderSchemaProperties(schema, folder);
 
-  const ItemSchemaMap item_schemas(schema);
+  const VRNItemSchemas::Folder& item_schemas = reads.Of(schema);
   // The items are read once: the removal takes away the ones it names,
   // and the checks of the others add and remove attributes only.
   std::vector<VRNRB_ConfigurationItem> items = ItemsOf(folder);
   {
-    const VRNSubSchemaNames item_names = item_schemas.Names();
+    VRNSubSchemaNames item_names;
+    item_names.reserve(item_schemas.by_name.size());
+    for (const auto& entry : item_schemas.by_name) item_names.insert(entry.first);
     CollectItemsWithoutSchema collect(item_names, folder_name);
     for (const VRNRB_ConfigurationItem& item : items) collect(item);
     if (!collect.Names().empty()) {
@@ -230,7 +210,7 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
     VRNSubSchemaNames present;
     present.reserve(items.size());
     for (const VRNRB_ConfigurationItem& item : items) present.insert(VRNNoCaseString(item.GetName()));
-    for (const VRNRB_SchemaRead& sub : item_schemas.in_order) {
+    for (const VRNRB_SchemaRead& sub : *item_schemas.in_order) {
       AddMissingItem(folder, sub.schema, present);
     }
   }
@@ -253,9 +233,9 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
     for (VRNRB_ConfigurationFolder& sub : folders) {
       present.insert(VRNNoCaseString(sub.GetName()));
       if (sub.GetType() == VRNRB_ConfigurationFolderType::Folder) {
-        CheckDirectory(sub, directory_schemas.At(sub.GetName()));
+        CheckDirectory(sub, directory_schemas.At(sub.GetName()), reads);
       } else {
-        CheckClass(sub, class_schemas.At(sub.GetName()));
+        CheckClass(sub, class_schemas.At(sub.GetName()), reads);
       }
     }
   }
@@ -264,9 +244,15 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
 }
 
 void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
+  VRNItemSchemas item_schemas(false);
+  CheckClass(folder, schema, item_schemas);
+}
+
+void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema,
+                VRNItemSchemas& reads) {
   Log("Checking class " + folder.GetName());
   CopyFolderSchemaProperties(schema, folder);
-  CheckItems(ItemsOf(folder), ItemSchemaMap(schema), true);
+  CheckItems(ItemsOf(folder), reads.Of(schema), true);
 }
 
 void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema) {

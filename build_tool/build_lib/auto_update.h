@@ -25,12 +25,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include "build_tool/build_lib/item_schemas.h"
 #include "platform/rb/configuration.h"
 #include "platform/rb/nocase_string.h"
 #include "platform/rb/schema.h"
 
 void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema);
 void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema);
+// The same, taking the item schemas from `reads` (item_schemas.h), which a
+// build shares with the walk after the automatic update.
+void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema,
+                    VRNItemSchemas& reads);
+void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema,
+                VRNItemSchemas& reads);
 void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema);
 // The same with the item schema as read with its attribute schemas
 // (VRNRB_Schema::ReadSubSchemas), so that nothing of it is read again.

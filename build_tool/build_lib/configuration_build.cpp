@@ -39,15 +39,6 @@ void RunInTransaction(VRNConnection& connection, bool keep, Body&& body) {
   if (keep) build.Commit();
 }
 
-// An item schema read alone, with its attribute schemas and theirs.
-std::shared_ptr<const VRNRB_SchemaRead> ReadItemSchema(const VRNRB_Schema& schema) {
-  auto read = std::make_shared<VRNRB_SchemaRead>();
-  read->schema = schema;
-  read->properties = schema.GetProperties();
-  read->subs = schema.ReadSubSchemas(VRNRB_SchemaType::AttributeSchema, "");
-  return read;
-}
-
 }  // namespace
 
 VRNConfigurationBuild::VRNConfigurationBuild(const Ini& templ, const VRNConnection& connection)
@@ -63,6 +54,8 @@ VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
   schema_type_ = schema_type;
   walk_path_.clear();
   folder_schemas_.clear();
+  // Creating asks nothing of the attribute schemas but their names.
+  item_schemas_.emplace(false);
   VRNRB_ComponentID id;
   RunInTransaction(connection_, true, [&] {
     VRNRB_Configurations configurations(connection_);
@@ -87,6 +80,7 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
   schema_type_ = schema_type;
   walk_path_.clear();
   folder_schemas_.clear();
+  item_schemas_.emplace(true);
   Log("Checking configuration of type " + schema_type + " with name " + name);
   VRNRB_ComponentID component_id;
   // "/ZTL_Software/vrnkel/Config/configurations/<schema type>/<name>", with
@@ -101,7 +95,7 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
     if (automatic) {
       Log("Performing automatic update");
       VRNRB_Schema schema = configuration.GetSchema();
-      CheckDirectory(configuration, schema);
+      CheckDirectory(configuration, schema, *item_schemas_);
     }
     Log("Performing update from ini file");
     VRNRB_Configuration fresh(component_id, connection_);
@@ -112,35 +106,25 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
 }
 
 std::shared_ptr<const VRNRB_SchemaRead> VRNConfigurationBuild::ItemSchema(
-    const VRNRB_ConfigurationItem& item, bool attribute_properties) {
+    const VRNRB_ConfigurationItem& item) {
+  // A walk started without New or Update reads what an update needs.
+  if (!item_schemas_) item_schemas_.emplace(true);
   const std::vector<std::string>& names = item.GetKey().GetNames();
-  if (names.empty()) return ReadItemSchema(item.GetSchema());
+  if (names.empty()) return VRNItemSchemas::ReadOne(item.GetSchema());
   std::vector<std::string> folder(names.begin(), names.end() - 1);
   auto found = folder_schemas_.find(folder);
-  if (found == folder_schemas_.end() ||
-      (attribute_properties && !found->second.attribute_properties)) {
+  if (found == folder_schemas_.end()) {
     // The first item of the folder takes the whole way (and fails as it
     // would); the folder schema is its parent.
-    VRNRB_Schema schema = item.GetSchema();
-    std::vector<std::string> schema_names = schema.GetKey().GetNames();
+    std::vector<std::string> schema_names = item.GetSchema().GetKey().GetNames();
     schema_names.pop_back();
-    FolderSchemas entry{VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))), {},
-                        attribute_properties, {}};
-    entry.read = std::make_shared<const std::vector<VRNRB_SchemaRead>>(
-        entry.folder.ReadSubSchemas(VRNRB_SchemaType::ItemSchema, VRNRB_SchemaType::AttributeSchema,
-                                    attribute_properties));
-    entry.items.reserve(entry.read->size());
-    for (size_t i = 0; i < entry.read->size(); ++i) {
-      entry.items.emplace((*entry.read)[i].schema.GetName(), i);
-    }
-    found = folder_schemas_.insert_or_assign(std::move(folder), std::move(entry)).first;
+    found = folder_schemas_
+                .emplace(std::move(folder),
+                         VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))))
+                .first;
   }
-  const FolderSchemas& entry = found->second;
-  auto sub = entry.items.find(VRNNoCaseString(item.GetName()));
-  if (sub != entry.items.end()) {
-    // Shares the folder's read, which it keeps alive.
-    return std::shared_ptr<const VRNRB_SchemaRead>(entry.read, &(*entry.read)[sub->second]);
-  }
+  if (auto read = item_schemas_->Of(found->second).Find(item.GetName())) return read;
   // Not among them: the lookup's own error.
-  return ReadItemSchema(entry.folder.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName()));
+  return VRNItemSchemas::ReadOne(
+      found->second.GetSubSchema(VRNRB_SchemaType::ItemSchema, item.GetName()));
 }

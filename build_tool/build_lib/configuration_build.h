@@ -25,10 +25,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "build_tool/build_lib/item_schemas.h"
 #include "xml_doc/xml_doc.h"
 #include "platform/osl/ini.h"
 #include "platform/rb/component_id.h"
@@ -70,16 +72,11 @@ class VRNConfigurationBuild {
   class WalkStep;
   friend class CDeleteChild;
 
-  // The item's schema with its attribute schemas and their properties.
-  // Items of one folder share the folder's schema, so it and its item
-  // schemas are read once per folder (VRNRB_Schema::ReadSubSchemas); the
-  // build writes only below its configuration, never a schema, so that
-  // read stays true for the whole build. What this names and throws is
-  // what item.GetSchema() would.
-  // Without attribute_properties the attribute schemas come without their
-  // properties (create mode needs only their names).
-  std::shared_ptr<const VRNRB_SchemaRead> ItemSchema(const VRNRB_ConfigurationItem& item,
-                                                     bool attribute_properties);
+  // The item's schema with its attribute schemas (and, in an update,
+  // their properties). Items of one folder share the folder's schema, so
+  // its item schemas are read once per folder (item_schemas_). What this
+  // names and throws is what item.GetSchema() would.
+  std::shared_ptr<const VRNRB_SchemaRead> ItemSchema(const VRNRB_ConfigurationItem& item);
 
   Ini template_;
   VRNConnection connection_;
@@ -87,15 +84,11 @@ class VRNConfigurationBuild {
   // Sections being walked, outermost first: a section listed again while
   // it is on this path would be walked without end.
   std::vector<std::string> walk_path_;
-  // A folder's schema and its item schemas (as read) by name.
-  struct FolderSchemas {
-    VRNRB_Schema folder;
-    std::shared_ptr<const std::vector<VRNRB_SchemaRead>> read;
-    bool attribute_properties;  // whether read holds them
-    std::unordered_map<VRNNoCaseString, size_t, VRNNoCaseStringHash> items;
-  };
-  // By the configuration folder's key names; emptied when a build starts
-  // and when the walk deletes a child (a folder made again under the same
-  // name may be of another type).
-  std::map<std::vector<std::string>, FolderSchemas> folder_schemas_;
+  // The folder schema of each configuration folder met, by the folder's
+  // key names; emptied when a build starts and when the walk deletes a
+  // child (a folder made again under the same name may be of another
+  // type).
+  std::map<std::vector<std::string>, VRNRB_Schema> folder_schemas_;
+  // The item schemas read during the build; made anew by New and Update.
+  std::optional<VRNItemSchemas> item_schemas_;
 };

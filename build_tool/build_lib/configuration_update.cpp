@@ -144,9 +144,7 @@ void VRNConfigurationBuild::UpdateItem(const std::string& section, VRNRB_Configu
     }
     // The item schema is needed only for attributes; an item without any
     // may have none.
-    // Create mode asks nothing of the attribute schemas but their names.
-    CUpdateAttribute set(item, root, ItemSchema(item, !CreateMode(update_list, update)), update_list,
-                         section, update, schema_type_);
+    CUpdateAttribute set(item, root, ItemSchema(item), update_list, section, update, schema_type_);
     for (const auto& [name, value] : attributes) set(name, value);
   }
   if (!update_list) {

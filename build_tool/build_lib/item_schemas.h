@@ -1,0 +1,44 @@
+// The item schemas below folder schemas, each folder schema's read once
+// with their attribute schemas (VRNRB_Schema::ReadSubSchemas) and kept for
+// a whole build. A build writes only below its configuration, never a
+// schema, so what was read stays true while it runs; the automatic update
+// and the walk that follows it share one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rb/nocase_string.h"
+#include "platform/rb/schema.h"
+
+class VRNItemSchemas {
+ public:
+  // A folder schema's item schemas in store order, and by name.
+  struct Folder {
+    std::shared_ptr<const std::vector<VRNRB_SchemaRead>> in_order;
+    std::unordered_map<VRNNoCaseString, size_t, VRNNoCaseStringHash> by_name;
+
+    // The item schema of that name, or null; the pointer shares (and keeps
+    // alive) the whole read.
+    std::shared_ptr<const VRNRB_SchemaRead> Find(const std::string& name) const;
+  };
+
+  // attribute_properties: whether the attribute schemas come with their
+  // properties (an update reads them; creating a configuration needs only
+  // the attribute schemas' names).
+  explicit VRNItemSchemas(bool attribute_properties) : attribute_properties_(attribute_properties) {}
+
+  // The item schemas of the folder schema, read at the first call for it.
+  const Folder& Of(const VRNRB_Schema& folder_schema);
+
+  // An item schema read alone, with its attribute schemas and theirs.
+  static std::shared_ptr<const VRNRB_SchemaRead> ReadOne(const VRNRB_Schema& item_schema);
+
+ private:
+  bool attribute_properties_;
+  std::unordered_map<int64_t, Folder> folders_;  // by the folder schema's node id
+};
