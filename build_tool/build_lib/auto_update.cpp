@@ -77,7 +77,11 @@ void CheckItems(const std::vector<VRNRB_ConfigurationItem>& items,
   }
 }
 
+// The items with their attributes, read at once; the walk after the
+// automatic update finds the same read (VRNRB_ConfigurationFolder::ReadItems)
+// while it stays current.
 std::vector<VRNRB_ConfigurationItem> ItemsOf(const VRNRB_ConfigurationFolder& folder) {
+  folder.ReadItems();
   return std::vector<VRNRB_ConfigurationItem>(folder.ItemBegin(), folder.ItemEnd());
 }
 
@@ -174,7 +178,7 @@ void CopyItemSchemaProperties(const VRNRB_Schema& schema, VRNRB_ConfigurationIte
 // ---------------------------------------------------------------- checks
 
 void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
-  VRNItemSchemas item_schemas(false);
+  VRNItemSchemas item_schemas;
   CheckDirectory(folder, schema, item_schemas);
 }
 
@@ -244,7 +248,7 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
 }
 
 void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema) {
-  VRNItemSchemas item_schemas(false);
+  VRNItemSchemas item_schemas;
   CheckClass(folder, schema, item_schemas);
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "build_tool/build_lib/auto_update.h"
+#include "build_tool/build_lib/configuration_update.h"
 #include "config_utility/build_names.h"
 #include "config_utility/ini_routines.h"
 #include "platform/osl/log.h"
@@ -55,7 +56,7 @@ VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
   walk_path_.clear();
   folder_schemas_.clear();
   // Creating asks nothing of the attribute schemas but their names.
-  item_schemas_.emplace(false);
+  item_schemas_.emplace();
   VRNRB_ComponentID id;
   RunInTransaction(connection_, true, [&] {
     VRNRB_Configurations configurations(connection_);
@@ -80,7 +81,7 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
   schema_type_ = schema_type;
   walk_path_.clear();
   folder_schemas_.clear();
-  item_schemas_.emplace(true);
+  item_schemas_.emplace(CUpdateAttribute::SchemaProperties());
   Log("Checking configuration of type " + schema_type + " with name " + name);
   VRNRB_ComponentID component_id;
   // "/ZTL_Software/vrnkel/Config/configurations/<schema type>/<name>", with
@@ -108,7 +109,7 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
 std::shared_ptr<const VRNRB_SchemaRead> VRNConfigurationBuild::ItemSchema(
     const VRNRB_ConfigurationItem& item) {
   // A walk started without New or Update reads what an update needs.
-  if (!item_schemas_) item_schemas_.emplace(true);
+  if (!item_schemas_) item_schemas_.emplace(CUpdateAttribute::SchemaProperties());
   const std::vector<std::string>& names = item.GetKey().GetNames();
   if (names.empty()) return VRNItemSchemas::ReadOne(item.GetSchema());
   std::vector<std::string> folder(names.begin(), names.end() - 1);

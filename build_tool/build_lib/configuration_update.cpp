@@ -42,8 +42,10 @@ std::string Where(const std::string& section, const std::string& key) {
 // absent or empty value counts as "any other value" (updated, not
 // listed); any other text ("never", "no") is refused, so that a misspelt
 // value never lets the update overwrite what users set.
+const char kUpdateDuringMigration[] = "update-during-migration";
+
 int64_t UpdateDuringMigration(const VRNRB_SchemaRead& schema) {
-  static const std::string kName = "update-during-migration";
+  static const std::string kName = kUpdateDuringMigration;
   auto found = schema.properties.find(VRNNoCaseString(kName));
   if (found == schema.properties.end()) return 1;
   const VRNRBValue& value = found->second;
@@ -112,6 +114,9 @@ void VRNConfigurationBuild::UpdateFolder(const std::string& section,
       remove(child);
     }
   }
+  // An update looks up and reads the items it names one by one: they are
+  // read at once instead, for as long as that read stays current.
+  if (!CreateMode(update_list, update)) folder.ReadItems();
   CUpdateChild walk(folder, *this, section, root, update_list, update);
   for (const std::string& child : SectionList(template_, section, vrn_ini::kUpdate)) walk(child);
   if (!update_list) {
@@ -247,6 +252,11 @@ void CAddChild::operator()(const std::string& child) {
 
 // ---------------------------------------------------------------- attributes
 
+const std::vector<std::string>& CUpdateAttribute::SchemaProperties() {
+  static const std::vector<std::string> names = {kUpdateDuringMigration};
+  return names;
+}
+
 CUpdateAttribute::CUpdateAttribute(VRNRB_ConfigurationItem& item,
                                    const VRNRB_ConfigurationFolder& root,
                                    std::shared_ptr<const VRNRB_SchemaRead> item_schema,
@@ -307,15 +317,13 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
     return;
   }
   Log("Add attribute " + name + " to updatelist.xml");
-  const VRNRBValueMap& schema_properties = schema->second->properties;
-  auto display = schema_properties.find(VRNNoCaseString("display-name"));
-  std::string display_name = display == schema_properties.end() ? name : display->second.ToString();
   // Each property is read in one lookup, with its default when absent.
   auto property = [](const VRNRB_NodeView& object, const std::string& key,
                      const std::string& absent) {
     VRNRBValue found;
     return object.FindProperty(key, &found) ? found.ToString() : absent;
   };
+  std::string display_name = property(schema->second->schema, "display-name", name);
   std::string computer_name = property(root_, "zq-host", "");
   // The file the extractor writes for this configuration: "class-id" names
   // it where the root has one, the schema type otherwise.

@@ -92,6 +92,12 @@ class CUpdateAttribute {
                    const std::string& section, bool update, const std::string& schema_type);
   void operator()(const std::string& name, const VRNRBValue& value);
 
+  // The attribute schema property that every attribute of an update
+  // needs: the item schema's read must hold it (VRNItemSchemas). Others
+  // (the "display-name" of an update list entry) are looked up when
+  // needed.
+  static const std::vector<std::string>& SchemaProperties();
+
  private:
   VRNRB_ConfigurationItem& item_;
   const VRNRB_ConfigurationFolder& root_;

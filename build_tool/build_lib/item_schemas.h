@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rb/nocase_string.h"
@@ -27,10 +28,11 @@ class VRNItemSchemas {
     std::shared_ptr<const VRNRB_SchemaRead> Find(const std::string& name) const;
   };
 
-  // attribute_properties: whether the attribute schemas come with their
-  // properties (an update reads them; creating a configuration needs only
-  // the attribute schemas' names).
-  explicit VRNItemSchemas(bool attribute_properties) : attribute_properties_(attribute_properties) {}
+  // attribute_properties: the properties the attribute schemas come with
+  // (an update reads some; creating a configuration needs only the
+  // attribute schemas' names).
+  explicit VRNItemSchemas(std::vector<std::string> attribute_properties = {})
+      : attribute_properties_(std::move(attribute_properties)) {}
 
   // The item schemas of the folder schema, read at the first call for it.
   const Folder& Of(const VRNRB_Schema& folder_schema);
@@ -39,6 +41,6 @@ class VRNItemSchemas {
   static std::shared_ptr<const VRNRB_SchemaRead> ReadOne(const VRNRB_Schema& item_schema);
 
  private:
-  bool attribute_properties_;
+  std::vector<std::string> attribute_properties_;
   std::unordered_map<int64_t, Folder> folders_;  // by the folder schema's node id
 };

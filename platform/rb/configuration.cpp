@@ -1,5 +1,10 @@
 #include "platform/rb/configuration.h"
 
+#include <any>
+#include <unordered_map>
+
+#include "platform/rb/nocase_string.h"
+
 #include "platform/rb/key_path.h"
 #include "platform/rb/rb_error.h"
 #include "platform/rb/read_snapshot.h"
@@ -181,7 +186,13 @@ std::shared_ptr<const VRNRB_FolderRead> VRNRB_ConfigurationFolder::ChildrenRead(
   VRNRBStore& store = key_.GetConnection().Store();
   const uint64_t epoch = VRNRB_ReadSnapshot::ReadEpoch(store);
   if (epoch == 0) return nullptr;
-  if (!items && children_read_ && children_read_->epoch == epoch) return children_read_;
+  if (!items && children_read_ && children_read_->Current(store, key_.GetNodeId())) {
+    return children_read_;
+  }
+  // Inside the session's transaction the sub-folders alone are not worth
+  // reading every child's values for: that read is made for the items.
+  if (!items && !store.InReadOnlyRead()) return nullptr;
+  const uint64_t stamp = store.WriteStamp();
   std::vector<VRNRBStore::Node> children = store.Children(key_.GetNodeId());
   // Each child goes to the items' part or to the others', with the index
   // of its range there.
@@ -190,6 +201,7 @@ std::shared_ptr<const VRNRB_FolderRead> VRNRB_ConfigurationFolder::ChildrenRead(
   auto other_values = std::make_shared<VRNRB_ReadSnapshot>();
   auto item_values = std::make_shared<VRNRB_ReadSnapshot>();
   others->epoch = item_part.epoch = other_values->epoch = item_values->epoch = epoch;
+  others->stamp = item_part.stamp = other_values->stamp = item_values->stamp = stamp;
   std::vector<std::pair<VRNRB_FolderRead*, size_t>> place;
   place.reserve(children.size());
   for (VRNRBStore::Node& node : children) {
@@ -245,19 +257,77 @@ std::optional<VRNRB_ConfigurationFolder> VRNRB_ConfigurationFolder::FindConfigur
   return VRNRB_ConfigurationFolder(ChildKey(key_, node), SubPlace(*place_, node));
 }
 
+struct VRNRB_ConfigurationFolder::ItemsRead {
+  uint64_t epoch = 0;
+  uint64_t stamp = 0;
+  std::vector<VRNRB_ConfigurationItem> items;
+  std::unordered_map<VRNNoCaseString, size_t, VRNNoCaseStringHash> by_name;
+};
+
+void VRNRB_ConfigurationFolder::ReadItems() const {
+  if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
+  VRNRBStore& store = key_.GetConnection().Store();
+  // Another view of this folder may have read them already.
+  if (const std::any* kept = store.KeptRead(key_.GetNodeId())) {
+    if (auto* read = std::any_cast<std::shared_ptr<const ItemsRead>>(kept)) {
+      items_read_ = *read;
+      if (CurrentItems()) return;
+    }
+  }
+  items_read_ = nullptr;
+  VRNRB_FolderRead read;
+  if (!ChildrenRead(&read)) return;
+  auto items = std::make_shared<ItemsRead>();
+  items->epoch = read.epoch;
+  items->stamp = read.stamp;
+  items->items.reserve(read.children.size());
+  items->by_name.reserve(read.children.size());
+  for (size_t i = 0; i < read.children.size(); ++i) {
+    items->by_name.emplace(read.children[i].name, items->items.size());
+    VRNRB_ConfigurationItem& item =
+        items->items.emplace_back(ChildKey(key_, read.children[i]), place_);
+    item.SetSnapshot(read.values, read.ranges[i].first, read.ranges[i].second);
+  }
+  items_read_ = std::move(items);
+  store.KeepRead(key_.GetNodeId(), items_read_);
+}
+
+const VRNRB_ConfigurationFolder::ItemsRead* VRNRB_ConfigurationFolder::CurrentItems() const {
+  if (!items_read_) return nullptr;
+  const VRNRBStore& store = key_.GetConnection().Store();
+  if (items_read_->epoch == 0 || items_read_->epoch != store.SnapshotEpoch() ||
+      store.WrittenSince(key_.GetNodeId(), items_read_->stamp)) {
+    return nullptr;
+  }
+  return items_read_.get();
+}
+
 std::optional<VRNRB_ConfigurationItem> VRNRB_ConfigurationFolder::FindConfigurationItem(
     const std::string& name) const {
+  if (const ItemsRead* read = CurrentItems()) {
+    auto found = read->by_name.find(VRNNoCaseString(name));
+    if (found == read->by_name.end()) return std::nullopt;
+    return read->items[found->second];
+  }
   VRNRBStore::Node node;
   if (!FindKind(key_, name, false, &node)) return std::nullopt;
   return VRNRB_ConfigurationItem(ChildKey(key_, node), place_);
 }
 
 bool VRNRB_ConfigurationFolder::HasConfigurationItem(const std::string& name) const {
+  if (const ItemsRead* read = CurrentItems()) return read->by_name.count(VRNNoCaseString(name)) > 0;
   return FindKind(key_, name, false, nullptr);
 }
 
 VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::GetConfigurationItem(
     const std::string& name) const {
+  if (const ItemsRead* read = CurrentItems()) {
+    auto found = read->by_name.find(VRNNoCaseString(name));
+    if (found == read->by_name.end()) {
+      VRNRB_THROW("folder " + key_.GetKeyPath() + " has no item \"" + name + "\"");
+    }
+    return read->items[found->second];
+  }
   VRNRBStore::Node node;
   if (!FindKind(key_, name, false, &node)) {
     VRNRB_THROW("folder " + key_.GetKeyPath() + " has no item \"" + name + "\"");
@@ -289,6 +359,7 @@ void VRNRB_ConfigurationFolder::DeleteConfigurationItem(const std::string& name)
 
 VRNRB_ConfigurationItemIterator VRNRB_ConfigurationFolder::ItemBegin() const {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
+  if (const ItemsRead* read = CurrentItems()) return VRNRB_ConfigurationItemIterator(read->items);
   std::vector<VRNRB_ConfigurationItem> items;
   VRNRB_FolderRead read;
   if (ChildrenRead(&read)) {

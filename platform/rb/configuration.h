@@ -127,6 +127,14 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
   // The items in store order, read when ItemBegin is called.
   VRNRB_ConfigurationItemIterator ItemBegin() const;
   VRNRB_ConfigurationItemIterator ItemEnd() const { return VRNRB_ConfigurationItemIterator(); }
+  // Inside a transaction or a read: reads the items and their values at
+  // once (two statements), so that ItemBegin, HasConfigurationItem,
+  // GetConfigurationItem, FindConfigurationItem and the items they give
+  // answer from that read for as long as it is current (read_snapshot.h:
+  // until an item is added here, or anything is deleted; an item's values
+  // until they are written). Copies of the folder made afterwards share
+  // it. Elsewhere nothing.
+  void ReadItems() const;
 
  protected:
   VRNRB_ConfigurationFolder() = default;
@@ -142,6 +150,14 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
   std::shared_ptr<const VRNRB_ConfigurationPlace> place_ =
       std::make_shared<const VRNRB_ConfigurationPlace>();
   mutable std::shared_ptr<const VRNRB_FolderRead> children_read_;
+
+ private:
+  // What ReadItems read: the items (with their snapshots) and their index
+  // by name.
+  struct ItemsRead;
+  // The items as ReadItems read them while that read is current, or null.
+  const ItemsRead* CurrentItems() const;
+  mutable std::shared_ptr<const ItemsRead> items_read_;
 };
 
 // The configuration at the id's key path

@@ -103,5 +103,5 @@ void VRNRB_NodeView::SetSnapshot(std::shared_ptr<const VRNRB_ReadSnapshot> snaps
 }
 
 bool VRNRB_NodeView::FromSnapshot() const {
-  return snapshot_ && snapshot_->Current(key_.GetConnection().Store());
+  return snapshot_ && snapshot_->Current(key_.GetConnection().Store(), key_.GetNodeId());
 }

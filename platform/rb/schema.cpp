@@ -94,14 +94,14 @@ void VRNRB_Schema::GetSubSchemas(const std::string& type, VRNRB_SchemaList& out)
   std::string kind = VRNRBSchemaKind(type);
   if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
   out.clear();
-  for (VRNRBStore::Node& node : key_.GetConnection().Store().Children(key_.GetNodeId())) {
-    if (node.kind == kind) out.push_back(ChildSchema(key_, node));
+  for (VRNRBStore::Node& node : key_.GetConnection().Store().ChildrenOfKind(key_.GetNodeId(), kind)) {
+    out.push_back(ChildSchema(key_, node));
   }
 }
 
-std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(const std::string& type,
-                                                         const std::string& sub_type,
-                                                         bool sub_properties) const {
+std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(
+    const std::string& type, const std::string& sub_type,
+    const std::vector<std::string>& sub_properties) const {
   const std::string kind = VRNRBSchemaKind(type);
   const std::string sub_kind = sub_type.empty() ? std::string() : VRNRBSchemaKind(sub_type);
   if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
@@ -113,8 +113,7 @@ std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(const std::string& ty
   // the second level its index among its parent's subs.
   std::unordered_map<int64_t, std::pair<size_t, size_t>> place;
   constexpr size_t kTop = static_cast<size_t>(-1);
-  for (const VRNRBStore::Node& node : store.Children(id)) {
-    if (node.kind != kind) continue;
+  for (const VRNRBStore::Node& node : store.ChildrenOfKind(id, kind)) {
     place.emplace(node.id, std::make_pair(out.size(), kTop));
     out.push_back(VRNRB_SchemaRead{ChildSchema(key_, node), {}, {}});
   }
@@ -137,7 +136,9 @@ std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(const std::string& ty
     schema.properties.emplace(std::move(value.name), std::move(value.value));
   };
   store.ChildValues(id, properties);
-  if (second && sub_properties) store.GrandChildValues(id, kind, properties);
+  if (second) {
+    for (const std::string& name : sub_properties) store.GrandChildValues(id, kind, name, properties);
+  }
   return out;
 }
 

@@ -520,6 +520,16 @@ std::vector<VRNRBStore::Node> VRNRBStore::Children(int64_t parent) {
   return nodes;
 }
 
+std::vector<VRNRBStore::Node> VRNRBStore::ChildrenOfKind(int64_t parent, std::string_view kind) {
+  std::vector<Node> nodes;
+  Statement s(*this,
+              "SELECT id, parent, name FROM node WHERE parent = ?1 AND kind = ?2 ORDER BY seq");
+  s.Bind(1, parent).Bind(2, kind);
+  const std::string kind_text(kind);
+  while (s.Step()) nodes.push_back(Node{s.Int(0), s.Int(1), s.Text(2), kind_text});
+  return nodes;
+}
+
 int VRNRBStore::Depth(int64_t id) {
   if (id == 0) return 0;
   // Iterative, and bounded however deep (or looped) the stored tree is.
@@ -535,10 +545,29 @@ int VRNRBStore::Depth(int64_t id) {
 void VRNRBStore::ForgetTree() {
   // A fresh memo rather than clear(): cleared maps keep their bucket
   // arrays, and a build that deletes many keys would wipe them each time.
-  if (!memo_.depth.empty() || !memo_.child_seq.empty() || !memo_.value_seq.empty()) {
+  if (!memo_.depth.empty() || !memo_.child_seq.empty() || !memo_.value_seq.empty() ||
+      !memo_.written.empty() || !memo_.reads.empty()) {
     memo_ = TreeMemo();
   }
   ++kind_epoch_;
+}
+
+void VRNRBStore::Touch(int64_t node) {
+  if (in_transaction_) memo_.written[node] = ++write_stamp_;
+}
+
+bool VRNRBStore::WrittenSince(int64_t node, uint64_t stamp) const {
+  auto found = memo_.written.find(node);
+  return found != memo_.written.end() && found->second > stamp;
+}
+
+void VRNRBStore::KeepRead(int64_t node, std::any read) {
+  if (in_transaction_ && !doomed_) memo_.reads[node] = std::move(read);
+}
+
+const std::any* VRNRBStore::KeptRead(int64_t node) const {
+  auto found = memo_.reads.find(node);
+  return found == memo_.reads.end() ? nullptr : &found->second;
 }
 
 int VRNRBStore::KnownDepth(int64_t id) {
@@ -598,6 +627,7 @@ bool VRNRBStore::InsertChild(int64_t parent, std::string_view name, std::string_
     // A new node has no values yet: its first value need not ask.
     memo_.value_seq[id] = 0;
   }
+  Touch(parent);
   *out = Node{id, parent, std::string(name), std::string(kind)};
   return true;
 }
@@ -715,18 +745,20 @@ std::vector<VRNRBStore::Node> VRNRBStore::GrandChildren(int64_t grandparent,
 }
 
 void VRNRBStore::GrandChildValues(int64_t grandparent, std::string_view kind,
+                                  std::string_view name,
                                   const std::function<void(int64_t node, Value&& value)>& each) {
   Statement s(*this,
               "SELECT v.node, v.ns, v.name, v.type, v.data FROM node p JOIN node c ON c.parent = "
-              "p.id JOIN value v ON v.node = c.id WHERE p.parent = ?1 AND p.kind = ?2 "
-              "ORDER BY p.seq, p.id, c.seq, c.id, v.seq");
-  s.Bind(1, grandparent).Bind(2, kind);
+              "p.id JOIN value v ON v.node = c.id AND v.ns = 0 AND v.name_fold = ?3 "
+              "WHERE p.parent = ?1 AND p.kind = ?2 ORDER BY p.seq, p.id, c.seq, c.id");
+  s.Bind(1, grandparent).Bind(2, kind).Bind(3, VRNRBFold(name));
   while (s.Step()) each(s.Int(0), Value{static_cast<int>(s.Int(1)), s.Text(2), ReadValue(s, 3)});
 }
 
 void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value) {
   CheckWritable();
   CheckName(name);
+  Touch(node);
   auto missing = [&] {
     Throw("the key of value \"" + std::string(name) + "\" no longer exists", 0);
   };
@@ -780,6 +812,7 @@ void VRNRBStore::SetValue(int64_t node, int ns, std::string_view name, const VRN
 
 bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
   CheckWritable();
+  Touch(node);
   // The node's last seq may go with it.
   memo_.value_seq.erase(node);
   Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2 AND name_fold = ?3");
@@ -790,6 +823,7 @@ bool VRNRBStore::DeleteValue(int64_t node, int ns, std::string_view name) {
 
 void VRNRBStore::DeleteValues(int64_t node, int ns) {
   CheckWritable();
+  Touch(node);
   memo_.value_seq.erase(node);
   Statement s(*this, "DELETE FROM value WHERE node = ?1 AND ns = ?2");
   s.Bind(1, node).Bind(2, ns);

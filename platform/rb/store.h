@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -146,6 +147,8 @@ class VRNRBStore {
   bool GetNode(int64_t id, Node* out);
   bool FindChild(int64_t parent, std::string_view name, Node* out);
   std::vector<Node> Children(int64_t parent);
+  // Only the children of that kind, in the same order.
+  std::vector<Node> ChildrenOfKind(int64_t parent, std::string_view kind);
   // The level of a node (a root key is 1); at most kMaxDepth + 1 is
   // counted, however deep the node is; 0 for a node that does not exist.
   int Depth(int64_t id);
@@ -172,11 +175,12 @@ class VRNRBStore {
   void ChildValues(int64_t parent, const std::function<void(int64_t node, Value&& value)>& each);
   // The same one level further down: the children (of `child_kind`) of
   // those children of the node that are of `kind`, by their parents' seq
-  // order, then their own; and the values of all children of those
-  // children, each handed to `each` with its node's id.
+  // order, then their own; and the plain value (name space 0) of one name
+  // of each child of those children that has it, handed to `each` with
+  // its node's id.
   std::vector<Node> GrandChildren(int64_t grandparent, std::string_view kind,
                                   std::string_view child_kind);
-  void GrandChildValues(int64_t grandparent, std::string_view kind,
+  void GrandChildValues(int64_t grandparent, std::string_view kind, std::string_view name,
                         const std::function<void(int64_t node, Value&& value)>& each);
   // Adds the value, or replaces it in place (its first spelling stays).
   void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
@@ -193,6 +197,29 @@ class VRNRBStore {
   uint64_t KindEpoch() const {
     return (in_transaction_ || read_depth_ > 0) && !doomed_ ? kind_epoch_ : 0;
   }
+
+  // The epoch under which what a read found may stand for a second read
+  // of the same (read_snapshot.h): inside a read opened outside the
+  // session's transaction, where nothing is written, and inside the
+  // session's transaction, where only the session writes and its writes
+  // are counted (WrittenSince); 0 elsewhere.
+  uint64_t SnapshotEpoch() const {
+    return InReadOnlyRead() || (in_transaction_ && !doomed_) ? KindEpoch() : 0;
+  }
+  // A count of the session's writes inside its transaction, and whether a
+  // node's values or its list of children were written after the count
+  // stood at `stamp`. A deletion, a change of kind and every rollback
+  // change the epoch instead, and so outdate every read at once.
+  uint64_t WriteStamp() const { return write_stamp_; }
+  bool WrittenSince(int64_t node, uint64_t stamp) const;
+  // What a typed view of a node read inside the session's transaction,
+  // kept for other views of the same node (a folder's items, read by the
+  // automatic update and looked up again by the walk after it); dropped
+  // with everything else the session remembers of the tree. The reader
+  // checks that it is still current. Outside the transaction nothing is
+  // kept.
+  void KeepRead(int64_t node, std::any read);
+  const std::any* KeptRead(int64_t node) const;
 
   // Runs SQL without parameters (schema statements, pragmas).
   void Exec(const char* sql);
@@ -256,9 +283,16 @@ class VRNRBStore {
     std::unordered_map<int64_t, int> depth;
     std::unordered_map<int64_t, int64_t> child_seq;
     std::unordered_map<int64_t, int64_t> value_seq;
+    // The write stamp of each node's last write (values or children).
+    std::unordered_map<int64_t, uint64_t> written;
+    std::unordered_map<int64_t, std::any> reads;
   };
+  // Notes a write of the node's values or children (inside the session's
+  // transaction).
+  void Touch(int64_t node);
   TreeMemo memo_;
   uint64_t kind_epoch_ = 1;
+  uint64_t write_stamp_ = 0;
 };
 
 // Lower-case ASCII form under which names are compared.
