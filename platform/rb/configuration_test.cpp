@@ -235,3 +235,51 @@ TEST_F(ConfigurationTest, AWalkInsideAReadAnswersAsTheStoreDoesAndNoLonger) {
   first.DeleteProperty("display-name");
   EXPECT_FALSE(first.HasProperty("display-name"));
 }
+
+// Inside the session's transaction a folder's items read at once stand for
+// the store until what they hold is written: an item's values until they
+// are, the list of items until one is added, everything at a deletion or
+// a rollback. Another view of the folder finds the same read.
+TEST_F(ConfigurationTest, ItemsReadInsideTheTransactionStandUntilTheyAreWritten) {
+  VRNRB_Configuration configuration =
+      VRNRB_Configurations(connection_).CreateConfiguration(VRNRB_ConfigurationData("qx", "w"));
+  for (const char* name : {"one", "two"}) {
+    configuration.CreateConfigurationItem(name).SetAttribute("host", VRNRBValue(std::string("h-") + name));
+  }
+  configuration.CreateConfigurationFolder("__dir__", "general");
+  auto host = [](const VRNRB_ConfigurationItem& item) {
+    return item.HasAttribute("host") ? item.GetAttribute("host").GetValue().ToString() : "-";
+  };
+  std::vector<VRNRB_ConfigurationItem> items;
+  {
+    VRNRBTransaction write(connection_, VRNRBTransaction::Kind::kWrite);
+    configuration.ReadItems();
+    items.assign(configuration.ItemBegin(), configuration.ItemEnd());
+    ASSERT_EQ(items.size(), 2u);
+    items[0].SetAttribute("HOST", VRNRBValue("x"));
+    EXPECT_EQ(host(items[0]), "x") << "its own write";
+    EXPECT_EQ(host(items[1]), "h-two");
+    VRNRB_Configuration again(configuration.GetComponentID(), connection_);
+    again.ReadItems();
+    EXPECT_EQ(host(*again.FindConfigurationItem("ONE")), "x") << "written after the first read";
+    EXPECT_FALSE(again.FindConfigurationItem("general")) << "a folder is no item";
+    EXPECT_FALSE(again.HasConfigurationItem("three"));
+    EXPECT_THROW(again.GetConfigurationItem("three"), VRNRBexception);
+    again.CreateConfigurationItem("three").SetAttribute("host", VRNRBValue("h-three"));
+    EXPECT_TRUE(configuration.HasConfigurationItem("THREE")) << "added after the read";
+    EXPECT_EQ(host(configuration.GetConfigurationItem("three")), "h-three");
+    EXPECT_EQ(std::distance(configuration.ItemBegin(), configuration.ItemEnd()), 3);
+    again.ReadItems();
+    configuration.DeleteConfigurationItem("two");
+    EXPECT_FALSE(again.FindConfigurationItem("two")) << "deleted after the read";
+    EXPECT_EQ(host(items[1]), "-");
+    again.ReadItems();
+    ASSERT_TRUE(again.FindConfigurationItem("one"));
+    EXPECT_EQ(host(*again.FindConfigurationItem("one")), "x");
+  }  // rolled back
+  VRNRBTransaction write(connection_, VRNRBTransaction::Kind::kWrite);
+  EXPECT_EQ(host(items[0]), "h-one") << "the rollback undid the write";
+  EXPECT_EQ(host(items[1]), "h-two");
+  configuration.ReadItems();
+  EXPECT_FALSE(configuration.HasConfigurationItem("three"));
+}

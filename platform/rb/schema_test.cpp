@@ -85,3 +85,47 @@ TEST_F(SchemaTest, AttributeSchemasOptionalValuesAndValidators) {
   VRNRBValueMap properties = mode.GetProperties();
   EXPECT_EQ(properties.size(), 2u) << "attribute-type and update-during-migration";
 }
+
+// A folder schema's item schemas with their attribute schemas at once: by
+// kind at both levels, in store order, with all of the first level's
+// properties and the named ones of the second.
+TEST_F(SchemaTest, ReadSubSchemasReadsTwoLevelsByKind) {
+  VRNRB_Schema root = VRNRB_Schema(VRNRBRootKey("configuration-schemas", connection_).CreateSubkey("t"))
+                          .CreateSubSchema(VRNRB_SchemaType::DirectorySchema, "t");
+  VRNRB_Schema zeta = root.CreateSubSchema(VRNRB_SchemaType::ItemSchema, "zeta");
+  zeta.SetProperty("Display-Name", VRNRBValue("Z"));
+  VRNRB_Schema port = zeta.CreateSubSchema(VRNRB_AttributeType::FreeAttribute, "port");
+  port.SetProperty("Update-During-Migration", VRNRBValue("2"));
+  port.SetProperty("default-value", VRNRBValue("80"));
+  zeta.CreateSubSchema(VRNRB_SchemaType::AttributeSchema, "host");
+  VRNRBKey(zeta.GetKey()).CreateSubkey("stray");  // not an attribute schema
+  VRNRB_Schema dir = root.CreateSubSchema(VRNRB_SchemaType::DirectorySchema, "dir");
+  dir.CreateSubSchema(VRNRB_SchemaType::AttributeSchema, "below-a-directory");
+  root.CreateSubSchema(VRNRB_SchemaType::ItemSchema, "alpha");
+
+  std::vector<VRNRB_SchemaRead> read = root.ReadSubSchemas(
+      VRNRB_SchemaType::ItemSchema, VRNRB_SchemaType::AttributeSchema, {"update-during-migration"});
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].schema.GetName(), "zeta");
+  EXPECT_EQ(read[1].schema.GetName(), "alpha");
+  EXPECT_TRUE(read[1].subs.empty());
+  EXPECT_EQ(read[0].properties.at(VRNNoCaseString("display-name")).ToString(), "Z");
+  ASSERT_EQ(read[0].subs.size(), 2u);
+  EXPECT_EQ(read[0].subs[0].schema.GetName(), "port");
+  EXPECT_EQ(read[0].subs[0].schema.GetKey().GetKeyPath(), port.GetKey().GetKeyPath());
+  EXPECT_EQ(read[0].subs[0].schema.GetType(), VRNRB_SchemaType::AttributeSchema);
+  // The one property asked for, by its first spelling; not the others.
+  ASSERT_EQ(read[0].subs[0].properties.size(), 1u);
+  EXPECT_EQ(read[0].subs[0].properties.begin()->first, "Update-During-Migration");
+  EXPECT_EQ(read[0].subs[0].properties.begin()->second.ToString(), "2");
+  EXPECT_EQ(read[0].subs[1].schema.GetName(), "host");
+  EXPECT_TRUE(read[0].subs[1].properties.empty());
+  // Without a second type, the first level alone.
+  std::vector<VRNRB_SchemaRead> attributes =
+      zeta.ReadSubSchemas(VRNRB_SchemaType::AttributeSchema, "");
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_EQ(attributes[0].properties.size(), 3u) << "attribute-type, and the two set";
+  EXPECT_TRUE(attributes[0].subs.empty());
+  EXPECT_TRUE(root.ReadSubSchemas(VRNRB_SchemaType::ClassSchema, VRNRB_SchemaType::ItemSchema).empty());
+  EXPECT_THROW(VRNRB_Schema().ReadSubSchemas(VRNRB_SchemaType::ItemSchema, ""), VRNRBexception);
+}

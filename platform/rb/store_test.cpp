@@ -564,3 +564,66 @@ TEST(StoreTest, ChildValuesComeChildByChildInStoreOrder) {
   store.ChildValues(empty, [&](int64_t, VRNRBStore::Value&&) { rows.push_back("?"); });
   EXPECT_TRUE(rows.empty());
 }
+
+// A child is opened when one of that name is there (in any letter case),
+// created otherwise; inside the session's transaction by one insert.
+TEST(StoreTest, OpenOrCreateChildOpensWhatIsThere) {
+  VrnTempDir dir;
+  VRNConnection connection = VrnMakeStore(dir.File("store.db"));
+  VRNRBStore& store = connection.Store();
+  const int64_t parent = VRNRBRootKey("repository", connection).GetNodeId();
+  for (bool in_transaction : {false, true}) {
+    if (in_transaction) connection.BeginTransaction();
+    const std::string name = in_transaction ? "Inside" : "Outside";
+    bool created = false;
+    VRNRBStore::Node made = store.OpenOrCreateChild(parent, name, VRNRBKind::Item, &created);
+    EXPECT_TRUE(created);
+    VRNRBStore::Node opened = store.OpenOrCreateChild(parent, name, VRNRBKind::Folder, &created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(opened.id, made.id);
+    VRNRBStore::Node other_case = store.OpenOrCreateChild(parent, VRNRBFold(name), VRNRBKind::Key, &created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(other_case.id, made.id);
+    EXPECT_EQ(other_case.name, name) << "its first spelling";
+    EXPECT_EQ(other_case.kind, VRNRBKind::Item) << "the kind it has";
+    // A value set on the new node is its first.
+    store.SetValue(made.id, VRNRBNs::Values, "v", VRNRBValue("1"));
+    ASSERT_EQ(store.Values(made.id, VRNRBNs::Values).size(), 1u);
+  }
+  connection.Commit();
+  EXPECT_EQ(store.Children(parent).size(), 2u);
+}
+
+// What the store counts of the session's writes, and what it keeps for
+// views, lasts until a deletion or the end of the transaction.
+TEST(StoreTest, WriteStampsAndKeptReadsLastUntilTheTreeMayHaveChanged) {
+  VrnTempDir dir;
+  VRNConnection connection = VrnMakeStore(dir.File("store.db"));
+  VRNRBStore& store = connection.Store();
+  const int64_t parent = VRNRBRootKey("repository", connection).GetNodeId();
+  EXPECT_EQ(store.SnapshotEpoch(), 0u) << "outside any transaction";
+  const int64_t a = store.CreateChild(parent, "a", VRNRBKind::Key).id;
+  connection.BeginTransaction();
+  const uint64_t epoch = store.SnapshotEpoch();
+  EXPECT_NE(epoch, 0u);
+  const uint64_t stamp = store.WriteStamp();
+  store.KeepRead(a, std::string("read"));
+  EXPECT_FALSE(store.WrittenSince(a, stamp));
+  store.SetValue(a, VRNRBNs::Values, "v", VRNRBValue("1"));
+  EXPECT_TRUE(store.WrittenSince(a, stamp));
+  EXPECT_FALSE(store.WrittenSince(parent, stamp));
+  const uint64_t later = store.WriteStamp();
+  store.CreateChild(parent, "b", VRNRBKind::Key);
+  EXPECT_TRUE(store.WrittenSince(parent, later)) << "a child added";
+  EXPECT_FALSE(store.WrittenSince(a, later));
+  ASSERT_NE(store.KeptRead(a), nullptr);
+  EXPECT_EQ(std::any_cast<std::string>(*store.KeptRead(a)), "read");
+  EXPECT_EQ(store.SnapshotEpoch(), epoch);
+  store.DeleteSubtree(store.CreateChild(parent, "c", VRNRBKind::Key).id);
+  EXPECT_NE(store.SnapshotEpoch(), epoch) << "a deletion outdates every read";
+  EXPECT_EQ(store.KeptRead(a), nullptr);
+  store.KeepRead(a, 1);
+  connection.Rollback();
+  EXPECT_EQ(store.KeptRead(a), nullptr);
+  EXPECT_EQ(store.SnapshotEpoch(), 0u);
+}
