@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <string_view>
 
 #include "platform/osl/ini.h"
 
@@ -60,6 +61,45 @@ std::string_view SecondStamp(time_t seconds) {
     cached = seconds;
   }
   return std::string_view(stamp, size);
+}
+
+// The value of VRN_LOG_FILE, or null. The environment is searched again
+// only when it may have changed since the last search, which was a good
+// part of each record's cost (a build writes a record per object it
+// touches). The entry found is remembered by its place in the environment
+// array: setenv, putenv and unsetenv each move the array, put another
+// entry in that place or move the array's end, and the checks below see
+// all three. Callers hold CLog's lock.
+const char* LogFileVariable() {
+  static constexpr std::string_view kPrefix = "VRN_LOG_FILE=";
+  static char** seen_environ = nullptr;
+  static size_t seen_count = 0;  // entries before the terminating null
+  static size_t seen_index = 0;  // the entry's place, seen_count when absent
+  static const char* seen_entry = nullptr;
+  static const char* seen_last = nullptr;
+  char** env = environ;
+  if (env && env == seen_environ && env[seen_count] == nullptr &&
+      (seen_count == 0 || env[seen_count - 1] == seen_last) &&
+      (seen_index == seen_count || env[seen_index] == seen_entry)) {
+    return seen_index == seen_count ? nullptr : seen_entry + kPrefix.size();
+  }
+  seen_environ = env;
+  seen_count = 0;
+  seen_index = SIZE_MAX;
+  seen_entry = seen_last = nullptr;
+  if (!env) {
+    seen_index = 0;
+    return nullptr;
+  }
+  for (; env[seen_count]; ++seen_count) {
+    if (seen_index == SIZE_MAX && std::strncmp(env[seen_count], kPrefix.data(), kPrefix.size()) == 0) {
+      seen_index = seen_count;
+      seen_entry = env[seen_count];
+    }
+  }
+  if (seen_count > 0) seen_last = env[seen_count - 1];
+  if (seen_index == SIZE_MAX) seen_index = seen_count;
+  return seen_entry ? seen_entry + kPrefix.size() : nullptr;
 }
 
 // Puts the record's line, line break included, into `line`.
@@ -207,7 +247,7 @@ void CLog::Emit(int severity, std::string_view source, std::string_view text, bo
     observer_(record);
     return;
   }
-  const char* env = std::getenv("VRN_LOG_FILE");
+  const char* env = LogFileVariable();
   std::string_view path = (env && *env) ? std::string_view(env) : configured_file_;
   if (path.empty()) {
     // No log file: standard error gets what needs a reader (notices and

@@ -285,3 +285,41 @@ TEST(Log, ABatchWithoutALogFileKeepsTheConsoleQuiet) {
   ASSERT_EQ(none.err.size(), 1u) << ::testing::PrintToString(none.err);
   EXPECT_TRUE(Holds(none.err, 0, " 2 VRNBuild::New done"));
 }
+
+// The log file follows VRN_LOG_FILE through every way the environment
+// changes: a new value, other variables added and removed around it, its
+// removal, and putenv.
+TEST(Log, TheLogFileFollowsEveryChangeOfTheEnvironment) {
+  namespace fs = std::filesystem;
+  const std::string base = (fs::temp_directory_path() /
+                            ("vrn_log_env_" + std::to_string(getpid()))).string();
+  const std::string a = base + "_a.log", b = base + "_b.log", c = base + "_c.log";
+  for (const std::string& path : {a, b, c}) fs::remove(path);
+  ::unsetenv("VRN_LOG_TEST_BEFORE");
+  ::setenv("VRN_LOG_FILE", a.c_str(), 1);
+  CLogMsg() << "1" << std::flush;
+  ::setenv("VRN_LOG_TEST_AFTER", "x", 1);  // appended after it
+  CLogMsg() << "2" << std::flush;
+  ::unsetenv("VRN_LOG_TEST_AFTER");
+  CLogMsg() << "3" << std::flush;
+  ::setenv("VRN_LOG_FILE", b.c_str(), 1);
+  CLogMsg() << "4" << std::flush;
+  ::unsetenv("VRN_LOG_FILE");
+  CLogMsg() << "5" << std::flush;  // no log file: a trace goes nowhere
+  static char entry[4096];
+  std::snprintf(entry, sizeof entry, "VRN_LOG_FILE=%s", c.c_str());
+  ::putenv(entry);
+  CLogMsg() << "6" << std::flush;
+  std::snprintf(entry, sizeof entry, "VRN_LOG_FILE=%s", a.c_str());  // the same entry, rewritten
+  CLogMsg() << "7" << std::flush;
+  ::unsetenv("VRN_LOG_FILE");
+  auto texts = [&](const std::string& path) {
+    std::string out;
+    for (const std::string& line : ReadLines(path)) out += line.substr(line.size() - 1);
+    return out;
+  };
+  EXPECT_EQ(texts(a), "1237");
+  EXPECT_EQ(texts(b), "4");
+  EXPECT_EQ(texts(c), "6");
+  for (const std::string& path : {a, b, c}) fs::remove(path);
+}
