@@ -55,8 +55,8 @@ VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
   schema_type_ = schema_type;
   walk_path_.clear();
   folder_schemas_.clear();
-  // Creating asks nothing of the attribute schemas but their names.
-  item_schemas_.emplace();
+  // Creating asks nothing of the schemas but their names.
+  item_schemas_.emplace(std::vector<std::string>(), false);
   VRNRB_ComponentID id;
   RunInTransaction(connection_, true, [&] {
     VRNRB_Configurations configurations(connection_);

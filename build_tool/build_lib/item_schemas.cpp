@@ -14,7 +14,7 @@ const VRNItemSchemas::Folder& VRNItemSchemas::Of(const VRNRB_Schema& folder_sche
   Folder folder;
   folder.in_order = std::make_shared<const std::vector<VRNRB_SchemaRead>>(
       folder_schema.ReadSubSchemas(VRNRB_SchemaType::ItemSchema, VRNRB_SchemaType::AttributeSchema,
-                                   attribute_properties_));
+                                   attribute_properties_, item_properties_));
   folder.by_name.reserve(folder.in_order->size());
   for (size_t i = 0; i < folder.in_order->size(); ++i) {
     folder.by_name.emplace((*folder.in_order)[i].schema.GetName(), i);

@@ -29,10 +29,12 @@ class VRNItemSchemas {
   };
 
   // attribute_properties: the properties the attribute schemas come with
-  // (an update reads some; creating a configuration needs only the
-  // attribute schemas' names).
-  explicit VRNItemSchemas(std::vector<std::string> attribute_properties = {})
-      : attribute_properties_(std::move(attribute_properties)) {}
+  // (an update reads some); item_properties: whether the item schemas come
+  // with theirs (the automatic update copies them). Creating a
+  // configuration needs neither, only the schemas' names.
+  explicit VRNItemSchemas(std::vector<std::string> attribute_properties = {},
+                          bool item_properties = true)
+      : attribute_properties_(std::move(attribute_properties)), item_properties_(item_properties) {}
 
   // The item schemas of the folder schema, read at the first call for it.
   const Folder& Of(const VRNRB_Schema& folder_schema);
@@ -42,5 +44,6 @@ class VRNItemSchemas {
 
  private:
   std::vector<std::string> attribute_properties_;
+  bool item_properties_;
   std::unordered_map<int64_t, Folder> folders_;  // by the folder schema's node id
 };

@@ -101,7 +101,7 @@ void VRNRB_Schema::GetSubSchemas(const std::string& type, VRNRB_SchemaList& out)
 
 std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(
     const std::string& type, const std::string& sub_type,
-    const std::vector<std::string>& sub_properties) const {
+    const std::vector<std::string>& sub_properties, bool properties) const {
   const std::string kind = VRNRBSchemaKind(type);
   const std::string sub_kind = sub_type.empty() ? std::string() : VRNRBSchemaKind(sub_type);
   if (!key_.IsValid()) VRNRB_THROW("an empty schema has no sub-schemas");
@@ -127,7 +127,7 @@ std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(
     place.emplace(node.id, std::make_pair(parent->second.first, above.subs.size()));
     above.subs.push_back(VRNRB_SchemaRead{ChildSchema(above.schema.GetKey(), node), {}, {}});
   }
-  auto properties = [&](int64_t node, VRNRBStore::Value&& value) {
+  auto add_property = [&](int64_t node, VRNRBStore::Value&& value) {
     if (value.ns != VRNRBNs::Values) return;
     auto found = place.find(node);
     if (found == place.end()) return;
@@ -135,9 +135,11 @@ std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(
     VRNRB_SchemaRead& schema = sub == kTop ? out[top] : out[top].subs[sub];
     schema.properties.emplace(std::move(value.name), std::move(value.value));
   };
-  store.ChildValues(id, properties);
+  if (properties && !out.empty()) store.ChildValues(id, add_property);
   if (second) {
-    for (const std::string& name : sub_properties) store.GrandChildValues(id, kind, name, properties);
+    for (const std::string& name : sub_properties) {
+      store.GrandChildValues(id, kind, name, add_property);
+    }
   }
   return out;
 }

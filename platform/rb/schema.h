@@ -63,16 +63,18 @@ class VRNRB_Schema : public VRNRB_NodeView {
   void DeleteSubSchema(const std::string& type, const std::string& name);
   // The sub-schemas of that type in store order (the list is replaced).
   void GetSubSchemas(const std::string& type, VRNRB_SchemaList& out) const;
-  // The sub-schemas of `type` in store order, each with its properties and
-  // its own sub-schemas of `sub_type` with those of their properties that
-  // `sub_properties` names, read at once inside one read (three
-  // statements and one per name, where GetSubSchemas and FindProperty
-  // take one per sub-schema and property): a folder schema's item schemas
-  // with their attribute schemas. An empty `sub_type` reads no second
-  // level. What it holds is what the store held then.
-  std::vector<VRNRB_SchemaRead> ReadSubSchemas(
-      const std::string& type, const std::string& sub_type,
-      const std::vector<std::string>& sub_properties = {}) const;
+  // The sub-schemas of `type` in store order, each with its properties
+  // (unless `properties` is false) and its own sub-schemas of `sub_type`
+  // with those of their properties that `sub_properties` names, read at
+  // once inside one read (three statements and one per name, where
+  // GetSubSchemas and FindProperty take one per sub-schema and property):
+  // a folder schema's item schemas with their attribute schemas. An empty
+  // `sub_type` reads no second level. What it holds is what the store held
+  // then.
+  std::vector<VRNRB_SchemaRead> ReadSubSchemas(const std::string& type,
+                                               const std::string& sub_type,
+                                               const std::vector<std::string>& sub_properties = {},
+                                               bool properties = true) const;
 
   // Optional values: value text -> label, in store order.
   void AddOptionalValue(const VRNRBValue& value, const std::string& label);
@@ -89,7 +91,8 @@ class VRNRB_Schema : public VRNRB_NodeView {
 // A schema as ReadSubSchemas read it.
 struct VRNRB_SchemaRead {
   VRNRB_Schema schema;
-  // All of them for the first level, those asked for below it.
+  // All of them for the first level (when asked for), those asked for
+  // below it.
   VRNRBValueMap properties;
   std::vector<VRNRB_SchemaRead> subs;  // in store order
 };
