@@ -74,7 +74,8 @@ AE::AE(const std::string& pattern) : VRNAutoEditString(pattern) {}
 AE::~AE() = default;
 
 void AE::SetPattern(const std::string& text, bool masked) {
-  CLogMsg("") << LogSeverity(1) << ("AE pattern " + (masked ? std::string(kMaskedValue) : text))
+  // Two parts, which the record joins with a blank: no temporary text.
+  CLogMsg("") << LogSeverity(1) << "AE pattern" << (masked ? std::string_view(kMaskedValue) : text)
               << std::flush;
   pattern_ = text;
 }

@@ -109,8 +109,10 @@ void VRNConfigurationBuild::UpdateFolder(const std::string& section,
   if (!update_list) {
     if (!update) folder.SetProperties(ReadSectionProperties(template_, section, vrn_ini::kProperties));
     CDeleteChild remove(folder, *this, section);
-    for (const std::string& child : SectionList(template_, section, vrn_ini::kDel)) {
-      CheckBuildName(child, "child", Where(section, vrn_ini::kDel));
+    const std::vector<std::string> children = SectionList(template_, section, vrn_ini::kDel);
+    const std::string where = children.empty() ? std::string() : Where(section, vrn_ini::kDel);
+    for (const std::string& child : children) {
+      CheckBuildName(child, "child", where);
       remove(child);
     }
   }
@@ -121,8 +123,10 @@ void VRNConfigurationBuild::UpdateFolder(const std::string& section,
   for (const std::string& child : SectionList(template_, section, vrn_ini::kUpdate)) walk(child);
   if (!update_list) {
     CAddChild add(folder, *this, section, folder.GetType(), root, update_list, update);
-    for (const std::string& child : SectionList(template_, section, vrn_ini::kNew)) {
-      CheckBuildName(child, "child", Where(section, vrn_ini::kNew));
+    const std::vector<std::string> children = SectionList(template_, section, vrn_ini::kNew);
+    const std::string where = children.empty() ? std::string() : Where(section, vrn_ini::kNew);
+    for (const std::string& child : children) {
+      CheckBuildName(child, "child", where);
       add(child);
     }
   }
@@ -144,9 +148,8 @@ void VRNConfigurationBuild::UpdateItem(const std::string& section, VRNRB_Configu
   }
   VRNRBValueMap attributes = ReadSectionProperties(template_, section, vrn_ini::kAttributes);
   if (!attributes.empty()) {
-    for (const auto& entry : attributes) {
-      CheckBuildName(entry.first, "attribute", Where(section, vrn_ini::kAttributes));
-    }
+    const std::string where = Where(section, vrn_ini::kAttributes);
+    for (const auto& entry : attributes) CheckBuildName(entry.first, "attribute", where);
     // The item schema is needed only for attributes; an item without any
     // may have none.
     CUpdateAttribute set(item, root, ItemSchema(item), update_list, section, update, schema_type_);
@@ -154,8 +157,9 @@ void VRNConfigurationBuild::UpdateItem(const std::string& section, VRNRB_Configu
   }
   if (!update_list) {
     std::vector<std::string> names = SectionList(template_, section, vrn_ini::kDel);
+    const std::string where = names.empty() ? std::string() : Where(section, vrn_ini::kDel);
     for (const std::string& name : names) {
-      CheckBuildName(name, "attribute", Where(section, vrn_ini::kDel));
+      CheckBuildName(name, "attribute", where);
       Log("Delete attribute  " + name);
       item.DeleteAttribute(name);
     }
@@ -192,6 +196,22 @@ void CUpdateChild::operator()(const std::string& child) {
   std::string parent_path = slash == std::string::npos ? "" : child.substr(0, slash);
   std::string name = slash == std::string::npos ? child : child.substr(slash + 1);
   if (type == vrn_ini::kItem) {
+    // In create mode an item of this folder is opened or made in one step
+    // (as the look-up and the creation after it would, with the same
+    // refusal of a child of that name that is no item).
+    if (create && parent_path.empty() && !name.empty()) {
+      bool created = false;
+      std::optional<VRNRB_ConfigurationItem> item;
+      try {
+        item = folder_.OpenOrCreateConfigurationItem(name, &created);
+      } catch (...) {
+        Log("Adding item " + child);  // what the refused creation logged
+        throw;
+      }
+      if (created) Log("Adding item " + child);
+      builder_.UpdateItem(child_section, *item, root_, update_list_, update_);
+      return;
+    }
     if (std::optional<VRNRB_ConfigurationItem> item = FindItem(folder_, child)) {
       builder_.UpdateItem(child_section, *item, root_, update_list_, update_);
       return;

@@ -336,12 +336,17 @@ VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::GetConfigurationItem(
 }
 
 VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::CreateConfigurationItem(const std::string& name) {
+  bool created = false;
+  return OpenOrCreateConfigurationItem(name, &created);
+}
+
+VRNRB_ConfigurationItem VRNRB_ConfigurationFolder::OpenOrCreateConfigurationItem(
+    const std::string& name, bool* created) {
   if (!key_.IsValid()) VRNRB_THROW("the folder names no store key");
   // The created node names the item: it need not be looked up again.
-  bool created = false;
   VRNRBStore::Node node = key_.GetConnection().Store().OpenOrCreateChild(
-      key_.GetNodeId(), name, VRNRBKind::Item, &created);
-  if (!created && node.kind != VRNRBKind::Item) {
+      key_.GetNodeId(), name, VRNRBKind::Item, created);
+  if (!*created && node.kind != VRNRBKind::Item) {
     VRNRB_THROW("folder " + key_.GetKeyPath() + " already has a " + node.kind + " \"" +
                 node.name + "\"");
   }

@@ -123,6 +123,8 @@ class VRNRB_ConfigurationFolder : public VRNRB_NodeView {
   std::optional<VRNRB_ConfigurationItem> FindConfigurationItem(const std::string& name) const;
   // An existing item of that name is opened; a sub-folder of it throws.
   VRNRB_ConfigurationItem CreateConfigurationItem(const std::string& name);
+  // The same, saying whether the item was made (*created) or opened.
+  VRNRB_ConfigurationItem OpenOrCreateConfigurationItem(const std::string& name, bool* created);
   void DeleteConfigurationItem(const std::string& name);
   // The items in store order, read when ItemBegin is called.
   VRNRB_ConfigurationItemIterator ItemBegin() const;
