@@ -89,9 +89,13 @@ CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae
     ae_.AddVariable(name, value);
   }
 
+  // A text without "$(" resolves to itself: only its record is written.
+  auto unchanged = [](const std::string& text) { return text.find("$(") == std::string::npos; };
+
   // Section names. A section whose new name is taken merges into it.
   for (const std::string& name : ini_.GetGroupNames()) {
     ae_.SetPattern(name);
+    if (unchanged(name)) continue;
     std::string resolved = ae_.Resolve(false);
     if (resolved == name) continue;
     const IniKeyMap* keys = ini_.GetGroupProperty(name);
@@ -114,6 +118,7 @@ CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae
     std::map<std::string, std::string> renames;
     for (const auto& [key, value] : *keys) {
       ae_.SetPattern(key);
+      if (unchanged(key)) continue;
       std::string resolved = ae_.Resolve(false);
       if (resolved != key) renames[key] = resolved;
     }
@@ -126,7 +131,7 @@ CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae
   for (Ini::Group& group : ini_) {
     for (auto& [key, value] : group.keys) {
       ae_.SetPattern(value, IsSecretName(key));
-      value = ae_.Resolve(false);
+      if (!unchanged(value)) value = ae_.Resolve(false);
     }
   }
 }

@@ -549,11 +549,12 @@ void VRNRBStore::ForgetTree() {
       !memo_.written.empty() || !memo_.reads.empty()) {
     memo_ = TreeMemo();
   }
+  count_writes_ = false;
   ++kind_epoch_;
 }
 
 void VRNRBStore::Touch(int64_t node) {
-  if (in_transaction_) memo_.written[node] = ++write_stamp_;
+  if (in_transaction_ && count_writes_) memo_.written[node] = ++write_stamp_;
 }
 
 bool VRNRBStore::WrittenSince(int64_t node, uint64_t stamp) const {

@@ -210,7 +210,11 @@ class VRNRBStore {
   // node's values or its list of children were written after the count
   // stood at `stamp`. A deletion, a change of kind and every rollback
   // change the epoch instead, and so outdate every read at once.
-  uint64_t WriteStamp() const { return write_stamp_; }
+  uint64_t WriteStamp() const {
+    // From now on the writes are counted: those before it do not matter.
+    count_writes_ = true;
+    return write_stamp_;
+  }
   bool WrittenSince(int64_t node, uint64_t stamp) const;
   // What a typed view of a node read inside the session's transaction,
   // kept for other views of the same node (a folder's items, read by the
@@ -293,6 +297,9 @@ class VRNRBStore {
   TreeMemo memo_;
   uint64_t kind_epoch_ = 1;
   uint64_t write_stamp_ = 0;
+  // Whether a reader took a write stamp since the tree was last forgotten:
+  // until one does, a write need not be counted.
+  mutable bool count_writes_ = false;
 };
 
 // Lower-case ASCII form under which names are compared.
