@@ -426,3 +426,29 @@ TEST_F(ConfigurationBuildTest, AMigrationRuleThatIsNotANumberStopsTheUpdate) {
     }
   }
 }
+
+// The walk after the automatic update sees what the automatic update
+// wrote: an attribute it added with its default value then compares with
+// that value, and one it left alone with the stored one.
+TEST_F(ConfigurationBuildTest, TheWalkAfterTheAutomaticUpdateSeesItsWrites) {
+  BuildMain();
+  General().DeleteAttribute("retries");
+  Ini changed = Changed({{"general", "retries", "3"},  // the schema's default
+                         {"general", "secure", "true"},
+                         {"printers/floor1", "host", "prn9"}});
+  LogCapture log;
+  VRNConfigurationBuild(changed, connection_).Update("reports", "main", true, nullptr, true);
+  EXPECT_EQ(log.CountContaining("Add attribute retries"), 1u);
+  EXPECT_EQ(log.CountContaining("Don't set attribute retries. Source and target attributes are the same"),
+            1u);
+  EXPECT_EQ(General().GetAttribute("retries").GetValue(), VRNRBValue("3"));
+  EXPECT_EQ(log.CountContaining("Don't set attribute secure. Source and target attributes are the same"),
+            1u);
+  EXPECT_EQ(Main().GetConfigurationFolder("printers").GetConfigurationItem("floor1")
+                .GetAttribute("host").GetValue(),
+            VRNRBValue("prn9"));
+  // Run again, nothing is left to change.
+  const std::string settled = Dump();
+  VRNConfigurationBuild(changed, connection_).Update("reports", "main", true, nullptr, true);
+  EXPECT_EQ(Dump(), settled);
+}

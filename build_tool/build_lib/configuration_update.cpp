@@ -38,12 +38,13 @@ std::string Where(const std::string& section, const std::string& key) {
   return "the \"" + key + "\" list of section [" + section + "]";
 }
 
-// "update-during-migration" of an attribute schema: a whole number. An
-// absent or empty value counts as "any other value" (updated, not
-// listed); any other text ("never", "no") is refused, so that a misspelt
-// value never lets the update overwrite what users set.
 const char kUpdateDuringMigration[] = "update-during-migration";
 
+// "update-during-migration" of an attribute schema (as read with its item
+// schema): a whole number. An absent or empty value counts as "any other
+// value" (updated, not listed); any other text ("never", "no") is
+// refused, so that a misspelt value never lets the update overwrite what
+// users set.
 int64_t UpdateDuringMigration(const VRNRB_SchemaRead& schema) {
   static const std::string kName = kUpdateDuringMigration;
   auto found = schema.properties.find(VRNNoCaseString(kName));

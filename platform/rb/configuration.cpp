@@ -3,9 +3,8 @@
 #include <any>
 #include <unordered_map>
 
-#include "platform/rb/nocase_string.h"
-
 #include "platform/rb/key_path.h"
+#include "platform/rb/nocase_string.h"
 #include "platform/rb/rb_error.h"
 #include "platform/rb/read_snapshot.h"
 #include "platform/rb/store.h"
