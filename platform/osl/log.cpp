@@ -102,34 +102,51 @@ const char* LogFileVariable() {
   return seen_entry ? seen_entry + kPrefix.size() : nullptr;
 }
 
-// Puts the record's line, line break included, into `line`.
+// Appends the record's line, line break included, to `out`. The line's
+// start ("YYYY-MM-DD HH:MM:SS.mmm PID SEVERITY ") is made again only when
+// the millisecond or the severity changes: a build writes several records
+// a millisecond. Callers hold CLog's lock.
 void FormatRecord(int severity, std::string_view source, std::string_view text,
-                  std::string& line) {
+                  std::string& out) {
+  static time_t cached_seconds = -1;
+  static int cached_millis = -1;
+  static int cached_severity = 0;
+  static pid_t cached_pid = 0;
+  static std::string start;
   struct timeval tv;
   gettimeofday(&tv, nullptr);
-  line.clear();
-  line += SecondStamp(tv.tv_sec);
-  int millis = static_cast<int>(tv.tv_usec / 1000);
-  char fraction[5] = {'.', static_cast<char>('0' + millis / 100),
-                      static_cast<char>('0' + millis / 10 % 10),
-                      static_cast<char>('0' + millis % 10), ' '};
-  line.append(fraction, sizeof fraction);
-  line += ProcessIdText();
-  line += ' ';
-  char number[16];
-  auto end = std::to_chars(number, number + sizeof number, severity).ptr;
-  line.append(number, static_cast<size_t>(end - number));
-  line += ' ';
+  const int millis = static_cast<int>(tv.tv_usec / 1000);
+  const pid_t pid = ProcessId();
+  if (tv.tv_sec != cached_seconds || millis != cached_millis || severity != cached_severity ||
+      pid != cached_pid) {
+    start.clear();
+    start += SecondStamp(tv.tv_sec);
+    char fraction[5] = {'.', static_cast<char>('0' + millis / 100),
+                        static_cast<char>('0' + millis / 10 % 10),
+                        static_cast<char>('0' + millis % 10), ' '};
+    start.append(fraction, sizeof fraction);
+    start += ProcessIdText();
+    start += ' ';
+    char number[16];
+    auto end = std::to_chars(number, number + sizeof number, severity).ptr;
+    start.append(number, static_cast<size_t>(end - number));
+    start += ' ';
+    cached_seconds = tv.tv_sec;
+    cached_millis = millis;
+    cached_severity = severity;
+    cached_pid = pid;
+  }
+  out += start;
   if (source.empty()) {
-    line += '-';
+    out += '-';
   } else {
-    line += source;
+    out += source;
   }
   if (!text.empty()) {
-    line += ' ';
-    line += text;
+    out += ' ';
+    out += text;
   }
-  line += '\n';
+  out += '\n';
 }
 
 // Appends text with line breaks turned into blanks: a line break inside a
@@ -254,20 +271,23 @@ void CLog::Emit(int severity, std::string_view source, std::string_view text, bo
     // errors), not the traces of a run that goes well.
     if (severity < kConsoleSeverity || shown_on_console) return;
     FlushPendingLocked();
+    line_.clear();
     FormatRecord(severity, source, text, line_);
     WriteToStandardError(line_);
     return;
   }
-  FormatRecord(severity, source, text, line_);
   if (batch_depth_ > 0 && !shown_on_console) {
     if (path != pending_path_) {
       FlushPendingLocked();
       pending_path_ = std::string(path);
     }
-    pending_ += line_;
+    // Straight into what the batch holds.
+    FormatRecord(severity, source, text, pending_);
     if (severity >= 3 || pending_.size() >= kBatchBytes) FlushPendingLocked();
     return;
   }
+  line_.clear();
+  FormatRecord(severity, source, text, line_);
   FlushPendingLocked();
   Append(std::string(path), line_, shown_on_console);
 }
