@@ -81,6 +81,20 @@ bool HoldsRefusedByte(std::string_view text, std::string_view allowed) {
   return false;
 }
 
+// True when a line of the text holds a control byte (the line feeds that
+// end the lines are none): a file without one needs no look at its names
+// and values one by one.
+bool SomeLineHoldsControlByte(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (HasControlByte(text.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 Ini::Ini(const std::string& path, bool flag) {
@@ -135,7 +149,7 @@ void Ini::RefuseControlBytes(std::string_view allowed_in_values) {
 }
 
 void Ini::CheckControlBytes(std::string_view text, const std::string& source) const {
-  if (!refuse_control_bytes_ || !HasControlByte(text)) return;
+  if (!refuse_control_bytes_ || !SomeLineHoldsControlByte(text)) return;
   auto refuse = [&](size_t line_no, const std::string& what) {
     VRN_THROW("Cannot read " + source + ": line " + std::to_string(line_no) + ": " + what +
                   " (only tab is allowed)",
