@@ -113,20 +113,25 @@ std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(
   // the second level its index among its parent's subs.
   std::unordered_map<int64_t, std::pair<size_t, size_t>> place;
   constexpr size_t kTop = static_cast<size_t>(-1);
-  for (const VRNRBStore::Node& node : store.ChildrenOfKind(id, kind)) {
-    place.emplace(node.id, std::make_pair(out.size(), kTop));
-    out.push_back(VRNRB_SchemaRead{ChildSchema(key_, node), {}, {}});
+  if (sub_kind.empty()) {
+    for (const VRNRBStore::Node& node : store.ChildrenOfKind(id, kind)) {
+      place.emplace(node.id, std::make_pair(out.size(), kTop));
+      out.push_back(VRNRB_SchemaRead{ChildSchema(key_, node), {}, {}});
+    }
+  } else {
+    for (const VRNRBStore::NodeWithChildren& read : store.ChildrenWithTheirs(id, kind, sub_kind)) {
+      const size_t top = out.size();
+      place.emplace(read.node.id, std::make_pair(top, kTop));
+      VRNRB_SchemaRead& above =
+          out.emplace_back(VRNRB_SchemaRead{ChildSchema(key_, read.node), {}, {}});
+      above.subs.reserve(read.children.size());
+      for (const VRNRBStore::Node& node : read.children) {
+        place.emplace(node.id, std::make_pair(top, above.subs.size()));
+        above.subs.push_back(VRNRB_SchemaRead{ChildSchema(above.schema.GetKey(), node), {}, {}});
+      }
+    }
   }
-  // The second level only below sub-schemas that were found.
   const bool second = !sub_kind.empty() && !out.empty();
-  for (const VRNRBStore::Node& node :
-       second ? store.GrandChildren(id, kind, sub_kind) : std::vector<VRNRBStore::Node>()) {
-    auto parent = place.find(node.parent);
-    if (parent == place.end() || parent->second.second != kTop) continue;
-    VRNRB_SchemaRead& above = out[parent->second.first];
-    place.emplace(node.id, std::make_pair(parent->second.first, above.subs.size()));
-    above.subs.push_back(VRNRB_SchemaRead{ChildSchema(above.schema.GetKey(), node), {}, {}});
-  }
   auto add_property = [&](int64_t node, VRNRBStore::Value&& value) {
     if (value.ns != VRNRBNs::Values) return;
     auto found = place.find(node);

@@ -66,7 +66,7 @@ class VRNRB_Schema : public VRNRB_NodeView {
   // The sub-schemas of `type` in store order, each with its properties
   // (unless `properties` is false) and its own sub-schemas of `sub_type`
   // with those of their properties that `sub_properties` names, read at
-  // once inside one read (three statements and one per name, where
+  // once inside one read (two statements and one per name, where
   // GetSubSchemas and FindProperty take one per sub-schema and property):
   // a folder schema's item schemas with their attribute schemas. An empty
   // `sub_type` reads no second level. What it holds is what the store held

@@ -730,18 +730,26 @@ void VRNRBStore::ChildValues(int64_t parent,
   while (s.Step()) each(s.Int(0), Value{static_cast<int>(s.Int(1)), s.Text(2), ReadValue(s, 3)});
 }
 
-std::vector<VRNRBStore::Node> VRNRBStore::GrandChildren(int64_t grandparent,
-                                                        std::string_view kind,
-                                                        std::string_view child_kind) {
-  std::vector<Node> nodes;
-  // Ordered as the walk index gives them, so that SQLite sorts nothing.
+std::vector<VRNRBStore::NodeWithChildren> VRNRBStore::ChildrenWithTheirs(
+    int64_t parent, std::string_view kind, std::string_view child_kind) {
+  std::vector<NodeWithChildren> nodes;
+  // Ordered as the walk index gives them, so that SQLite sorts nothing; a
+  // child without children of that kind comes once, with nulls.
   Statement s(*this,
-              "SELECT c.id, c.parent, c.name FROM node p JOIN node c ON c.parent = p.id "
-              "WHERE p.parent = ?1 AND p.kind = ?2 AND c.kind = ?3 "
-              "ORDER BY p.seq, p.id, c.seq, c.id");
-  s.Bind(1, grandparent).Bind(2, kind).Bind(3, child_kind);
-  const std::string kind_text(child_kind);
-  while (s.Step()) nodes.push_back(Node{s.Int(0), s.Int(1), s.Text(2), kind_text});
+              "SELECT p.id, p.name, c.id, c.name FROM node p LEFT JOIN node c ON c.parent = p.id "
+              "AND c.kind = ?3 WHERE p.parent = ?1 AND p.kind = ?2 ORDER BY p.seq, p.id, c.seq, c.id");
+  s.Bind(1, parent).Bind(2, kind).Bind(3, child_kind);
+  const std::string kind_text(kind);
+  const std::string child_kind_text(child_kind);
+  while (s.Step()) {
+    const int64_t id = s.Int(0);
+    if (nodes.empty() || nodes.back().node.id != id) {
+      nodes.push_back(NodeWithChildren{Node{id, parent, s.Text(1), kind_text}, {}});
+    }
+    if (std::optional<int64_t> child = s.IntOrNull(2)) {
+      nodes.back().children.push_back(Node{*child, id, s.Text(3), child_kind_text});
+    }
+  }
   return nodes;
 }
 

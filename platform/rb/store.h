@@ -173,13 +173,17 @@ class VRNRBStore {
   // the children in seq order, the values of each in seq order, a child
   // without values not at all.
   void ChildValues(int64_t parent, const std::function<void(int64_t node, Value&& value)>& each);
-  // The same one level further down: the children (of `child_kind`) of
-  // those children of the node that are of `kind`, by their parents' seq
-  // order, then their own; and the plain value (name space 0) of one name
-  // of each child of those children that has it, handed to `each` with
-  // its node's id.
-  std::vector<Node> GrandChildren(int64_t grandparent, std::string_view kind,
-                                  std::string_view child_kind);
+  // The children of `kind` of the node, each with its own children of
+  // `child_kind`, both in seq order, in one statement.
+  struct NodeWithChildren {
+    Node node;
+    std::vector<Node> children;
+  };
+  std::vector<NodeWithChildren> ChildrenWithTheirs(int64_t parent, std::string_view kind,
+                                                   std::string_view child_kind);
+  // The plain value (name space 0) of one name of each child of those
+  // children of the node that are of `kind`, handed to `each` with its
+  // node's id.
   void GrandChildValues(int64_t grandparent, std::string_view kind, std::string_view name,
                         const std::function<void(int64_t node, Value&& value)>& each);
   // Adds the value, or replaces it in place (its first spelling stays).
