@@ -110,23 +110,25 @@ std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(
   const int64_t id = key_.GetNodeId();
   std::vector<VRNRB_SchemaRead> out;
   // Where each node read lies in `out`: its index there, and for a node of
-  // the second level its index among its parent's subs.
+  // the second level its index among its parent's subs. Kept only when
+  // properties are read.
   std::unordered_map<int64_t, std::pair<size_t, size_t>> place;
   constexpr size_t kTop = static_cast<size_t>(-1);
+  const bool placed = properties || !sub_properties.empty();
   if (sub_kind.empty()) {
     for (const VRNRBStore::Node& node : store.ChildrenOfKind(id, kind)) {
-      place.emplace(node.id, std::make_pair(out.size(), kTop));
+      if (placed) place.emplace(node.id, std::make_pair(out.size(), kTop));
       out.push_back(VRNRB_SchemaRead{ChildSchema(key_, node), {}, {}});
     }
   } else {
     for (const VRNRBStore::NodeWithChildren& read : store.ChildrenWithTheirs(id, kind, sub_kind)) {
       const size_t top = out.size();
-      place.emplace(read.node.id, std::make_pair(top, kTop));
+      if (placed) place.emplace(read.node.id, std::make_pair(top, kTop));
       VRNRB_SchemaRead& above =
           out.emplace_back(VRNRB_SchemaRead{ChildSchema(key_, read.node), {}, {}});
       above.subs.reserve(read.children.size());
       for (const VRNRBStore::Node& node : read.children) {
-        place.emplace(node.id, std::make_pair(top, above.subs.size()));
+        if (placed) place.emplace(node.id, std::make_pair(top, above.subs.size()));
         above.subs.push_back(VRNRB_SchemaRead{ChildSchema(above.schema.GetKey(), node), {}, {}});
       }
     }
