@@ -260,11 +260,7 @@ void CheckClass(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schema,
 }
 
 void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_Schema& schema) {
-  VRNRB_SchemaRead read;
-  read.schema = schema;
-  read.properties = schema.GetProperties();
-  read.subs = schema.ReadSubSchemas(VRNRB_SchemaType::AttributeSchema, "");
-  CheckItem(item, read);
+  CheckItem(item, *VRNItemSchemas::ReadOne(schema));
 }
 
 void CheckItem(VRNRB_ConfigurationItem& item, const VRNRB_SchemaRead& schema) {
