@@ -149,18 +149,14 @@ void FormatRecord(int severity, std::string_view source, std::string_view text,
   out += '\n';
 }
 
-// Appends text with line breaks turned into blanks: a line break inside a
-// part would forge records.
-void AppendOneLine(std::string& out, std::string_view text) {
-  size_t from = out.size();
-  out += text;
+// Turns the line breaks of text into blanks in place: a line break inside
+// a part would forge records.
+void MakeOneLine(char* text, size_t size) {
   // Most parts hold no line break: two fast scans find that out.
-  if (text.empty()) return;
-  if (!std::memchr(text.data(), '\n', text.size()) && !std::memchr(text.data(), '\r', text.size())) {
-    return;
-  }
-  for (size_t i = from; i < out.size(); ++i) {
-    if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+  if (size == 0) return;
+  if (!std::memchr(text, '\n', size) && !std::memchr(text, '\r', size)) return;
+  for (size_t i = 0; i < size; ++i) {
+    if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
   }
 }
 
@@ -342,13 +338,28 @@ CLogBatch::~CLogBatch() {
   if (--log.batch_depth_ == 0) log.FlushPendingLocked();
 }
 
-CLogMsg::CLogMsg(std::string source, std::string, LogSeverity severity)
-    : source_(std::move(source)),
-      default_severity_(severity.value),
-      severity_(severity.value) {}
+CLogMsg::CLogMsg(std::string_view source, std::string_view, LogSeverity severity)
+    : source_(source), default_severity_(severity.value), severity_(severity.value) {}
 
 CLogMsg::~CLogMsg() {
   if (started_) Flush();
+}
+
+void CLogMsg::Text::Append(std::string_view part, bool one_line) {
+  if (!spilled_ && size_ + part.size() <= kInline) {
+    std::memcpy(inline_ + size_, part.data(), part.size());
+    if (one_line) MakeOneLine(inline_ + size_, part.size());
+    size_ += part.size();
+    return;
+  }
+  if (!spilled_) {
+    heap_.reserve(size_ + part.size() + kInline);
+    heap_.assign(inline_, size_);
+    spilled_ = true;
+  }
+  const size_t from = heap_.size();
+  heap_ += part;
+  if (one_line) MakeOneLine(heap_.data() + from, part.size());
 }
 
 CLogMsg& CLogMsg::operator<<(LogSeverity severity) {
@@ -357,13 +368,7 @@ CLogMsg& CLogMsg::operator<<(LogSeverity severity) {
   return *this;
 }
 
-CLogMsg& CLogMsg::operator<<(std::string_view text) {
-  if (has_part_) text_ += ' ';
-  AppendOneLine(text_, text);
-  has_part_ = true;
-  started_ = true;
-  return *this;
-}
+CLogMsg& CLogMsg::operator<<(std::string_view text) { return AppendPart(text, true); }
 
 CLogMsg& CLogMsg::operator<<(double value) {
   char buffer[64];
@@ -380,17 +385,17 @@ CLogMsg& CLogMsg::operator<<(std::ostream& (*)(std::ostream&)) {
   return *this;
 }
 
-CLogMsg& CLogMsg::AppendPart(std::string_view part) {
-  if (has_part_) text_ += ' ';
-  text_ += part;
+CLogMsg& CLogMsg::AppendPart(std::string_view part, bool one_line) {
+  if (has_part_) text_.Append(" ", false);
+  text_.Append(part, one_line);
   has_part_ = true;
   started_ = true;
   return *this;
 }
 
 void CLogMsg::Flush() {
-  CLog::Instance().Emit(severity_, source_, text_);
-  text_.clear();
+  CLog::Instance().Emit(severity_, source_, text_.View());
+  text_.Clear();
   has_part_ = false;
   severity_ = default_severity_;
   started_ = false;

@@ -107,7 +107,7 @@ class CLogBatch {
 // A record that was started but never flushed is emitted on destruction.
 class CLogMsg {
  public:
-  explicit CLogMsg(std::string source = "", std::string unused = "",
+  explicit CLogMsg(std::string_view source = {}, std::string_view unused = {},
                    LogSeverity severity = LogSeverity(1));
   ~CLogMsg();
   CLogMsg(const CLogMsg&) = delete;
@@ -134,11 +134,36 @@ class CLogMsg {
   void Flush();
 
  private:
-  CLogMsg& AppendPart(std::string_view part);
+  // The parts so far, joined by blanks. A record's text is nearly always
+  // short: it is built in the object itself, and moves to the heap only
+  // when it outgrows that (a program writes a record per object it
+  // touches, and an allocation per record showed in every profile).
+  class Text {
+   public:
+    // Appends the part; line breaks in it become blanks when `one_line`.
+    void Append(std::string_view part, bool one_line);
+    std::string_view View() const {
+      return spilled_ ? std::string_view(heap_) : std::string_view(inline_, size_);
+    }
+    void Clear() {
+      size_ = 0;
+      heap_.clear();
+      spilled_ = false;
+    }
+
+   private:
+    static constexpr size_t kInline = 256;
+    char inline_[kInline];
+    size_t size_ = 0;
+    bool spilled_ = false;
+    std::string heap_;
+  };
+
+  CLogMsg& AppendPart(std::string_view part, bool one_line = false);
   std::string source_;
   int default_severity_;
   int severity_;
-  std::string text_;  // the parts so far, joined by blanks
+  Text text_;
   bool has_part_ = false;
   bool started_ = false;
 };

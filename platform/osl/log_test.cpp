@@ -86,6 +86,26 @@ TEST(Log, CaptureSeesRecordsAndUnflushedRecordIsNotLost) {
   EXPECT_EQ(records[1].source, "");
 }
 
+TEST(Log, ALongRecordIsWholeWhereverItsPartsFall) {
+  // Parts of every size around the room a record has in place, with line
+  // breaks before and after the text outgrows it; the object then carries
+  // a short record again.
+  LogCapture capture;
+  CLogMsg msg("A::B");
+  for (size_t first : {1u, 200u, 254u, 255u, 256u, 257u, 600u}) {
+    const std::string a(first, 'a');
+    const std::string b = "b\nb" + std::string(300, 'b');
+    msg << a << "x\ry" << b << 7 << std::flush;
+    msg << "short" << std::flush;
+    std::string expected = a + " x y b b" + std::string(300, 'b') + " 7";
+    auto records = capture.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text, expected) << first;
+    EXPECT_EQ(records[1].text, "short") << first;
+    capture.Clear();
+  }
+}
+
 TEST(Log, LoadTakesTheFileOfTheNamedLog) {
   Ini config;
   config.SetKeyValue("qx", "file", "/tmp/qx.log");
