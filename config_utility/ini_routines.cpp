@@ -59,18 +59,30 @@ std::string GetMandatoryKeyValue(const Ini& ini, const std::string& section,
 
 VRNIniPropertyMap ReadSectionProperties(const Ini& ini, const std::string& section,
                                         const std::string& list_key) {
-  std::vector<std::string> names;
-  GetKeyValueList(ini, section, list_key, names);
   VRNIniPropertyMap properties;
+  // The section is looked up once for the list and all its names (a build
+  // reads two lists of every section it walks).
+  const IniKeyMap* keys = ini.GetGroupProperty(section);
+  if (!keys) return properties;
+  auto list = keys->find(list_key);
+  if (list == keys->end()) return properties;
+  std::vector<std::string> names;
+  TokenizeText(list->second, names, ",");
+  static const std::string kEmpty;
   for (const std::string& name : names) {
-    std::string value = ini.GetKeyValue(section, name, "", true);
+    auto found = keys->find(name);
+    const std::string& value = found == keys->end() ? kEmpty : found->second;
     VRNRBValue typed = value == "true"    ? VRNRBValue(true)
                        : value == "false" ? VRNRBValue(false)
                                           : VRNRBValue(value);
     // A later name that differs only in case replaces the entry, value and
     // spelling.
-    properties.erase(VRNNoCaseString(name));
-    properties.emplace(VRNNoCaseString(name), std::move(typed));
+    // (try_emplace leaves `typed` untouched when the name is there.)
+    auto [at, added] = properties.try_emplace(VRNNoCaseString(name), std::move(typed));
+    if (!added) {
+      properties.erase(at);
+      properties.emplace(VRNNoCaseString(name), std::move(typed));
+    }
   }
   return properties;
 }
