@@ -54,7 +54,7 @@ VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
   CheckBuildName(name, "configuration", "schema type " + schema_type);
   schema_type_ = schema_type;
   walk_path_.clear();
-  folder_schemas_.clear();
+  ForgetFolderSchemas();
   // Creating asks nothing of the schemas but their names.
   item_schemas_.emplace(std::vector<std::string>(), false);
   VRNRB_ComponentID id;
@@ -80,7 +80,7 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
   CheckBuildName(name, "configuration", "schema type " + schema_type);
   schema_type_ = schema_type;
   walk_path_.clear();
-  folder_schemas_.clear();
+  ForgetFolderSchemas();
   item_schemas_.emplace(CUpdateAttribute::SchemaProperties());
   Log("Checking configuration of type " + schema_type + " with name " + name);
   VRNRB_ComponentID component_id;
@@ -110,19 +110,27 @@ std::shared_ptr<const VRNRB_SchemaRead> VRNConfigurationBuild::ItemSchema(
     const VRNRB_ConfigurationItem& item) {
   // A walk started without New or Update reads what an update needs.
   if (!item_schemas_) item_schemas_.emplace(CUpdateAttribute::SchemaProperties());
-  const std::vector<std::string>& names = item.GetKey().GetNames();
-  if (names.empty()) return VRNItemSchemas::ReadOne(item.GetSchema());
-  std::vector<std::string> folder(names.begin(), names.end() - 1);
-  auto found = folder_schemas_.find(folder);
-  if (found == folder_schemas_.end()) {
-    // The first item of the folder takes the whole way (and fails as it
-    // would); the folder schema is its parent.
-    std::vector<std::string> schema_names = item.GetSchema().GetKey().GetNames();
-    schema_names.pop_back();
-    found = folder_schemas_
-                .emplace(std::move(folder),
-                         VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))))
-                .first;
+  // The items of one folder share their parent's names: the folder found
+  // for the last item is the one.
+  const auto& parent_names = item.GetKey().SharedParentNames();
+  auto found = last_folder_;
+  if (!last_folder_names_ || parent_names != last_folder_names_) {
+    const std::vector<std::string>& names = item.GetKey().GetNames();
+    if (names.empty()) return VRNItemSchemas::ReadOne(item.GetSchema());
+    std::vector<std::string> folder(names.begin(), names.end() - 1);
+    found = folder_schemas_.find(folder);
+    if (found == folder_schemas_.end()) {
+      // The first item of the folder takes the whole way (and fails as it
+      // would); the folder schema is its parent.
+      std::vector<std::string> schema_names = item.GetSchema().GetKey().GetNames();
+      schema_names.pop_back();
+      found = folder_schemas_
+                  .emplace(std::move(folder),
+                           VRNRB_Schema(VRNRBKey(connection_, VRNRBJoinKeyPath(schema_names))))
+                  .first;
+    }
+    last_folder_ = found;
+    last_folder_names_ = parent_names;
   }
   if (auto read = item_schemas_->Of(found->second).Find(item.GetName())) return read;
   // Not among them: the lookup's own error.

@@ -89,6 +89,15 @@ class VRNConfigurationBuild {
   // child (a folder made again under the same name may be of another
   // type).
   std::map<std::vector<std::string>, VRNRB_Schema> folder_schemas_;
+  // The entry of the folder whose items were asked for last, with the
+  // parent names its items' keys share (the items of one folder come one
+  // after another); only valid while `last_folder_names_` is set.
+  std::shared_ptr<const std::vector<std::string>> last_folder_names_;
+  std::map<std::vector<std::string>, VRNRB_Schema>::iterator last_folder_;
+  void ForgetFolderSchemas() {
+    folder_schemas_.clear();
+    last_folder_names_.reset();
+  }
   // The item schemas read during the build; made anew by New and Update.
   std::optional<VRNItemSchemas> item_schemas_;
 };

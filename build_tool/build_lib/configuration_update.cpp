@@ -178,7 +178,7 @@ void CDeleteChild::operator()(const std::string& child) {
   Log("Delete child " + child);
   std::string type = GetItemType(builder_.GetTemplate(), section_, child);
   if (type.empty()) return;
-  builder_.folder_schemas_.clear();
+  builder_.ForgetFolderSchemas();
   if (type == vrn_ini::kItem) {
     folder_.DeleteConfigurationItem(child);
   } else {

@@ -81,6 +81,13 @@ class VRNRBKey {
   int64_t GetNodeId() const { return id_; }
   // The names from the root key down to this key.
   const std::vector<std::string>& GetNames() const;
+  // The names from the root key down to the parent, shared by the keys of
+  // its children that were made from it; null for a key made otherwise.
+  // Lets a walk see that two keys have one parent without building their
+  // names.
+  const std::shared_ptr<const std::vector<std::string>>& SharedParentNames() const {
+    return above_;
+  }
 
   friend bool operator==(const VRNRBKey& a, const VRNRBKey& b) {
     return a.id_ == b.id_ && a.connection_ == b.connection_;
