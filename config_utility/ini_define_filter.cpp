@@ -74,9 +74,9 @@ AE::AE(const std::string& pattern) : VRNAutoEditString(pattern) {}
 AE::~AE() = default;
 
 void AE::SetPattern(const std::string& text, bool masked) {
-  // Two parts, which the record joins with a blank: no temporary text.
-  CLogMsg("") << LogSeverity(1) << "AE pattern" << (masked ? std::string_view(kMaskedValue) : text)
-              << std::flush;
+  // Written from its pieces: a template's every section name, key name
+  // and value comes here.
+  CLog::Instance().WritePieces(1, "", {"AE pattern ", masked ? std::string_view(kMaskedValue) : text});
   pattern_ = text;
 }
 

@@ -3,11 +3,12 @@
 #include <ostream>
 #include <unordered_map>
 
+#include "build_tool/build_lib/build_log.h"
 #include "platform/osl/log.h"
 
 namespace {
 
-void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
+using build_log::Log;
 
 // The sub-schemas of one type (one read for all of them), in store order
 // and by name; the names lead into the list, whose elements stay where

@@ -6,6 +6,7 @@
 #include "build_tool/build_lib/configuration_update.h"
 #include "config_utility/build_names.h"
 #include "config_utility/ini_routines.h"
+#include "build_tool/build_lib/build_log.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
+using build_log::Log;
 
 // Runs body as the build's one transaction: committed when keep is true
 // and body returns, rolled back otherwise.

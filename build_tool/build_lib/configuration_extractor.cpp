@@ -8,6 +8,7 @@
 #include "config_utility/ini_routines.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/ini.h"
+#include "build_tool/build_lib/build_log.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -18,18 +19,14 @@
 
 namespace {
 
-void Log(const std::string& text) { CLogMsg("") << text << std::flush; }
+using build_log::Log;
 
 // The record "<what> <name>=<value> of <owner>" of one property or
-// attribute (the value as ShownValue shows it), made in one piece: an
-// extraction writes one per value.
+// attribute (the value as ShownValue shows it): an extraction writes one
+// per value.
 void LogValue(std::string_view what, const std::string& name, const std::string& text,
               std::string_view owner) {
-  const std::string shown = ShownValue(name, text);
-  std::string line;
-  line.reserve(what.size() + name.size() + shown.size() + owner.size() + 6);
-  line.append(what).append(" ").append(name).append("=").append(shown).append(" of ").append(owner);
-  Log(line);
+  Log({what, " ", name, "=", ShownValue(name, text), " of ", owner});
 }
 
 using NameSet = std::unordered_set<VRNNoCaseString, VRNNoCaseStringHash>;

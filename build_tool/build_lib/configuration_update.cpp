@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "build_tool/build_lib/build_log.h"
 #include "config_utility/build_names.h"
 #include "config_utility/ini_routines.h"
 #include "platform/osl/log.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-void Log(const std::string& text, int severity = 1) {
-  CLogMsg("", "", LogSeverity(severity)) << text << std::flush;
-}
+using build_log::Log;
 
 // A list of a section, each entry once: an entry that comes again (in any
 // letter case, as the store compares names) would only repeat the work of
@@ -106,7 +105,7 @@ void VRNConfigurationBuild::UpdateFolder(const std::string& section,
                                          const VRNRB_ConfigurationFolder& root,
                                          CXmlDoc* update_list, bool update) {
   WalkStep step(*this, section);
-  Log("Checking folder " + folder.GetName());
+  Log({"Checking folder ", folder.GetName()});
   if (!update_list) {
     if (!update) folder.SetProperties(ReadSectionProperties(template_, section, vrn_ini::kProperties));
     CDeleteChild remove(folder, *this, section);
@@ -137,7 +136,7 @@ void VRNConfigurationBuild::UpdateItem(const std::string& section, VRNRB_Configu
                                        const VRNRB_ConfigurationFolder& root,
                                        CXmlDoc* update_list, bool update) {
   WalkStep step(*this, section);
-  Log("Checking item " + item.GetName());
+  Log({"Checking item ", item.GetName()});
   if (CreateMode(update_list, update)) {
     VRNRBValueMap properties = ReadSectionProperties(template_, section, vrn_ini::kProperties);
     item.SetProperties(properties);
@@ -209,7 +208,7 @@ void CUpdateChild::operator()(const std::string& child) {
         Log("Adding item " + child);  // what the refused creation logged
         throw;
       }
-      if (created) Log("Adding item " + child);
+      if (created) Log({"Adding item ", child});
       builder_.UpdateItem(child_section, *item, root_, update_list_, update_);
       return;
     }
@@ -305,7 +304,7 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
     return;
   }
   if (CreateMode(update_list_, update_)) {
-    Log("Set attribute " + name);
+    Log({"Set attribute ", name});
     item_.SetAttribute(name, value);
     return;
   }

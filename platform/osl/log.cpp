@@ -102,11 +102,22 @@ const char* LogFileVariable() {
   return seen_entry ? seen_entry + kPrefix.size() : nullptr;
 }
 
+// Turns the line breaks of text into blanks in place: a line break inside
+// a part would forge records.
+void MakeOneLine(char* text, size_t size) {
+  // Most parts hold no line break: two fast scans find that out.
+  if (size == 0) return;
+  if (!std::memchr(text, '\n', size) && !std::memchr(text, '\r', size)) return;
+  for (size_t i = 0; i < size; ++i) {
+    if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
+  }
+}
+
 // Appends the record's line, line break included, to `out`. The line's
 // start ("YYYY-MM-DD HH:MM:SS.mmm PID SEVERITY ") is made again only when
 // the millisecond or the severity changes: a build writes several records
 // a millisecond. Callers hold CLog's lock.
-void FormatRecord(int severity, std::string_view source, std::string_view text,
+void FormatRecord(int severity, std::string_view source, LogPieces pieces, bool one_line,
                   std::string& out) {
   static time_t cached_seconds = -1;
   static int cached_millis = -1;
@@ -142,22 +153,17 @@ void FormatRecord(int severity, std::string_view source, std::string_view text,
   } else {
     out += source;
   }
-  if (!text.empty()) {
+  size_t text_size = 0;
+  for (std::string_view piece : pieces) text_size += piece.size();
+  if (text_size > 0) {
     out += ' ';
-    out += text;
+    for (std::string_view piece : pieces) {
+      const size_t at = out.size();
+      out += piece;
+      if (one_line) MakeOneLine(out.data() + at, piece.size());
+    }
   }
   out += '\n';
-}
-
-// Turns the line breaks of text into blanks in place: a line break inside
-// a part would forge records.
-void MakeOneLine(char* text, size_t size) {
-  // Most parts hold no line break: two fast scans find that out.
-  if (size == 0) return;
-  if (!std::memchr(text, '\n', size) && !std::memchr(text, '\r', size)) return;
-  for (size_t i = 0; i < size; ++i) {
-    if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
-  }
 }
 
 // The bound on the records a batch holds before they are written.
@@ -251,12 +257,26 @@ void CLog::WriteToFileOnly(const LogRecord& record) {
 }
 
 void CLog::Emit(int severity, std::string_view source, std::string_view text, bool shown_on_console) {
+  EmitPieces(severity, source, {&text, 1}, false, shown_on_console);
+}
+
+void CLog::WritePieces(int severity, std::string_view source,
+                       std::initializer_list<std::string_view> pieces) {
+  EmitPieces(severity, source, {pieces.begin(), pieces.size()}, true, false);
+}
+
+void CLog::EmitPieces(int severity, std::string_view source, LogPieces pieces, bool one_line,
+                      bool shown_on_console) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (observer_) {
     LogRecord record;
     record.severity = severity;
     record.source = std::string(source);
-    record.text = std::string(text);
+    for (std::string_view piece : pieces) {
+      const size_t at = record.text.size();
+      record.text += piece;
+      if (one_line) MakeOneLine(record.text.data() + at, piece.size());
+    }
     observer_(record);
     return;
   }
@@ -268,7 +288,7 @@ void CLog::Emit(int severity, std::string_view source, std::string_view text, bo
     if (severity < kConsoleSeverity || shown_on_console) return;
     FlushPendingLocked();
     line_.clear();
-    FormatRecord(severity, source, text, line_);
+    FormatRecord(severity, source, pieces, one_line, line_);
     WriteToStandardError(line_);
     return;
   }
@@ -278,12 +298,12 @@ void CLog::Emit(int severity, std::string_view source, std::string_view text, bo
       pending_path_ = std::string(path);
     }
     // Straight into what the batch holds.
-    FormatRecord(severity, source, text, pending_);
+    FormatRecord(severity, source, pieces, one_line, pending_);
     if (severity >= 3 || pending_.size() >= kBatchBytes) FlushPendingLocked();
     return;
   }
   line_.clear();
-  FormatRecord(severity, source, text, line_);
+  FormatRecord(severity, source, pieces, one_line, line_);
   FlushPendingLocked();
   Append(std::string(path), line_, shown_on_console);
 }

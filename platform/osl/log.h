@@ -11,8 +11,10 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,6 +27,9 @@ struct LogSeverity {
   constexpr explicit LogSeverity(int v) : value(v) {}
   int value;
 };
+
+// The pieces of one record's text.
+using LogPieces = std::span<const std::string_view>;
 
 struct LogRecord {
   int severity = 1;
@@ -59,12 +64,22 @@ class CLog {
   // Writes out the records a batch holds (see CLogBatch).
   void FlushPending();
 
+  // One record of severity and source whose text is the pieces one after
+  // another (no blank between them), with the line breaks in them turned
+  // into blanks: the record CLogMsg would make of the same text, written
+  // without building the text first. For the records a program writes
+  // per object it touches.
+  void WritePieces(int severity, std::string_view source,
+                   std::initializer_list<std::string_view> pieces);
+
  private:
   friend class CLogBatch;
   friend class CLogMsg;
   CLog() = default;
   void Emit(int severity, std::string_view source, std::string_view text,
             bool shown_on_console = false);
+  void EmitPieces(int severity, std::string_view source, LogPieces pieces, bool one_line,
+                  bool shown_on_console);
   void FlushPendingLocked();
   // Appends the lines to the log file at path; when it cannot be written,
   // says so once and writes them to standard error (unless the caller

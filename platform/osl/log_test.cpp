@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -104,6 +105,40 @@ TEST(Log, ALongRecordIsWholeWhereverItsPartsFall) {
     EXPECT_EQ(records[1].text, "short") << first;
     capture.Clear();
   }
+}
+
+TEST(Log, PiecesMakeTheRecordCLogMsgMakesOfTheirText) {
+  // To an observer, and to the file: the same line as the record object
+  // writes, past the time.
+  {
+    LogCapture capture;
+    CLog::Instance().WritePieces(2, "A::B", {"AE pattern ", "x\ny\r", "", "=z"});
+    CLog::Instance().WritePieces(1, "", {"", ""});
+    auto records = capture.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].severity, 2);
+    EXPECT_EQ(records[0].source, "A::B");
+    EXPECT_EQ(records[0].text, "AE pattern x y =z");
+    EXPECT_EQ(records[1].text, "");
+  }
+  VrnTempDir temp;
+  const std::string path = temp.File("pieces.log");
+  ::setenv("VRN_LOG_FILE", path.c_str(), 1);
+  for (bool batch : {false, true}) {
+    std::optional<CLogBatch> held;
+    if (batch) held.emplace();
+    CLog::Instance().WritePieces(1, "", {"Set attribute ", "host\nname"});
+    CLogMsg("") << "Set attribute host\nname" << std::flush;
+    CLog::Instance().WritePieces(3, "S", {});
+    CLogMsg("S", "", LogSeverity(3)) << std::flush;
+  }
+  ::unsetenv("VRN_LOG_FILE");
+  auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 8u);
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_EQ(lines[i].substr(24), lines[i + 1].substr(24)) << i;
+  }
+  EXPECT_NE(lines[0].find(" 1 - Set attribute host name"), std::string::npos) << lines[0];
 }
 
 TEST(Log, LoadTakesTheFileOfTheNamedLog) {
