@@ -147,23 +147,28 @@ void FormatRecord(int severity, std::string_view source, LogPieces pieces, bool 
     cached_severity = severity;
     cached_pid = pid;
   }
-  out += start;
-  if (source.empty()) {
-    out += '-';
-  } else {
-    out += source;
-  }
+  // The whole line in one growth, then copied in: this runs for every
+  // record.
+  const std::string_view shown_source = source.empty() ? std::string_view("-") : source;
   size_t text_size = 0;
   for (std::string_view piece : pieces) text_size += piece.size();
+  const size_t at = out.size();
+  out.resize(at + start.size() + shown_source.size() + (text_size > 0 ? 1 + text_size : 0) + 1);
+  char* to = out.data() + at;
+  std::memcpy(to, start.data(), start.size());
+  to += start.size();
+  std::memcpy(to, shown_source.data(), shown_source.size());
+  to += shown_source.size();
   if (text_size > 0) {
-    out += ' ';
+    *to++ = ' ';
     for (std::string_view piece : pieces) {
-      const size_t at = out.size();
-      out += piece;
-      if (one_line) MakeOneLine(out.data() + at, piece.size());
+      if (piece.empty()) continue;
+      std::memcpy(to, piece.data(), piece.size());
+      if (one_line) MakeOneLine(to, piece.size());
+      to += piece.size();
     }
   }
-  out += '\n';
+  *to = '\n';
 }
 
 // The bound on the records a batch holds before they are written.

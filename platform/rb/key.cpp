@@ -40,13 +40,13 @@ const std::vector<std::string>& VRNRBKey::NoNames() {
   return none;
 }
 
-VRNRBKey VRNRBKeyAccess::Child(const VRNRBKey& parent, int64_t id, const std::string& name,
+VRNRBKey VRNRBKeyAccess::Child(const VRNRBKey& parent, int64_t id, std::string name,
                                std::string kind) {
   VRNRBKey child(parent.GetConnection());
   child.id_ = id;
   parent.GetNames();  // the parent's list, made once for all its children
   child.above_ = parent.names_;
-  child.own_name_ = name;
+  child.own_name_ = std::move(name);
   child.kind_ = std::move(kind);
   // Made from a node just read (or written): its kind is current.
   if (child.connection_.IsConnected()) child.kind_epoch_ = child.connection_.Store().KindEpoch();

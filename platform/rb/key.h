@@ -131,6 +131,5 @@ class VRNRBKeyAccess {
     return VRNRBKey(connection, id, std::move(names), std::move(kind));
   }
   // The key of a child node of `parent`: its names and one more.
-  static VRNRBKey Child(const VRNRBKey& parent, int64_t id, const std::string& name,
-                        std::string kind);
+  static VRNRBKey Child(const VRNRBKey& parent, int64_t id, std::string name, std::string kind);
 };

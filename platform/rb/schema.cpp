@@ -11,6 +11,11 @@ namespace {
 VRNRB_Schema ChildSchema(const VRNRBKey& key, const VRNRBStore::Node& node) {
   return VRNRB_Schema(VRNRBKeyAccess::Child(key, node.id, node.name, node.kind));
 }
+// The same of a node read for it alone: its texts move into the key.
+VRNRB_Schema ChildSchema(const VRNRBKey& key, VRNRBStore::Node&& node) {
+  return VRNRB_Schema(
+      VRNRBKeyAccess::Child(key, node.id, std::move(node.name), std::move(node.kind)));
+}
 
 }  // namespace
 
@@ -116,20 +121,21 @@ std::vector<VRNRB_SchemaRead> VRNRB_Schema::ReadSubSchemas(
   constexpr size_t kTop = static_cast<size_t>(-1);
   const bool placed = properties || !sub_properties.empty();
   if (sub_kind.empty()) {
-    for (const VRNRBStore::Node& node : store.ChildrenOfKind(id, kind)) {
+    for (VRNRBStore::Node& node : store.ChildrenOfKind(id, kind)) {
       if (placed) place.emplace(node.id, std::make_pair(out.size(), kTop));
-      out.push_back(VRNRB_SchemaRead{ChildSchema(key_, node), {}, {}});
+      out.push_back(VRNRB_SchemaRead{ChildSchema(key_, std::move(node)), {}, {}});
     }
   } else {
-    for (const VRNRBStore::NodeWithChildren& read : store.ChildrenWithTheirs(id, kind, sub_kind)) {
+    for (VRNRBStore::NodeWithChildren& read : store.ChildrenWithTheirs(id, kind, sub_kind)) {
       const size_t top = out.size();
       if (placed) place.emplace(read.node.id, std::make_pair(top, kTop));
       VRNRB_SchemaRead& above =
-          out.emplace_back(VRNRB_SchemaRead{ChildSchema(key_, read.node), {}, {}});
+          out.emplace_back(VRNRB_SchemaRead{ChildSchema(key_, std::move(read.node)), {}, {}});
       above.subs.reserve(read.children.size());
-      for (const VRNRBStore::Node& node : read.children) {
+      for (VRNRBStore::Node& node : read.children) {
         if (placed) place.emplace(node.id, std::make_pair(top, above.subs.size()));
-        above.subs.push_back(VRNRB_SchemaRead{ChildSchema(above.schema.GetKey(), node), {}, {}});
+        above.subs.push_back(
+            VRNRB_SchemaRead{ChildSchema(above.schema.GetKey(), std::move(node)), {}, {}});
       }
     }
   }
