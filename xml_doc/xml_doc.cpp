@@ -175,7 +175,12 @@ void CXmlElem::GetChildsIter(CXmlNodeIterator& iterator) const {
 
 // ---- CXmlDoc ----
 
-CXmlDoc::CXmlDoc() { StartXmlLibrary(); }
+// The XML library is started when a document is first read or a root
+// name needs its check, not for every document: a program that only
+// builds and writes documents (the tree and its writer are the wrapper's
+// own) never pays for its start, which builds its tables of Unicode
+// ranges.
+CXmlDoc::CXmlDoc() = default;
 
 CXmlDoc::~CXmlDoc() {
   try {
@@ -199,20 +204,27 @@ void CXmlDoc::DeleteDoc() {
 void CXmlDoc::CreateDoc(const std::string& root_name) {
   Guarded("CXmlDoc::CreateDoc", [&] {
     DeleteDoc();
-    static const XMLCh core[] = u"Core";
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(core);
-    if (!implementation) {
-      throw CXmlDocException(
-          "Error during CXmlDoc::CreateDoc: requested implementation is not supported");
-    }
     // The root name is checked as the DOM checks a document's qualified
-    // name (a name; a prefix only with a namespace): the DOM makes the
-    // document once, and the tree takes the name of its root.
+    // name (a name; a prefix only with a namespace): a name without a
+    // colon that passes the name rule passes it, and any other (and
+    // "xmlns", which the namespace rules treat apart) is given to the DOM,
+    // which makes the document once and refuses it as it would. The tree
+    // takes the name of its root.
     auto document = std::make_unique<XmlDocument>();
     const XmlText name = StoreCheckedText(*document, root_name);
-    DOMDocument* dom = implementation->createDocument(nullptr, Widen(name.View()).c_str(), nullptr);
-    std::unique_ptr<DOMDocument, void (*)(DOMDocument*)> release(
-        dom, [](DOMDocument* d) { d->release(); });
+    const std::string_view view = name.View();
+    if (view.find(':') != std::string_view::npos || view == "xmlns" || !IsXmlName(view)) {
+      StartXmlLibrary();
+      static const XMLCh core[] = u"Core";
+      DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(core);
+      if (!implementation) {
+        throw CXmlDocException(
+            "Error during CXmlDoc::CreateDoc: requested implementation is not supported");
+      }
+      DOMDocument* dom = implementation->createDocument(nullptr, Widen(name.View()).c_str(), nullptr);
+      std::unique_ptr<DOMDocument, void (*)(DOMDocument*)> release(
+          dom, [](DOMDocument* d) { d->release(); });
+    }
     document->root = document->NewNode(kElementNode);
     document->root->value = name;
     node_ = document->root;
@@ -224,6 +236,7 @@ namespace {
 
 // The document wrapper's reader, made on its first read.
 XmlTreeReader& ReaderOf(void*& builder) {
+  StartXmlLibrary();
   if (!builder) builder = new XmlTreeReader;
   return *static_cast<XmlTreeReader*>(builder);
 }

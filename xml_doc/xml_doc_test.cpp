@@ -1,6 +1,7 @@
 #include "xml_doc/xml_doc.h"
 
 #include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
 
 #include <clocale>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "test_support/test_support.h"
+#include "xml_doc/utf8_text.h"
 #include "xml_doc/xml_doc_test_util.h"
+#include "xml_doc/xml_library.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +84,46 @@ TEST(XmlDoc, TextSurvivesUnderEveryLocale) {
   }
   std::setlocale(LC_ALL, "C");
   ::unsetenv("LC_ALL");
+}
+
+// Whether the DOM makes a document of that root name.
+bool DomTakesRootName(const std::string& name) {
+  using namespace xercesc;
+  vrn_xml::StartXmlLibrary();
+  static const XMLCh core[] = u"Core";
+  DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(core);
+  try {
+    implementation->createDocument(nullptr, vrn_xml::Widen(name).c_str(), nullptr)->release();
+    return true;
+  } catch (const DOMException&) {
+    return false;
+  }
+}
+
+TEST(XmlDoc, ARootNameIsTakenExactlyWhenTheDomTakesIt) {
+  // Most root names are checked without the DOM; the verdict is the DOM's.
+  for (const std::string name :
+       {"r", "updates", "_x", "x-1.y", "r\xc3\xa9", "\xe6\x97\xa5", "xml", "xmlns", "XMLNS", "a:b",
+        ":a", "a:", "a::b", "xmlns:a", "1a", "-a", "", "a b", "<bad>", "a\xcc\x80"}) {
+    const bool taken = XmlErrorOf([&] { CXmlDoc().CreateDoc(name); }) == "(no exception)";
+    EXPECT_EQ(taken, DomTakesRootName(name)) << name;
+  }
+}
+
+TEST(XmlDocDeathTest, ABadNameInADocumentMadeBeforeAnyReadSaysWhy) {
+  // In a process of its own, so that the XML library has not started: the
+  // refusal takes its text from it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CXmlDoc doc;
+        doc.CreateDoc("r");
+        const bool said = XmlErrorOf([&] { doc.CreateElem("a&b"); }) ==
+                          "DOMException during CXmlElem::CreateElem  Exception message: "
+                          "DOMExceptionCode 5";
+        std::exit(said && doc.WriteXmlText().find("<r />") != std::string::npos ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(XmlDoc, ErrorsNameTheOperation) {

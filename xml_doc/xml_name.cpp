@@ -8,6 +8,7 @@
 #include <array>
 
 #include "xml_doc/utf8_text.h"
+#include "xml_doc/xml_library.h"
 
 using namespace xercesc;
 
@@ -27,6 +28,9 @@ bool IsXmlName(std::string_view name) {
 
 void CheckXmlName(std::string_view name) {
   if (!IsXmlName(name)) {
+    // The exception takes its text from the library, which may not have
+    // started yet.
+    StartXmlLibrary();
     throw DOMException(DOMException::INVALID_CHARACTER_ERR, 0, XMLPlatformUtils::fgMemoryManager);
   }
 }
