@@ -111,19 +111,18 @@ CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae
     if (!StrCmpI(name, resolved)) ini_.EraseGroup(name);
   }
 
-  // Key names.
-  for (const std::string& group : ini_.GetGroupNames()) {
-    const IniKeyMap* keys = ini_.GetGroupProperty(group);
-    if (!keys) continue;
+  // Key names. A rename changes keys inside its group, never the list of
+  // groups, so the groups are walked as they stand.
+  for (Ini::Group& group : ini_) {
     std::map<std::string, std::string> renames;
-    for (const auto& [key, value] : *keys) {
+    for (const auto& [key, value] : group.keys) {
       ae_.SetPattern(key);
       if (unchanged(key)) continue;
       std::string resolved = ae_.Resolve(false);
       if (resolved != key) renames[key] = resolved;
     }
     for (const auto& [old_name, new_name] : renames) {
-      RenameKey(ini_, group, old_name, new_name);
+      RenameKey(ini_, group.name, old_name, new_name);
     }
   }
 

@@ -208,10 +208,13 @@ void Ini::Parse(std::string_view text) {
       [&](size_t, std::string_view key_text, std::string_view value) {
         // Keys before the first group belong to the unnamed group.
         if (!current) current = &FindOrAdd("");
-        std::string key(key_text);
-        auto [it, added] = current->keys.try_emplace(key);
-        if (added) current->key_order.push_back(key);
-        it->second = std::string(value);
+        auto [it, added] = current->keys.try_emplace(std::string(key_text));
+        if (added) {
+          // Groups hold a few keys: room for them at once.
+          if (current->key_order.empty()) current->key_order.reserve(8);
+          current->key_order.emplace_back(key_text);
+        }
+        it->second.assign(value);
       });
 }
 
