@@ -17,7 +17,14 @@ void TokenizeText(const std::string& text, std::vector<std::string>& tokens,
 
 void GetKeyValueList(const Ini& ini, const std::string& section, const std::string& key,
                      std::vector<std::string>& list) {
-  TokenizeText(ini.GetKeyValue(section, key, "", true), list, ",");
+  // A build asks every section it walks for lists most sections lack.
+  const IniKeyMap* keys = ini.GetGroupProperty(section);
+  auto found = keys ? keys->find(key) : IniKeyMap::const_iterator();
+  if (!keys || found == keys->end() || found->second.empty()) {
+    list.clear();
+    return;
+  }
+  TokenizeText(found->second, list, ",");
 }
 
 void LoadIniFileList(const std::string& file_list, Ini& ini) {

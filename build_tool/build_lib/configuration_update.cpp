@@ -23,6 +23,7 @@ std::vector<std::string> SectionList(const Ini& ini, const std::string& section,
                                      const std::string& key) {
   std::vector<std::string> entries;
   GetKeyValueList(ini, section, key, entries);
+  if (entries.size() < 2) return entries;
   std::unordered_set<VRNNoCaseString, VRNNoCaseStringHash> seen;
   seen.reserve(entries.size());
   std::vector<std::string> out;
