@@ -17,13 +17,13 @@ void TokenizeText(const std::string& text, std::vector<std::string>& tokens,
 
 void GetKeyValueList(const Ini& ini, const std::string& section, const std::string& key,
                      std::vector<std::string>& list) {
-  // A build asks every section it walks for lists most sections lack.
+  // A build asks every section it walks for lists most sections lack:
+  // those are answered without a copy.
+  list.clear();
   const IniKeyMap* keys = ini.GetGroupProperty(section);
-  auto found = keys ? keys->find(key) : IniKeyMap::const_iterator();
-  if (!keys || found == keys->end() || found->second.empty()) {
-    list.clear();
-    return;
-  }
+  if (!keys) return;
+  auto found = keys->find(key);
+  if (found == keys->end() || found->second.empty()) return;
   TokenizeText(found->second, list, ",");
 }
 

@@ -221,7 +221,7 @@ void CXmlDoc::CreateDoc(const std::string& root_name) {
         throw CXmlDocException(
             "Error during CXmlDoc::CreateDoc: requested implementation is not supported");
       }
-      DOMDocument* dom = implementation->createDocument(nullptr, Widen(name.View()).c_str(), nullptr);
+      DOMDocument* dom = implementation->createDocument(nullptr, Widen(view).c_str(), nullptr);
       std::unique_ptr<DOMDocument, void (*)(DOMDocument*)> release(
           dom, [](DOMDocument* d) { d->release(); });
     }

@@ -3,10 +3,10 @@
 #include <ostream>
 
 #include "build_tool/build_lib/auto_update.h"
+#include "build_tool/build_lib/build_log.h"
 #include "build_tool/build_lib/configuration_update.h"
 #include "config_utility/build_names.h"
 #include "config_utility/ini_routines.h"
-#include "build_tool/build_lib/build_log.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "build_tool/build_lib/build_log.h"
 #include "config_utility/build_names.h"
 #include "config_utility/ini_routines.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/ini.h"
-#include "build_tool/build_lib/build_log.h"
 #include "platform/osl/log.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"

@@ -371,6 +371,7 @@ CLogMsg::~CLogMsg() {
 }
 
 void CLogMsg::Text::Append(std::string_view part, bool one_line) {
+  if (part.empty()) return;  // an empty view may hold no address to copy from
   if (!spilled_ && size_ + part.size() <= kInline) {
     std::memcpy(inline_ + size_, part.data(), part.size());
     if (one_line) MakeOneLine(inline_ + size_, part.size());
