@@ -430,6 +430,45 @@ TEST_F(ConfigurationBuildTest, AMigrationRuleThatIsNotANumberStopsTheUpdate) {
 // The walk after the automatic update sees what the automatic update
 // wrote: an attribute it added with its default value then compares with
 // that value, and one it left alone with the stored one.
+TEST_F(ConfigurationBuildTest, AttributesFindTheirSchemasInSmallAndLargeItemSchemas) {
+  // Item schemas of a few attribute schemas and of many (searched through
+  // and looked up by name); names are matched in any letter case, and an
+  // attribute without a schema is left out and said.
+  for (size_t count : {1u, 8u, 9u, 40u}) {
+    const std::string type = "wide" + std::to_string(count);
+    std::string schema = "[configuration-schemas/" + type + "/" + type +
+                         "]\n%kind = directory-schema\n\n[configuration-schemas/" + type + "/" +
+                         type + "/item]\n%kind = item-schema\n";
+    std::string list, values;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string name = "attr" + std::to_string(i);
+      schema += "\n[configuration-schemas/" + type + "/" + type + "/item/" + name +
+                "]\n%kind = attribute-schema\nattribute-type = free\n";
+      // Every other attribute spelt in capitals in the template.
+      const std::string spelt = i % 2 ? "ATTR" + std::to_string(i) : name;
+      list += spelt + ",";
+      values += spelt + " = v" + std::to_string(i) + "\n";
+    }
+    Seed(schema);
+    const std::string text = "[root]\nschema_type = " + type + "\nname = main\nupdate = item\n\n" +
+                             "[item]\nitemtype = __item__\n__attributes__ = " + list +
+                             "stray\n" + values + "stray = s\n";
+    LogCapture log;
+    VRNConfigurationBuild(TemplateFromText(text), connection_).New(type, "main");
+    const VRNRB_ComponentID id("/ZTL_Software/vrnkel/Config/configurations/" + type + "/main");
+    VRNRB_ConfigurationItem item =
+        VRNRB_Configuration(id, connection_).GetConfigurationItem("item");
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(item.GetAttribute("attr" + std::to_string(i)).GetValue(),
+                VRNRBValue("v" + std::to_string(i)))
+          << count << " " << i;
+    }
+    EXPECT_FALSE(item.HasAttribute("stray")) << count;
+    EXPECT_EQ(log.CountContaining("Schema does not exist for attribute stray"), 1u) << count;
+    EXPECT_EQ(log.CountContaining("Set attribute "), count) << count;
+  }
+}
+
 TEST_F(ConfigurationBuildTest, TheWalkAfterTheAutomaticUpdateSeesItsWrites) {
   BuildMain();
   General().DeleteAttribute("retries");

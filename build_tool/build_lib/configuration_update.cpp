@@ -285,10 +285,13 @@ CUpdateAttribute::CUpdateAttribute(VRNRB_ConfigurationItem& item,
                                    const std::string& schema_type)
     : item_(item), root_(root), item_schema_(std::move(item_schema)), update_list_(update_list),
       section_(section), update_(update), schema_type_(schema_type) {
-  // One read for the present attributes, instead of one per attribute.
-  attribute_schemas_.reserve(item_schema_->subs.size());
-  for (const VRNRB_SchemaRead& schema : item_schema_->subs) {
-    attribute_schemas_.emplace(schema.schema.GetName(), &schema);
+  // One read for the present attributes, instead of one per attribute;
+  // an item schema of a few is searched through without an index.
+  if (item_schema_->subs.size() > kSearchedThrough) {
+    attribute_schemas_.reserve(item_schema_->subs.size());
+    for (const VRNRB_SchemaRead& schema : item_schema_->subs) {
+      attribute_schemas_.emplace(schema.schema.GetName(), &schema);
+    }
   }
   if (!CreateMode(update_list_, update_)) {
     for (auto it = item_.AttributeBegin(); it != item_.AttributeEnd(); ++it) {
@@ -297,10 +300,22 @@ CUpdateAttribute::CUpdateAttribute(VRNRB_ConfigurationItem& item,
   }
 }
 
+const VRNRB_SchemaRead* CUpdateAttribute::AttributeSchema(const std::string& name) const {
+  if (item_schema_->subs.size() > kSearchedThrough) {
+    auto found = attribute_schemas_.find(VRNNoCaseString(name));
+    return found == attribute_schemas_.end() ? nullptr : found->second;
+  }
+  // The first of that name, as the index keeps it.
+  for (const VRNRB_SchemaRead& schema : item_schema_->subs) {
+    if (StrCmpI(schema.schema.GetName(), name)) return &schema;
+  }
+  return nullptr;
+}
+
 void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& value) {
   const std::string text = value.ToString();
-  auto schema = attribute_schemas_.find(VRNNoCaseString(name));
-  if (schema == attribute_schemas_.end()) {
+  const VRNRB_SchemaRead* schema = AttributeSchema(name);
+  if (!schema) {
     Log("Schema does not exist for attribute " + name, 2);
     return;
   }
@@ -313,7 +328,7 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
   // empty, so that it is set or listed instead of failing the build.
   auto stored = server_values_.find(VRNNoCaseString(name));
   const VRNRBValue server = stored == server_values_.end() ? VRNRBValue() : stored->second;
-  const int64_t rule = UpdateDuringMigration(*schema->second);
+  const int64_t rule = UpdateDuringMigration(*schema);
   if (!update_list_) {
     if (rule == 0) {
       Log("Don't set attribute " + name);
@@ -344,7 +359,7 @@ void CUpdateAttribute::operator()(const std::string& name, const VRNRBValue& val
     VRNRBValue found;
     return object.FindProperty(key, &found) ? found.ToString() : absent;
   };
-  std::string display_name = property(schema->second->schema, "display-name", name);
+  std::string display_name = property(schema->schema, "display-name", name);
   std::string computer_name = property(root_, "zq-host", "");
   // The file the extractor writes for this configuration: "class-id" names
   // it where the root has one, the schema type otherwise.

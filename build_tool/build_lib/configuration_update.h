@@ -106,7 +106,12 @@ class CUpdateAttribute {
   std::string section_;
   bool update_;
   std::string schema_type_;
-  // Into item_schema_'s attribute schemas.
+  // The attribute schema of that name (in any letter case), or null.
+  const VRNRB_SchemaRead* AttributeSchema(const std::string& name) const;
+  // An item schema of up to this many attribute schemas is searched
+  // through; a larger one gets an index (attribute_schemas_).
+  static constexpr size_t kSearchedThrough = 8;
+  // Into item_schema_'s attribute schemas, by name.
   std::unordered_map<VRNNoCaseString, const VRNRB_SchemaRead*, VRNNoCaseStringHash>
       attribute_schemas_;
   VRNRBValueMap server_values_;  // the item's attributes when the object was built
