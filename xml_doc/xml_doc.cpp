@@ -179,8 +179,9 @@ void CXmlElem::GetChildsIter(CXmlNodeIterator& iterator) const {
 // name needs its check, not for every document: a program that only
 // builds and writes documents (the tree and its writer are the wrapper's
 // own) never pays for its start, which builds its tables of Unicode
-// ranges.
-CXmlDoc::CXmlDoc() = default;
+// ranges. The document still makes sure the library ends after it (its
+// reader holds the library's parser).
+CXmlDoc::CXmlDoc() { KeepXmlLibraryBeyond(); }
 
 CXmlDoc::~CXmlDoc() {
   try {

@@ -126,6 +126,20 @@ TEST(XmlDocDeathTest, ABadNameInADocumentMadeBeforeAnyReadSaysWhy) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(XmlDocDeathTest, ADocumentMadeBeforeTheLibraryStartedEndsBeforeIt) {
+  // A document that lives until exit (a static one), made before anything
+  // started the library and reading after: its reader goes before the
+  // library ends.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static CXmlDoc doc;
+        doc.ReadXmlText("<r a=\"1\"/>");
+        std::exit(doc.HasDocument() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(XmlDoc, ErrorsNameTheOperation) {
   CXmlDoc doc;
   doc.CreateDoc("r");

@@ -2,6 +2,8 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <mutex>
+
 #include "xml_doc/error_guard.h"
 
 using namespace xercesc;
@@ -10,25 +12,40 @@ namespace vrn_xml {
 
 namespace {
 
-// Starts and ends the XML library for the process.
-struct XMLPlatformUtilsAutoInitializer {
-  XMLPlatformUtilsAutoInitializer() {
-    Guarded("XMLPlatformUtilsAutoInitializer", [] { XMLPlatformUtils::Initialize(); });
+// Starts the library once and ends it at process exit, if it started. The
+// object itself is made without starting anything (KeepXmlLibraryBeyond),
+// so that it is destroyed after every object made after it.
+class XmlLibrary {
+ public:
+  void Start() {
+    std::call_once(started_, [this] {
+      Guarded("XMLPlatformUtilsAutoInitializer", [] { XMLPlatformUtils::Initialize(); });
+      running_ = true;
+    });
   }
-  ~XMLPlatformUtilsAutoInitializer() {
+  ~XmlLibrary() {
+    if (!running_) return;
     try {
       Guarded("~XMLPlatformUtilsAutoInitializer", [] { XMLPlatformUtils::Terminate(); });
     } catch (const CXmlDocException&) {
       // Nothing is left to report to at process exit.
     }
   }
+
+ private:
+  std::once_flag started_;  // a start that throws leaves it unset: tried again
+  bool running_ = false;
 };
+
+XmlLibrary& Library() {
+  static XmlLibrary library;
+  return library;
+}
 
 }  // namespace
 
-void StartXmlLibrary() {
-  static XMLPlatformUtilsAutoInitializer library;
-  (void)library;
-}
+void StartXmlLibrary() { Library().Start(); }
+
+void KeepXmlLibraryBeyond() { (void)Library(); }
 
 }  // namespace vrn_xml

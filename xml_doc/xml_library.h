@@ -7,4 +7,11 @@ namespace vrn_xml {
 // terminated at process exit. Throws CXmlDocException when it cannot start.
 void StartXmlLibrary();
 
+// Makes sure that the library, once started, ends only after an object
+// made after this call: called by every object that may start it later
+// and hold the library's objects until its own end (a document and its
+// reader), so that none of them outlives the library at exit. Starts
+// nothing.
+void KeepXmlLibraryBeyond();
+
 }  // namespace vrn_xml
