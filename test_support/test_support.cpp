@@ -69,6 +69,21 @@ bool VrnFileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+mode_t VrnTypeOf(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+mode_t VrnModeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+std::string VrnLinkText(const std::string& path) {
+  std::error_code not_a_link;
+  return std::filesystem::read_symlink(path, not_a_link).string();
+}
+
 void VrnExpectGolden(const std::string& path, const std::string& actual) {
   const char* update = std::getenv("VRN_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {

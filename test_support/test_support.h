@@ -3,6 +3,8 @@
 // and writing whole files, and comparing with a golden file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -21,6 +23,15 @@ VrnRunResult VrnRun(const std::string& program, const std::vector<std::string>& 
 std::string VrnReadFile(const std::string& path);
 void VrnWriteFile(const std::string& path, const std::string& text);
 bool VrnFileExists(const std::string& path);
+
+// The kind of what the path names (the S_IFMT bits, S_IFLNK for a link
+// itself, which is not followed); 0 when nothing is there.
+mode_t VrnTypeOf(const std::string& path);
+// The permission bits (07777) of what the path names, links followed; 0
+// when nothing is there.
+mode_t VrnModeOf(const std::string& path);
+// What a symbolic link holds; "" when the path is no link.
+std::string VrnLinkText(const std::string& path);
 
 // Expects actual to equal the golden file at path (a missing file fails).
 // With VRN_UPDATE_GOLDEN=1 in the environment it writes actual to the

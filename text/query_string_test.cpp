@@ -20,13 +20,6 @@ std::vector<std::pair<std::string, std::string>> Pairs(const CQueryString& q) {
   return {q.begin(), q.end()};
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class KeyFile {
  public:
   KeyFile() {
@@ -109,7 +102,7 @@ TEST(QueryString, LookupsAndTheirRecords) {
 TEST(Multipart, CurlBodyWithAFileThatLooksLikeHeaders) {
   // Captured from: curl -F 'user=Alice Smith' -F 'comment=a&b=c' -F 'upload=@upload.txt'
   // where upload.txt holds filename="evil.txt" and name="fake" lines.
-  std::string body = ReadFile(std::string(VRN_SOURCE_ROOT) + "/text/testdata/curl_form.body");
+  std::string body = VrnReadFile(std::string(VRN_SOURCE_ROOT) + "/text/testdata/curl_form.body");
   ASSERT_FALSE(body.empty());
   CQueryString q;
   ParseMultipartFormData(body, q);

@@ -30,12 +30,6 @@ VrnRunResult BuildReports(BuildInstallation& inst, std::vector<std::string> more
   return inst.Build(args);
 }
 
-mode_t Mode(const std::string& path) {
-  struct stat st {};
-  stat(path.c_str(), &st);
-  return st.st_mode & 0777;
-}
-
 }  // namespace
 
 TEST(BuildE2E, HelpAndTheRunWithoutOptions) {
@@ -161,7 +155,7 @@ TEST(BuildE2E, CheckModeListsTheOpenDecisionsAndWritesNothing) {
   VrnRunResult first = inst.Build(args);
   ASSERT_EQ(first.exit_code, 0) << first.err << inst.Log();
   ExpectGolden("updatelist1.xml", VrnReadFile(inst.File("list.xml")));
-  EXPECT_EQ(Mode(inst.File("list.xml")), 0600u);
+  EXPECT_EQ(VrnModeOf(inst.File("list.xml")), 0600u);
   VrnRunResult second = inst.Build(args);
   ASSERT_EQ(second.exit_code, 0) << second.err << inst.Log();
   ExpectGolden("updatelist2.xml", VrnReadFile(inst.File("list.xml")));
@@ -218,7 +212,7 @@ TEST(BuildE2E, ExtractsWithBothVersionsAndMergesTheRelaygateIni) {
       ExpectGolden("extract" + version + "_" + name, VrnReadFile(out + "/" + name));
     }
     // The extracted inis can hold secrets: owner-only.
-    EXPECT_EQ(Mode(out + "/reports_main.ini"), 0600u);
+    EXPECT_EQ(VrnModeOf(out + "/reports_main.ini"), 0600u);
     EXPECT_EQ(inst.Dump(), before);
   }
   // Nothing stray in the working folder or beside the target.

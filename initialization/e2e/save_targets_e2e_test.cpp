@@ -16,17 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t TypeOf(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
-}
-
-// What a link holds; "" when the path is no link.
-std::string LinkText(const std::string& path) {
-  std::error_code not_a_link;
-  return fs::read_symlink(path, not_a_link).string();
-}
-
 std::string Golden() {
   return VrnReadFile(std::string(VRN_SOURCE_ROOT) + "/initialization/e2e/testdata/csload.ini");
 }
@@ -51,7 +40,7 @@ TEST(SaveTargetsE2E, CsLoadKeepsWhatQxInitNames) {
   const std::vector<Target> targets = {
       {"regular file", [](Site& s) { VrnWriteFile(s.install.QxInitPath(), "old\n"); }, true,
        [](Site& s) {
-         EXPECT_EQ(TypeOf(s.install.QxInitPath()), S_IFREG);
+         EXPECT_EQ(VrnTypeOf(s.install.QxInitPath()), S_IFREG);
          EXPECT_EQ(VrnReadFile(s.install.QxInitPath()), Golden());
        }},
       {"link into another folder",
@@ -61,7 +50,7 @@ TEST(SaveTargetsE2E, CsLoadKeepsWhatQxInitNames) {
        },
        true,
        [](Site& s) {
-         EXPECT_EQ(TypeOf(s.install.QxInitPath()), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(s.install.QxInitPath()), S_IFLNK);
          EXPECT_EQ(VrnReadFile(s.Etc("qxinit.ini")), Golden());
          EXPECT_EQ(fs::status(s.Etc("qxinit.ini")).permissions() & fs::perms::all,
                    fs::perms::owner_read | fs::perms::owner_write);
@@ -74,22 +63,22 @@ TEST(SaveTargetsE2E, CsLoadKeepsWhatQxInitNames) {
        },
        true,
        [](Site& s) {
-         EXPECT_EQ(TypeOf(s.install.QxInitPath()), S_IFLNK);
-         EXPECT_EQ(TypeOf(s.Etc("qxinit.ini")), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(s.install.QxInitPath()), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(s.Etc("qxinit.ini")), S_IFLNK);
          EXPECT_EQ(VrnReadFile(s.Etc("qxinit-3.ini")), Golden());
        }},
       {"dangling link", [](Site& s) { fs::create_symlink(s.Etc("qxinit.ini"), s.install.QxInitPath()); },
        false,
        [](Site& s) {
-         EXPECT_EQ(TypeOf(s.install.QxInitPath()), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(s.install.QxInitPath()), S_IFLNK);
          EXPECT_FALSE(VrnFileExists(s.Etc("qxinit.ini")));
          EXPECT_EQ(s.install.LogCount("ZTLQXS2207E"), 1) << s.install.LogText();
        }},
       {"link to /dev/null",
        [](Site& s) { fs::create_symlink(VrnDeviceNode(s.etc, "null"), s.install.QxInitPath()); }, true,
        [](Site& s) {
-         EXPECT_EQ(TypeOf(s.install.QxInitPath()), S_IFLNK);
-         EXPECT_EQ(TypeOf(LinkText(s.install.QxInitPath())), S_IFCHR);
+         EXPECT_EQ(VrnTypeOf(s.install.QxInitPath()), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(VrnLinkText(s.install.QxInitPath())), S_IFCHR);
        }},
       {"FIFO",
        [](Site& s) {
@@ -98,7 +87,7 @@ TEST(SaveTargetsE2E, CsLoadKeepsWhatQxInitNames) {
        },
        true,
        [](Site& s) {
-         EXPECT_EQ(TypeOf(s.install.QxInitPath()), S_IFIFO);
+         EXPECT_EQ(VrnTypeOf(s.install.QxInitPath()), S_IFIFO);
          EXPECT_EQ(s.fifo->Finish(), Golden());
        }},
   };

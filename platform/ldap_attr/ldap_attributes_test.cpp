@@ -18,12 +18,6 @@ namespace {
 class LdapAttributesTest : public ::testing::Test {
  protected:
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   VrnTempDir temp_;
   fs::path dir_{temp_.Path()};
 };
@@ -38,7 +32,7 @@ TEST_F(LdapAttributesTest, SavesEntriesInInsertionOrderWithRepeats) {
   list.AddAttribute("validator", "");
   list.AddAttribute("schema", "a\tb = c");
   list.Save();
-  EXPECT_EQ(Read(path),
+  EXPECT_EQ(VrnReadFile(path),
             "schema\tqx-host\n"
             "external_repositories\tTcp Port\n"
             "schema\tqx-host\n"
@@ -47,10 +41,10 @@ TEST_F(LdapAttributesTest, SavesEntriesInInsertionOrderWithRepeats) {
   EXPECT_EQ(list.Entries().size(), 5u);
   // Saving again writes the same file; an empty list an empty one.
   list.Save();
-  EXPECT_EQ(Read(path), list.ToText());
+  EXPECT_EQ(VrnReadFile(path), list.ToText());
   VrnCfg_LDAPAttributes empty(path);
   empty.Save();
-  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(VrnReadFile(path), "");
 }
 
 TEST_F(LdapAttributesTest, RefusesEntriesThatWouldNotReadBackAsOneLine) {
@@ -81,7 +75,7 @@ TEST_F(LdapAttributesTest, FailedSaveThrowsAndKeepsTheOldFile) {
   }
   EXPECT_THROW(VrnCfg_LDAPAttributes("").Save(), VRNError);
   EXPECT_THROW(VrnCfg_LDAPAttributes(File("no/such/dir/a.txt")).Save(), VRNError);
-  EXPECT_EQ(Read(path), "old\n");
+  EXPECT_EQ(VrnReadFile(path), "old\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 

@@ -19,17 +19,6 @@ class SaveFileReplacingTest : public ::testing::Test {
   // A test may leave the folder without write permission.
   void TearDown() override { fs::permissions(dir_, fs::perms::owner_all); }
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static mode_t Mode(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return st.st_mode & 07777;
-  }
   size_t Entries() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
@@ -40,22 +29,22 @@ class SaveFileReplacingTest : public ::testing::Test {
 TEST_F(SaveFileReplacingTest, ModesOfNewAndReplacedFiles) {
   std::string owner = File("owner.txt");
   ASSERT_TRUE(SavePrivateFileReplacing(owner, "secret\n"));
-  EXPECT_EQ(Read(owner), "secret\n");
-  EXPECT_EQ(Mode(owner), 0600u);
+  EXPECT_EQ(VrnReadFile(owner), "secret\n");
+  EXPECT_EQ(VrnModeOf(owner), 0600u);
 
   // Replacing an existing world-readable file still makes it owner-only.
   std::string shared = File("shared.txt");
   std::ofstream(shared) << "old";
   ::chmod(shared.c_str(), 0644);
   ASSERT_TRUE(SavePrivateFileReplacing(shared, "new"));
-  EXPECT_EQ(Read(shared), "new");
-  EXPECT_EQ(Mode(shared), 0600u);
+  EXPECT_EQ(VrnReadFile(shared), "new");
+  EXPECT_EQ(VrnModeOf(shared), 0600u);
 
   // The keeping mode takes the target's permissions over.
   ::chmod(shared.c_str(), 0640);
   ASSERT_TRUE(SaveFileReplacing(shared, ""));
-  EXPECT_EQ(Read(shared), "");
-  EXPECT_EQ(Mode(shared), 0640u);
+  EXPECT_EQ(VrnReadFile(shared), "");
+  EXPECT_EQ(VrnModeOf(shared), 0640u);
   EXPECT_EQ(Entries(), 2u) << "no temporary file is left behind";
 }
 
@@ -70,7 +59,7 @@ TEST_F(SaveFileReplacingTest, FailureKeepsTheOldFileAndLeavesNothing) {
   // A folder that does not exist: no temporary file can be made.
   EXPECT_FALSE(SaveFileReplacing(File("missing/file.txt"), "x", &error));
   EXPECT_FALSE(SaveFileReplacing("", "x", &error));
-  EXPECT_EQ(Read(target), "old contents");
+  EXPECT_EQ(VrnReadFile(target), "old contents");
   EXPECT_EQ(Entries(), 2u);
 }
 

@@ -19,22 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t TypeOf(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
-}
-
-// What a link holds; "" when the path is no link.
-std::string LinkText(const std::string& path) {
-  std::error_code not_a_link;
-  return fs::read_symlink(path, not_a_link).string();
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -64,9 +48,9 @@ std::vector<Case> Cases() {
        },
        true,
        [](const VrnTempDir& d, const std::string& path) {
-         EXPECT_EQ(TypeOf(path), S_IFREG);
+         EXPECT_EQ(VrnTypeOf(path), S_IFREG);
          EXPECT_EQ(VrnReadFile(path), kNew);
-         EXPECT_EQ(ModeOf(path), 0600u);
+         EXPECT_EQ(VrnModeOf(path), 0600u);
        }},
       {"link into another folder",
        [](const VrnTempDir& d) {
@@ -77,10 +61,10 @@ std::vector<Case> Cases() {
        },
        true,
        [](const VrnTempDir& d, const std::string& path) {
-         EXPECT_EQ(TypeOf(path), S_IFLNK);
-         EXPECT_EQ(LinkText(path), "../etc/qxinit.ini");
+         EXPECT_EQ(VrnTypeOf(path), S_IFLNK);
+         EXPECT_EQ(VrnLinkText(path), "../etc/qxinit.ini");
          EXPECT_EQ(VrnReadFile(d.File("etc/qxinit.ini")), kNew);
-         EXPECT_EQ(ModeOf(d.File("etc/qxinit.ini")), 0600u);
+         EXPECT_EQ(VrnModeOf(d.File("etc/qxinit.ini")), 0600u);
          EXPECT_EQ(Names(d.File("etc")), std::vector<std::string>{"qxinit.ini"});
          EXPECT_EQ(Names(d.File("config")), std::vector<std::string>{"qxinit.ini"});
        }},
@@ -93,8 +77,8 @@ std::vector<Case> Cases() {
        },
        true,
        [](const VrnTempDir& d, const std::string& path) {
-         EXPECT_EQ(TypeOf(path), S_IFLNK);
-         EXPECT_EQ(TypeOf(d.File("etc/current.ini")), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(path), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(d.File("etc/current.ini")), S_IFLNK);
          EXPECT_EQ(VrnReadFile(d.File("etc/qxinit.ini")), kNew);
          EXPECT_EQ(Names(d.File("etc")), (std::vector<std::string>{"current.ini", "qxinit.ini"}));
        }},
@@ -105,7 +89,7 @@ std::vector<Case> Cases() {
        },
        false,
        [](const VrnTempDir& d, const std::string& path) {
-         EXPECT_EQ(TypeOf(path), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(path), S_IFLNK);
          EXPECT_TRUE(Names(d.File("etc")).empty());
        }},
       {"link to a folder",
@@ -115,13 +99,13 @@ std::vector<Case> Cases() {
        },
        false,
        [](const VrnTempDir& d, const std::string& path) {
-         EXPECT_EQ(TypeOf(path), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(path), S_IFLNK);
          EXPECT_TRUE(Names(d.File("etc")).empty());
        }},
       {"/dev/null",
        [](const VrnTempDir& d) { return VrnDeviceNode(d, "null"); },
        true,
-       [](const VrnTempDir&, const std::string& path) { EXPECT_EQ(TypeOf(path), S_IFCHR); }},
+       [](const VrnTempDir&, const std::string& path) { EXPECT_EQ(VrnTypeOf(path), S_IFCHR); }},
       {"link to /dev/null",
        [](const VrnTempDir& d) {
          fs::create_symlink(VrnDeviceNode(d, "null"), d.File("config/qxinit.ini"));
@@ -129,14 +113,14 @@ std::vector<Case> Cases() {
        },
        true,
        [](const VrnTempDir& d, const std::string& path) {
-         EXPECT_EQ(TypeOf(path), S_IFLNK);
-         EXPECT_EQ(TypeOf(LinkText(path)), S_IFCHR);
+         EXPECT_EQ(VrnTypeOf(path), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(VrnLinkText(path)), S_IFCHR);
        }},
       // A write error of a device is a failed save, and the device stays.
       {"/dev/full",
        [](const VrnTempDir& d) { return VrnDeviceNode(d, "full"); },
        false,
-       [](const VrnTempDir&, const std::string& path) { EXPECT_EQ(TypeOf(path), S_IFCHR); }},
+       [](const VrnTempDir&, const std::string& path) { EXPECT_EQ(VrnTypeOf(path), S_IFCHR); }},
   };
 }
 
@@ -180,8 +164,8 @@ TEST_F(SafeSaveTargetTest, WritesIntoAFifo) {
     SafeSaveResult result = SaveFileSafely(path, kNew, 0600);
     ASSERT_TRUE(result.ok) << result.Text();
     EXPECT_EQ(reader.Finish(), kNew);
-    EXPECT_EQ(TypeOf(fifo), S_IFIFO);
-    EXPECT_EQ(TypeOf(path), through_link ? S_IFLNK : S_IFIFO);
+    EXPECT_EQ(VrnTypeOf(fifo), S_IFIFO);
+    EXPECT_EQ(VrnTypeOf(path), through_link ? S_IFLNK : S_IFIFO);
   }
 }
 
@@ -200,7 +184,7 @@ TEST_F(SafeSaveTargetTest, AppendsToAStreamNamedThroughProc) {
   ::close(fd);
   ASSERT_TRUE(result.ok) << result.Text();
   EXPECT_EQ(VrnReadFile(out), "before\n" + kNew);
-  EXPECT_EQ(TypeOf(link), S_IFLNK);
+  EXPECT_EQ(VrnTypeOf(link), S_IFLNK);
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"out.txt", "stdout"}));
 }
 
@@ -214,9 +198,9 @@ TEST_F(SafeSaveTargetTest, ReplacingKeepsTheLinkedFilesMode) {
   fs::create_symlink("etc/settings.ini", dir.File("settings.ini"));
   std::string error;
   ASSERT_TRUE(SaveFileReplacing(dir.File("settings.ini"), kNew, &error)) << error;
-  EXPECT_EQ(TypeOf(dir.File("settings.ini")), S_IFLNK);
+  EXPECT_EQ(VrnTypeOf(dir.File("settings.ini")), S_IFLNK);
   EXPECT_EQ(VrnReadFile(dir.File("etc/settings.ini")), kNew);
-  EXPECT_EQ(ModeOf(dir.File("etc/settings.ini")), 0640u);
+  EXPECT_EQ(VrnModeOf(dir.File("etc/settings.ini")), 0640u);
 }
 
 }  // namespace

@@ -27,16 +27,6 @@ class SafeSaveTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static mode_t Mode(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-  }
   VrnTempDir temp_;
   std::string dir_ = temp_.Path();
 };
@@ -49,12 +39,12 @@ TEST_F(SafeSaveTest, SavesAndReplacesLeavingNothingBeside) {
     std::string path = dir_ + "/file.ini";
     SafeSaveResult first = SaveFileSafely(path, "one\n", 0600);
     ASSERT_TRUE(first.ok) << first.Text() << named_only;
-    EXPECT_EQ(Read(path), "one\n");
-    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(VrnReadFile(path), "one\n");
+    EXPECT_EQ(VrnModeOf(path), 0600u);
     SafeSaveResult second = SaveFileSafely(path, std::string(100000, 'x'), 0644);
     ASSERT_TRUE(second.ok) << second.Text();
-    EXPECT_EQ(Read(path), std::string(100000, 'x'));
-    EXPECT_EQ(Mode(path), 0644u);
+    EXPECT_EQ(VrnReadFile(path), std::string(100000, 'x'));
+    EXPECT_EQ(VrnModeOf(path), 0644u);
     EXPECT_EQ(Names(), std::vector<std::string>{"file.ini"}) << named_only;
     std::filesystem::remove(path);
   }
@@ -94,8 +84,8 @@ TEST_F(SafeSaveTest, ContentMadeWhileItIsWritten) {
       };
       SafeSaveResult result = SaveFileSafely(path, content, 0640);
       EXPECT_EQ(result.ok, !give_up) << result.Text() << named_only;
-      EXPECT_EQ(Read(path), give_up ? "old\n" : whole) << named_only;
-      EXPECT_EQ(Mode(path), give_up ? 0600u : 0640u);
+      EXPECT_EQ(VrnReadFile(path), give_up ? "old\n" : whole) << named_only;
+      EXPECT_EQ(VrnModeOf(path), give_up ? 0600u : 0640u);
       EXPECT_EQ(Names(), std::vector<std::string>{"file.ini"}) << named_only;
     }
     std::filesystem::remove(path);
@@ -133,7 +123,7 @@ TEST_F(SafeSaveTest, AKilledSaveLeavesNoCopyBehind) {
     ASSERT_TRUE(WIFSIGNALED(status));
     if (replace) {
       EXPECT_EQ(Names(), std::vector<std::string>{"qxinit.ini"});
-      EXPECT_EQ(Read(path), "old\n");
+      EXPECT_EQ(VrnReadFile(path), "old\n");
     } else {
       EXPECT_TRUE(Names().empty());
     }

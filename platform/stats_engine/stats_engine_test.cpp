@@ -38,13 +38,6 @@ class TempDir {
   VrnTempDir dir_;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 RequestRecord Parse(std::string_view line) {
   RequestRecord r;
   std::string reason;
@@ -281,7 +274,7 @@ TEST(Generator, ReportsStepsAndWritesNothingOnFailure) {
                                 "Reading statistics data: data.csv",
                                 "Aggregating 2 records into 2 groups per day and request type",
                                 "Writing csv report: out.csv"}));
-  EXPECT_EQ(Slurp(dir.path() + "/out.csv"),
+  EXPECT_EQ(VrnReadFile(dir.path() + "/out.csv"),
             "period,request_type,count,errors,mean_ms,max_ms\n"
             "2026-12-01,login,1,1,4.0,4\n"
             "2026-12-01,search,1,0,10.0,10\n");
@@ -292,7 +285,7 @@ TEST(Generator, ReportsStepsAndWritesNothingOnFailure) {
   g2.initialize(def);
   EXPECT_THROW(g2.generate(), CQVException);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "out.csv", "r.ini"}));
-  EXPECT_NE(Slurp(dir.path() + "/out.csv").find("login"), std::string::npos);
+  EXPECT_NE(VrnReadFile(dir.path() + "/out.csv").find("login"), std::string::npos);
 
   CQVStatisticsGenerator g3;
   EXPECT_THROW(g3.generate(), CQVException);  // not initialized
@@ -309,7 +302,7 @@ TEST(AtomicWrite, FailsCleanlyWhenTheOutputCannotBeWritten) {
   mode_t old_mask = umask(022);
   WriteFileAtomically(dir.path() + "/out.csv", "new");
   umask(old_mask);
-  EXPECT_EQ(Slurp(dir.path() + "/out.csv"), "new");
+  EXPECT_EQ(VrnReadFile(dir.path() + "/out.csv"), "new");
   auto perms = std::filesystem::status(dir.path() + "/out.csv").permissions();
   EXPECT_NE(perms & std::filesystem::perms::others_read, std::filesystem::perms::none)
       << "report kept mkstemp's private mode";

@@ -41,13 +41,6 @@ using namespace std::string_literals;
 const std::string kNs = std::string(VRN_SOAP_REQUEST_NAMESPACE_PREFIX) + "3.5.00";
 const std::string kEnv = "http://schemas.xmlsoap.org/soap/envelope/";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct RunResult {
   int status = -1;
   std::string out;
@@ -93,7 +86,7 @@ RunResult RunGatewayOnFile(const Vars& vars, const std::string& inPath, const st
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = status;
   r.maxRssKb = usage.ru_maxrss;
-  r.out = ReadFile(outPath);
+  r.out = VrnReadFile(outPath);
   return r;
 }
 
@@ -159,7 +152,7 @@ class StandIn {
     posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     for (int i = 0; i < 500 && m_port.empty(); ++i) {
-      std::string text = ReadFile(portFile);
+      std::string text = VrnReadFile(portFile);
       if (!text.empty() && text.back() == '\n') m_port = text.substr(0, text.size() - 1);
       else std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -172,7 +165,7 @@ class StandIn {
     }
   }
   const std::string& Port() const { return m_port; }
-  std::string Recorded(const std::string& name) const { return ReadFile(m_dir + "/" + name); }
+  std::string Recorded(const std::string& name) const { return VrnReadFile(m_dir + "/" + name); }
 
  private:
   std::string m_dir;

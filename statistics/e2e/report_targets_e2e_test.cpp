@@ -19,11 +19,6 @@ namespace {
 const std::string kData = std::string(VRN_SOURCE_ROOT) + "/examples/statistics/requests.csv";
 const char kFailure[] = "Failed to generate the Statistics report. ";
 
-mode_t TypeOf(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
-}
-
 struct Site {
   VrnTempDir dir;
   std::unique_ptr<VrnFifoReader> fifo;
@@ -58,7 +53,7 @@ TEST(ReportTargetsE2E, TheReportKeepsWhatOutputNames) {
        },
        true,
        [](Site&, const std::string& output, const std::string& report) {
-         EXPECT_EQ(TypeOf(output), S_IFREG);
+         EXPECT_EQ(VrnTypeOf(output), S_IFREG);
          EXPECT_EQ(VrnReadFile(output), report);
        }},
       {"link into another folder",
@@ -70,7 +65,7 @@ TEST(ReportTargetsE2E, TheReportKeepsWhatOutputNames) {
        },
        true,
        [](Site& s, const std::string& output, const std::string& report) {
-         EXPECT_EQ(TypeOf(output), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(output), S_IFLNK);
          EXPECT_EQ(VrnReadFile(s.dir.File("reports/daily.csv")), report);
        }},
       {"link to a link",
@@ -82,8 +77,8 @@ TEST(ReportTargetsE2E, TheReportKeepsWhatOutputNames) {
        },
        true,
        [](Site& s, const std::string& output, const std::string& report) {
-         EXPECT_EQ(TypeOf(output), S_IFLNK);
-         EXPECT_EQ(TypeOf(s.dir.File("daily-2.csv")), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(output), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(s.dir.File("daily-2.csv")), S_IFLNK);
          EXPECT_EQ(VrnReadFile(s.dir.File("daily-3.csv")), report);
        }},
       {"dangling link",
@@ -93,13 +88,13 @@ TEST(ReportTargetsE2E, TheReportKeepsWhatOutputNames) {
        },
        false,
        [](Site& s, const std::string& output, const std::string&) {
-         EXPECT_EQ(TypeOf(output), S_IFLNK);
+         EXPECT_EQ(VrnTypeOf(output), S_IFLNK);
          EXPECT_FALSE(VrnFileExists(s.dir.File("missing.csv")));
        }},
       {"/dev/null", [](Site& s) { return VrnDeviceNode(s.dir, "null"); }, true,
-       [](Site&, const std::string& output, const std::string&) { EXPECT_EQ(TypeOf(output), S_IFCHR); }},
+       [](Site&, const std::string& output, const std::string&) { EXPECT_EQ(VrnTypeOf(output), S_IFCHR); }},
       {"/dev/full", [](Site& s) { return VrnDeviceNode(s.dir, "full"); }, false,
-       [](Site&, const std::string& output, const std::string&) { EXPECT_EQ(TypeOf(output), S_IFCHR); }},
+       [](Site&, const std::string& output, const std::string&) { EXPECT_EQ(VrnTypeOf(output), S_IFCHR); }},
       {"FIFO",
        [](Site& s) {
          std::string fifo = s.dir.File("daily.csv");
@@ -109,7 +104,7 @@ TEST(ReportTargetsE2E, TheReportKeepsWhatOutputNames) {
        },
        true,
        [](Site& s, const std::string& output, const std::string& report) {
-         EXPECT_EQ(TypeOf(output), S_IFIFO);
+         EXPECT_EQ(VrnTypeOf(output), S_IFIFO);
          EXPECT_EQ(s.fifo->Finish(), report);
        }},
   };
