@@ -107,10 +107,10 @@ void VRNBuild::ReadVariables() {
     // A variable's text reaches the store through the templates; with a
     // control byte it would be stored and then refused by every
     // extraction, as a template line with one is refused when read.
-    if (HasControlByte(variable)) {
+    if (HasControlByteExceptTab(variable)) {
       VRN_THROW("The name of a variable argument holds a control byte (only tab is allowed)", 0, 12);
     }
-    if (HasControlByte(text)) {
+    if (HasControlByteExceptTab(text)) {
       VRN_THROW("The value of the variable " + variable +
                     " holds a control byte (only tab is allowed)",
                 0, 12);

@@ -15,24 +15,3 @@ void CheckBuildName(const std::string& name, const std::string& what, const std:
               99, 12);
   }
 }
-
-bool HasControlChar(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
-
-bool HasLineBreak(std::string_view text) {
-  for (char c : text) {
-    if (c == '\r' || c == '\n') return true;
-  }
-  return false;
-}
-
-bool IsPathSafeName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.find_first_of("/\\") != std::string_view::npos) return false;
-  return !HasControlChar(name);
-}
-

@@ -12,17 +12,11 @@
 #include <string>
 #include <string_view>
 
+// The extractor's name rules (IsPathSafeName, HasControlByteOrTab,
+// HasLineBreak) are the shared ones of the portability layer.
+#include "platform/osl/strings.h"
+
 // Throws VRNError (code 99, severity 12) when name holds "/" or is "." or
 // "..": what names the kind ("folder", "item", "attribute",
 // "configuration", "child"), where the section or object it came from.
 void CheckBuildName(const std::string& name, const std::string& what, const std::string& where);
-
-// True for a name that may become part of a file name or an ini section:
-// not empty, not "." or "..", without "/", "\" or control characters.
-bool IsPathSafeName(std::string_view name);
-
-// True when the text holds a control character (below 0x20, or 0x7F).
-bool HasControlChar(std::string_view text);
-
-// True when the text holds a carriage return or a line feed.
-bool HasLineBreak(std::string_view text);

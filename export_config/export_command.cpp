@@ -8,6 +8,7 @@
 #include "platform/conn_file/connection_file.h"
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
+#include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/process_connector.h"
 #include "settings/attribute_file.h"
@@ -42,14 +43,6 @@ bool CQxConfiguration::IsExported(const std::string& product, const std::string&
          management_type.find("Configurations") != std::string::npos;
 }
 
-bool CQxConfiguration::IsSafeInstallationName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name) {
-    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
-
 std::string CQxConfiguration::OutputFilePath(const std::string& output_dir, const std::string& installation_name) {
   return output_dir + "/qxinit_" + installation_name + ".ini";
 }
@@ -77,7 +70,7 @@ bool CQxConfiguration::Export(const std::string& output_dir, const std::string& 
       std::string management = component.GetProperty(VRNComponentInfoProperty::GetManagementType());
       std::string product = component.GetProperty(VRNComponentInfoProperty::GetProduct());
       if (!IsExported(product, management)) continue;
-      if (!IsSafeInstallationName(installation)) {
+      if (!IsPathSafeName(installation)) {
         LogExportError(Message("")["ZTLQXS2703E"] << id << "the installation name \"" + installation +
                                                              "\" is not a file name part");
         result = false;

@@ -40,10 +40,6 @@ class CQxConfiguration {
   // Product contains "Quillex" and management type "Configurations", both
   // as case-sensitive substrings.
   static bool IsExported(const std::string& product, const std::string& management_type);
-  // False for a name that would put the file outside the output directory
-  // or give it a strange name: empty, ".", "..", or holding "/", "\" or a
-  // control character.
-  static bool IsSafeInstallationName(const std::string& name);
   // Output directory, "/qxinit_", the installation name, ".ini".
   static std::string OutputFilePath(const std::string& output_dir, const std::string& installation_name);
 };

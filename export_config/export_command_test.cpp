@@ -119,13 +119,7 @@ TEST(ExportRules, ComponentSelectionIsByCaseSensitiveSubstrings) {
   }
 }
 
-TEST(ExportRules, InstallationNamesThatLeaveTheOutputDirectoryAreRefused) {
-  for (const char* good : {"qxmain", "qx main", "Qx-1.2", "..x", "über"}) {
-    EXPECT_TRUE(CQxConfiguration::IsSafeInstallationName(good)) << good;
-  }
-  for (const char* bad : {"", ".", "..", "../etc", "a/b", "a\\b", "tab\there", "line\nbreak", "del\x7f"}) {
-    EXPECT_FALSE(CQxConfiguration::IsSafeInstallationName(bad)) << bad;
-  }
+TEST(ExportRules, TheOutputFileIsNamedAfterTheInstallation) {
   EXPECT_EQ(CQxConfiguration::OutputFilePath("out", "qxmain"), "out/qxinit_qxmain.ini");
   EXPECT_EQ(CQxConfiguration::OutputFilePath("out/", "qxmain"), "out//qxinit_qxmain.ini");
 }

@@ -172,7 +172,7 @@ enum class IniText { kSection, kKey, kValue };
 void CheckIniText(const std::string& what, const std::string& text, IniText kind) {
   bool broken = kind == IniText::kSection ? !IniReadsBackSectionName(text)
                 : kind == IniText::kKey   ? !IniReadsBackKeyName(text)
-                                          : HasControlByte(text);
+                                          : HasControlByteExceptTab(text);
   if (broken) {
     VRN_THROW("Cannot extract " + what + ": the repository ini cannot hold its text", 0, 12);
   }

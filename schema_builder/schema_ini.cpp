@@ -42,7 +42,7 @@ bool IsAttributeType(const std::string& type) {
 // anywhere else it would reach the configurations built from the schema,
 // whose readers refuse control bytes.
 void CheckStoredText(const std::string& text, const std::string& section, const std::string& key) {
-  if (!HasControlByte(text)) return;
+  if (!HasControlByteExceptTab(text)) return;
   Fail("Section [" + section + "], key \"" + key +
        "\": the value holds a control byte (DEL is allowed in validator specs only)");
 }

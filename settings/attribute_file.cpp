@@ -58,8 +58,6 @@ std::string NumberedText(const CNameId& stem, int64_t i) {
 }
 CNameId NumberedId(const CNameId& stem, int64_t i) { return CNameId(NumberedText(stem, i)); }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
 // A name for a log record: control bytes shown as "?".
 std::string Printable(std::string_view text) {
   std::string out(text.substr(0, 80));
@@ -126,7 +124,7 @@ class Writer {
   std::string out;
 
   void Line(std::string_view text) {
-    if (::HasControlByte(text)) {
+    if (HasControlByteExceptTab(text)) {
       Problem(HasLineBreak(text) ? "a line break in a comment" : "a control byte in a comment", section_, "");
     }
     if (!Making()) return;
@@ -137,7 +135,7 @@ class Writer {
   void Section(const CAttribute& node) {
     const std::string& name = node.GetName();  // the name table's text: lives on
     section_ = name;
-    if (::HasControlByte(name)) {
+    if (HasControlByteExceptTab(name)) {
       Problem(HasLineBreak(name) ? "a line break in a section name" : "a control byte in a section name", name, "");
     } else if (name.empty() || Blankless(name) != name) {
       Problem("a section name that is empty or begins or ends with a blank", name, "");
@@ -153,7 +151,7 @@ class Writer {
   void Key(std::string_view key, std::string_view value) {
     if (!KeyFine(key)) {
       KeyProblem(key);
-    } else if (::HasControlByte(value)) {
+    } else if (HasControlByteExceptTab(value)) {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
@@ -176,7 +174,7 @@ class Writer {
       Key(key, value);
       return;
     }
-    if (::HasControlByte(value)) {
+    if (HasControlByteExceptTab(value)) {
       Problem(HasLineBreak(value) ? "a line break in the value" : "a control byte in the value", section_, key);
     }
     if (!Making()) return;
@@ -184,7 +182,7 @@ class Writer {
     Spill();
   }
   // Whether a key reads back as written and holds no control byte.
-  static bool KeyFine(std::string_view key) { return !::HasControlByte(key) && KeyReadsBack(key); }
+  static bool KeyFine(std::string_view key) { return !HasControlByteExceptTab(key) && KeyReadsBack(key); }
   // Hands the rest of the text to the sink; false when a write failed.
   // Hands the rest of the text on (kText: into `out`); false when a write
   // failed.
@@ -200,7 +198,7 @@ class Writer {
 
  private:
   void KeyProblem(std::string_view key) {
-    if (::HasControlByte(key)) {
+    if (HasControlByteExceptTab(key)) {
       Problem(HasLineBreak(key) ? "a line break in a key" : "a control byte in a key", section_, key);
     } else {
       Problem("a key that does not read back as written", section_, key);

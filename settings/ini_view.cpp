@@ -40,8 +40,6 @@ bool IniView::NoCaseEqual::operator()(std::string_view a, std::string_view b) co
   return StrCmpI(a, b);
 }
 
-bool IniView::HasControlByte(std::string_view text) { return ::HasControlByte(text); }
-
 IniView::IniView(std::string_view text) {
   // One group per "[" that starts a line, roughly, and one entry per line
   // at most: room for all of them.
@@ -93,7 +91,7 @@ IniView::IniView(std::string_view text) {
       value = TrimBlanks(line.substr(eq + 1));
     }
     if (current == npos) current = FindOrAdd("");  // keys before the first group
-    if (HasControlByte(value) && bad_values_++ == 0) first_bad_ = BadValue{line_no, groups_[current].name, key};
+    if (HasControlByteExceptTab(value) && bad_values_++ == 0) first_bad_ = BadValue{line_no, groups_[current].name, key};
     Add(current, key, value);
   }
   if (current != npos) Merge(groups_[current]);

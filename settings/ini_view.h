@@ -75,10 +75,6 @@ class IniView {
   size_t BadValueCount() const { return bad_values_; }
   const BadValue& FirstBadValue() const { return first_bad_; }
 
-  // True when the text holds a byte below 0x20 other than tab, or 0x7F
-  // (the ini rule of platform/osl/strings.h, HasControlByte).
-  static bool HasControlByte(std::string_view text);
-
  private:
   // Hashing and equality without regard to ASCII case, over the text's
   // own bytes, so names need no lower-case copies.

@@ -88,7 +88,7 @@ void CheckSectionName(const std::string& name, const std::string& what) {
 // ini can carry them.
 void CheckKey(const std::string& section, bool item, const std::string& name,
               const std::string& value, const std::string& what, const std::string& owner) {
-  if (name.empty() || HasControlChar(name) || name.find('=') != std::string::npos) {
+  if (name.empty() || HasControlByteOrTab(name) || name.find('=') != std::string::npos) {
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": the name is empty or holds \"=\" or a control character");
   }
@@ -105,7 +105,7 @@ void CheckKey(const std::string& section, bool item, const std::string& name,
     Refuse("the " + what + " \"" + name + "\" of " + owner + ": its value holds a line break");
   }
   // The builder's template reader refuses every other control byte.
-  if (HasControlByte(value)) {
+  if (HasControlByteExceptTab(value)) {
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": its value holds a control character");
   }

@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (strict.ToText() != first) __builtin_trap();
   for (const IniGroup& group : strict) {
-    if (HasControlByte(group.name)) __builtin_trap();
+    if (HasControlByteExceptTab(group.name)) __builtin_trap();
     for (const auto& [key, value] : group.keys) {
-      if (HasControlByte(key) || HasControlByte(value)) __builtin_trap();
+      if (HasControlByteExceptTab(key) || HasControlByteExceptTab(value)) __builtin_trap();
     }
   }
   return 0;

@@ -72,11 +72,11 @@ void ParseLines(std::string_view text, OnGroup&& group, OnKey&& key) {
   }
 }
 
-// A control byte (HasControlByte) that is not one of the allowed bytes.
+// A control byte (HasControlByteExceptTab) that is not one of the allowed bytes.
 bool HoldsRefusedByte(std::string_view text, std::string_view allowed) {
-  if (!HasControlByte(text)) return false;
+  if (!HasControlByteExceptTab(text)) return false;
   for (char c : text) {
-    if (HasControlByte(std::string_view(&c, 1)) && allowed.find(c) == std::string_view::npos) return true;
+    if (HasControlByteExceptTab(std::string_view(&c, 1)) && allowed.find(c) == std::string_view::npos) return true;
   }
   return false;
 }
@@ -89,7 +89,7 @@ bool SomeLineHoldsControlByte(std::string_view text) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (HasControlByte(text.substr(start, end - start))) return true;
+    if (HasControlByteExceptTab(text.substr(start, end - start))) return true;
     start = end + 1;
   }
   return false;
@@ -158,10 +158,10 @@ void Ini::CheckControlBytes(std::string_view text, const std::string& source) co
   ParseLines(
       text,
       [&](size_t line_no, std::string_view name) {
-        if (HasControlByte(name)) refuse(line_no, "a section name holds a control byte");
+        if (HasControlByteExceptTab(name)) refuse(line_no, "a section name holds a control byte");
       },
       [&](size_t line_no, std::string_view key, std::string_view value) {
-        if (HasControlByte(key)) refuse(line_no, "a key holds a control byte");
+        if (HasControlByteExceptTab(key)) refuse(line_no, "a key holds a control byte");
         // The key names the place; the value may be a password and is
         // never shown.
         if (HoldsRefusedByte(value, allowed_in_values_)) {
@@ -360,7 +360,7 @@ std::vector<std::string> Ini::GetKeyNamesInOrder(std::string_view group) const {
 }
 
 bool IniReadsBackSectionName(std::string_view name) {
-  return !name.empty() && TrimIniSpace(name).size() == name.size() && !HasControlByte(name);
+  return !name.empty() && TrimIniSpace(name).size() == name.size() && !HasControlByteExceptTab(name);
 }
 
 bool IniReadsBackKeyName(std::string_view name) {

@@ -48,7 +48,7 @@ class Ini {
 
   // From now on every load of this document (Load, LoadAdd, LoadFromText)
   // refuses a text in which a section name, a key or a value holds a
-  // control byte (HasControlByte: below 0x20 but tab, or 0x7F) other than
+  // control byte (HasControlByteExceptTab: below 0x20 but tab, or 0x7F) other than
   // the bytes of allowed_in_values: it throws VRNError naming the file,
   // the line and the key, never the value, and merges nothing of that
   // text. Readers of the configuration utilities' own inputs use it, so
@@ -116,7 +116,7 @@ class Ini {
 // section, and ends a key at its first "=".
 //
 // True when a section written as "[name]" is read back with that name: not
-// empty, no blank or tab at either end, no control byte (HasControlByte).
+// empty, no blank or tab at either end, no control byte (HasControlByteExceptTab).
 bool IniReadsBackSectionName(std::string_view name);
 // True when a key written as "name = value" is read back with that name:
 // as a section name, and neither "=" in it nor ";" or "[" at its start.

@@ -69,8 +69,9 @@ inline uint64_t LoadTailBytes(const char* p, size_t n) {
 
 // True when the text holds a byte below 0x20 other than tab, or 0x7F (DEL):
 // what a line of an ini file cannot carry back as it was meant (a CR inside
-// the line, a NUL, an escape). Tab is allowed.
-inline bool HasControlByte(std::string_view text) {
+// the line, a NUL, an escape). Tab is allowed (HasControlByteOrTab refuses
+// it too).
+inline bool HasControlByteExceptTab(std::string_view text) {
   auto bad = [](unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; };
   const char* p = text.data();
   const char* end = p + text.size();
@@ -102,6 +103,27 @@ inline bool HasControlByte(std::string_view text) {
     if (bad(static_cast<unsigned char>(*p))) return true;
   }
   return false;
+}
+
+// True when the text holds any byte below 0x20 (tab included) or 0x7F: what
+// a name must not hold where it becomes part of a file name or a section.
+inline bool HasControlByteOrTab(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// True when the text holds a carriage return or a line feed.
+inline bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// True for a name that may become one part of a file name or an ini
+// section: not empty, not "." or "..", without "/", "\" or any control
+// byte (tab included).
+inline bool IsPathSafeName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string_view::npos) return false;
+  return !HasControlByteOrTab(name);
 }
 
 // The decimal text of a random non-negative number.

@@ -67,11 +67,29 @@ TEST(OslStrings, ControlBytesAreFoundAtEveryPlace) {
         std::string text(length, 'a');
         text[place] = static_cast<char>(b);
         bool control = (b < 0x20 && b != '\t') || b == 0x7F;
-        ASSERT_EQ(HasControlByte(text), control) << "byte " << b << " at " << place << " of " << length;
+        ASSERT_EQ(HasControlByteExceptTab(text), control) << "byte " << b << " at " << place << " of " << length;
       }
     }
   }
-  EXPECT_FALSE(HasControlByte(""));
-  EXPECT_FALSE(HasControlByte("\t\t\t\t\t\t\t\t\t tabs and text \xC3\xA9\xFF\x80"));
-  EXPECT_TRUE(HasControlByte(std::string("\t\t\t\t\t\t\t\t\t\x01", 10)));
+  EXPECT_FALSE(HasControlByteExceptTab(""));
+  EXPECT_FALSE(HasControlByteExceptTab("\t\t\t\t\t\t\t\t\t tabs and text \xC3\xA9\xFF\x80"));
+  EXPECT_TRUE(HasControlByteExceptTab(std::string("\t\t\t\t\t\t\t\t\t\x01", 10)));
+}
+
+// The rule for names that become a part of a file name (an export's
+// installation name, an extracted configuration's file and sections):
+// nothing that leaves the folder, no path step, no control byte, tab
+// included, unlike HasControlByteExceptTab.
+TEST(OslStrings, PathSafeNamesHoldNoSeparatorPathStepOrControlByte) {
+  for (const char* good : {"qxmain", "qx main", "Qx-1.2", "..x", "a..", "\xC3\xBC" "ber"}) {
+    EXPECT_TRUE(IsPathSafeName(good)) << good;
+  }
+  for (const char* bad : {"", ".", "..", "../etc", "a/b", "a\\b", "tab\there", "line\nbreak", "cr\r", "del\x7f"}) {
+    EXPECT_FALSE(IsPathSafeName(bad)) << bad;
+  }
+  EXPECT_TRUE(HasControlByteOrTab("a\tb"));
+  EXPECT_FALSE(HasControlByteExceptTab("a\tb"));
+  EXPECT_TRUE(HasLineBreak("a\rb"));
+  EXPECT_TRUE(HasLineBreak("a\nb"));
+  EXPECT_FALSE(HasLineBreak("a\tb\x01"));
 }
