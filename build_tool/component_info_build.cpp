@@ -3,9 +3,8 @@
 #include "config_utility/ini_define_filter.h"
 #include "platform/rb/connection.h"
 #include "build_tool/vrn_build.h"
-#include <fstream>
-#include <sstream>
 
+#include "platform/osl/file_read.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/hpn_ini.h"
 #include "platform/osl/strings.h"
@@ -205,12 +204,10 @@ void VRNBuild::SetDesktopSecurityType() {
   if (!edition.isGroupExist("desktop")) return;
   // The file is changed in its one line, so that its comments, blank
   // lines and order stay as they are.
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) VRN_THROW("Cannot read " + path, 0, 12);
+  std::string text;
+  if (!ReadRegularFile(path, text).ok()) VRN_THROW("Cannot read " + path, 0, 12);
   std::string error;
-  if (!SaveFileReplacing(path, VrnSetIniValueKeepingText(text.str(), "desktop", "security_type",
+  if (!SaveFileReplacing(path, VrnSetIniValueKeepingText(text, "desktop", "security_type",
                                                          "corba"),
                          &error)) {
     VRN_THROW("Cannot write the ini file " + path + ": " + error, 0, 12);

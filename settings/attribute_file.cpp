@@ -1,11 +1,6 @@
 #include "settings/attribute_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,9 +11,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/osl/file_read.h"
 #include "platform/osl/safe_save.h"
 #include "platform/osl/strings.h"
-#include "platform/toolkit/large_buffer.h"
 #include "settings/color.h"
 #include "settings/ini_view.h"
 #include "settings/settings_log.h"
@@ -885,33 +880,16 @@ bool CAttributeFile::LoadFromText(std::string_view text, CAttribute& root) { ret
 
 bool CAttributeFile::LoadFromFile(const std::string& path, CAttribute& root) {
   std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(errno)));
-    return false;
-  }
   try {
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) os_reserve_large(text, static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        close(fd);
-        LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(std::strerror(err)));
-        return false;
-      }
-      text.append(buffer, static_cast<size_t>(n));
+    FileReadResult read = ReadRegularFile(path, text);
+    if (!read.ok()) {
+      LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, read.Reason());
+      return false;
     }
   } catch (const std::exception& e) {
     // Most often memory: a file too large to hold.
-    close(fd);
     LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", path, std::string(e.what()));
     return false;
   }
-  close(fd);
   return LoadText(text, root, path);
 }

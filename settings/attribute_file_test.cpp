@@ -25,6 +25,7 @@ const std::string kGolden = VRN_SOURCE_ROOT "/settings/testdata/printer_example.
 class TempDir {
  public:
   std::string File(const std::string& name) const { return dir_.File(name); }
+  const std::string& Path() const { return dir_.Path(); }
   size_t EntryCount() const {
     size_t n = 0;
     for (auto it = std::filesystem::directory_iterator(dir_.Path()); it != std::filesystem::directory_iterator(); ++it) ++n;
@@ -461,6 +462,18 @@ TEST(AttributeFile, UnreadableFileIsAFailure) {
   EXPECT_FALSE(CAttributeFile::LoadFromFile(dir.File("none.ini"), root));
   EXPECT_TRUE(root.IsEmpty());
   EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u);
+  // A FIFO (which would wait for a writer), an endless device and a folder
+  // are no attribute files: refused before anything is read.
+  std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), dir.Path()}) {
+    LogCapture refused;
+    EXPECT_FALSE(CAttributeFile::LoadFromFile(path, root)) << path;
+    EXPECT_TRUE(root.IsEmpty()) << path;
+    ASSERT_EQ(refused.Records().size(), 1u) << path;
+    EXPECT_NE(refused.Records()[0].text.find(path + " not a regular file"), std::string::npos)
+        << refused.Records()[0].text;
+  }
 }
 
 TEST(AttributeFile, TextsWithBlanksAtEitherEndReadBackByteForByte) {

@@ -1,16 +1,10 @@
 #include "platform/osl/ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unordered_set>
 
+#include "platform/osl/file_read.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/strings.h"
 #include "platform/osl/vrn_error.h"
@@ -22,27 +16,18 @@ std::string_view Trim(std::string_view s) { return TrimIniSpace(s); }
 std::string ReadWholeFile(const std::string& path) {
   // Only a regular file is an ini file: a directory would open and read as
   // nothing, and a pipe or device could block or never end.
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    VRN_THROW("Cannot read the ini file " + path + ": it does not exist", 0, 12);
+  std::string text;
+  FileReadResult read = ReadRegularFile(path, text);
+  switch (read.status) {
+    case FileReadResult::Status::kOk:
+      return text;
+    case FileReadResult::Status::kNotFound:
+      VRN_THROW("Cannot read the ini file " + path + ": it does not exist", 0, 12);
+    case FileReadResult::Status::kNotRegular:
+      VRN_THROW("Cannot read the ini file " + path + ": it is not a regular file", 0, 12);
+    default:
+      VRN_THROW("Cannot read the ini file " + path, 0, 12);
   }
-  if (!S_ISREG(st.st_mode)) {
-    VRN_THROW("Cannot read the ini file " + path + ": it is not a regular file", 0, 12);
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) VRN_THROW("Cannot read the ini file " + path, 0, 12);
-  // Read in one piece at the size the file has (a string stream would
-  // grow and copy its buffer again and again), then whatever it grew by.
-  std::string text(static_cast<size_t>(st.st_size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  char more[4096];
-  while (in.good()) {
-    in.read(more, sizeof more);
-    text.append(more, static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) VRN_THROW("Cannot read the ini file " + path, 0, 12);
-  return text;
 }
 
 // Calls group(name) for each "[name]" line and key(line number, key,

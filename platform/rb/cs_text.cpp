@@ -1,12 +1,9 @@
 #include "platform/rb/cs_text.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <ostream>
 
+#include "platform/osl/file_read.h"
 #include "platform/osl/strings.h"
 #include "platform/rb/connection.h"
 #include "platform/rb/key_path.h"
@@ -53,17 +50,19 @@ VRNCSLoader::VRNCSLoader(VRNRBStore& store) : store_(store) {}
 void VRNCSLoader::LoadFile(const std::string& path) {
   // A folder opens as a stream that reads nothing: only a regular file is
   // a seed, so that a wrong path is an error and not an empty load.
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    VRN_THROW(path + ": cannot be read (" + std::strerror(errno) + ")", 0, 12);
+  std::string text;
+  FileReadResult read = ReadRegularFile(path, text);
+  switch (read.status) {
+    case FileReadResult::Status::kOk:
+      break;
+    case FileReadResult::Status::kNotFound:
+      VRN_THROW(path + ": cannot be read (" + read.Reason() + ")", 0, 12);
+    case FileReadResult::Status::kNotRegular:
+      VRN_THROW(path + ": is not a regular file", 0, 12);
+    default:
+      VRN_THROW(path + ": cannot be read", 0, 12);
   }
-  if (!S_ISREG(info.st_mode)) VRN_THROW(path + ": is not a regular file", 0, 12);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) VRN_THROW(path + ": cannot be read", 0, 12);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) VRN_THROW(path + ": cannot be read", 0, 12);
-  LoadText(text.str(), path);
+  LoadText(text, path);
 }
 
 void VRNCSLoader::LoadText(std::string_view text, const std::string& file_name) {
