@@ -69,11 +69,11 @@ CIniDefineFilter::CIniDefineFilter(Ini& ini, const std::vector<std::string>& def
   }
 }
 
-AE::AE(const std::string& pattern) : VRNAutoEditString(pattern) {}
+CPatternAutoEdit::CPatternAutoEdit(const std::string& pattern) : VRNAutoEditString(pattern) {}
 
-AE::~AE() = default;
+CPatternAutoEdit::~CPatternAutoEdit() = default;
 
-void AE::SetPattern(const std::string& text, bool masked) {
+void CPatternAutoEdit::SetPattern(const std::string& text, bool masked) {
   // Written from its pieces: a template's every section name, key name
   // and value comes here.
   CLog::Instance().WritePieces(1, "", {"AE pattern ", masked ? std::string_view(kMaskedValue) : text});

@@ -33,11 +33,13 @@ class CIniDefineFilter {
   std::vector<std::string> defines_;
 };
 
-// VRNAutoEditString whose pattern can be replaced.
-class AE : public VRNAutoEditString {
+// A VRNAutoEditString whose pattern can be replaced, so that one object
+// with its variables resolves every text of a document in turn. (Its log
+// records still call it "AE", as they always have.)
+class CPatternAutoEdit : public VRNAutoEditString {
  public:
-  explicit AE(const std::string& pattern = "");
-  ~AE() override;
+  explicit CPatternAutoEdit(const std::string& pattern = "");
+  ~CPatternAutoEdit() override;
 
   // Logs "AE pattern <text>" (severity 1), or "AE pattern *****" when
   // masked, then makes text the pattern.
@@ -56,7 +58,7 @@ class CIniAutoEdit {
 
  private:
   Ini& ini_;
-  AE ae_;
+  CPatternAutoEdit ae_;
 };
 
 // A variable reference that substitution left in a text: true when text

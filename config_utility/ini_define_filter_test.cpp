@@ -122,9 +122,9 @@ TEST(IniAutoEdit, SecretValuesAreMaskedInTheLogButSubstituted) {
   EXPECT_FALSE(IsSecretName("passwd"));
 }
 
-TEST(AE, SetPatternReplacesThePatternAndLogsIt) {
+TEST(CPatternAutoEdit, SetPatternReplacesThePatternAndLogsIt) {
   LogCapture log;
-  AE ae("first $(v)");
+  CPatternAutoEdit ae("first $(v)");
   EXPECT_EQ(log.Count(), 0u);
   ae.AddVariable("v", "x");
   EXPECT_EQ(ae.Resolve(false), "first x");
