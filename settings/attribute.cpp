@@ -373,7 +373,9 @@ void CLeafAttribute::Replace(CValueObj* value) {
     std::lock_guard<std::mutex> lock(retired.mutex);
     auto& kept = retired.by_leaf[this];
     has_retired_ = true;
-    kept.reserve(kept.size() + 1);  // may throw; nothing has changed yet
+    // Room grows in steps as the vector sees fit: one place more at every
+    // change would copy all the kept values each time. A growth that
+    // fails throws with nothing changed.
     kept.emplace_back(value_);
     value = fresh.release();
   }
