@@ -295,6 +295,24 @@ TEST_F(ConfigurationBuildTest, UpdateEntriesReachDeeperChildrenByPath) {
   EXPECT_EQ(log.CountContaining("Item storage/missing does not exist in folder main"), 1u);
 }
 
+TEST_F(ConfigurationBuildTest, AnEntryListedAgainInAnyCaseIsWalkedOnce) {
+  // Each level lists its child three times: walked every time, the item
+  // would be checked nine times, and every further level would triple
+  // the work again.
+  BuildMain();
+  Ini templ = TemplateFromText(
+      "[root]\nupdate = storage,STORAGE,Storage\n"
+      "[storage]\nitemtype = __dir__\nupdate = paths,PATHS,paths\n"
+      "[storage/paths]\nitemtype = __item__\n__attributes__ = keep-days\nkeep-days = 60\n");
+  LogCapture log;
+  VRNConfigurationBuild(templ, connection_).Update("reports", "main", false, nullptr, true);
+  EXPECT_EQ(log.CountContaining("Checking folder storage"), 1u);
+  EXPECT_EQ(log.CountContaining("Checking item paths"), 1u);
+  EXPECT_EQ(Main().GetConfigurationFolder("storage").GetConfigurationItem("paths")
+                .GetAttribute("keep-days").GetValue(),
+            VRNRBValue("60"));
+}
+
 TEST(SameAsStoredTest, ComparesWithTheStoredTextForm) {
   EXPECT_TRUE(SameAsStored("true", VRNRBValue(true)));
   EXPECT_FALSE(SameAsStored("True", VRNRBValue(true)));
