@@ -153,7 +153,10 @@ std::string VrnSetIniValueKeepingText(const std::string& text, const std::string
   bool set = false;
   size_t insert_at = std::string::npos;  // after the first line of the group
   std::string insert_end = "\n";
-  size_t pos = 0;
+  // A byte-order mark before the first line stays where it is; the line
+  // after it is read as the ini reader reads it.
+  size_t pos = text.size() - SkipUtf8Bom(text).size();
+  out.append(text, 0, pos);
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     const size_t line_end = nl == std::string::npos ? text.size() : nl;

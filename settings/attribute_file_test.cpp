@@ -249,6 +249,13 @@ TEST(AttributeFile, ReaderCases) {
     EXPECT_EQ(Str(root, "data.items.r.recordtype"), "t");
   }
   {
+    // A file saved with a UTF-8 byte-order mark: its first group, the
+    // record type, is read as written.
+    CDirectory root;
+    ASSERT_TRUE(CAttributeFile::LoadFromText("\xEF\xBB\xBF" + meta + "[r]\nrecordtype = t\nn = 7\n", root));
+    EXPECT_EQ(Num(root, "data.items.r.n"), 7);
+  }
+  {
     // A record without RecordType loads nothing.
     CDirectory root;
     ASSERT_TRUE(CAttributeFile::LoadFromText(meta + "[r]\nn = 1\n", root));

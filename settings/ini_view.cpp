@@ -41,6 +41,8 @@ bool IniView::NoCaseEqual::operator()(std::string_view a, std::string_view b) co
 }
 
 IniView::IniView(std::string_view text) {
+  // A file saved with a byte-order mark: its first line starts after it.
+  text = SkipUtf8Bom(text);
   // One group per "[" that starts a line, roughly, and one entry per line
   // at most: room for all of them.
   // (One pass without branches, which the compiler makes word-wide.)

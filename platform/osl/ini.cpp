@@ -35,6 +35,9 @@ std::string ReadWholeFile(const std::string& path) {
 // other lines are skipped. The one reading of an ini text's lines.
 template <typename OnGroup, typename OnKey>
 void ParseLines(std::string_view text, OnGroup&& group, OnKey&& key) {
+  // Each file (each text) may begin with its own mark: every file of a
+  // merged list is parsed on its own.
+  text = SkipUtf8Bom(text);
   size_t pos = 0;
   size_t line_no = 0;
   while (pos <= text.size()) {

@@ -142,6 +142,45 @@ TEST(Ini, LoadAddOverridesAndCopiesAreIndependent) {
   std::remove(b.c_str());
 }
 
+TEST(Ini, EachFileMayBeginWithAByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string a = TempPath("bom_a.ini"), b = TempPath("bom_b.ini");
+  WriteFile(a, bom + "[root]\nschema_type = reports\n");
+  WriteFile(b, bom + "[general]\r\nitemtype = __item__\r\n");
+  Ini ini;
+  ini.RefuseControlBytes();
+  ini.Load(a);
+  ini.LoadAdd(b);
+  // The first line of every file is its first group, not a group whose
+  // name begins with the mark.
+  EXPECT_EQ(ini.GetGroupNames(), (std::vector<std::string>{"root", "general"}));
+  EXPECT_EQ(ini.GetKeyValue("root", "schema_type"), "reports");
+  EXPECT_EQ(ini.GetKeyValue("general", "itemtype"), "__item__");
+
+  // A key on the first line; a refused byte is still named by its line.
+  Ini keys;
+  keys.LoadFromText(bom + "k = v\n[g]\n");
+  EXPECT_EQ(keys.GetKeyValue("", "k"), "v");
+  Ini strict;
+  strict.RefuseControlBytes();
+  try {
+    strict.LoadFromText(bom + "[g]\nkey = a\x1b" "b\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const VRNError& e) {
+    EXPECT_NE(e.What().find("line 2: the value of \"key\""), std::string::npos) << e.What();
+  }
+
+  // Only one mark, and only at the very start: any other is text.
+  Ini twice;
+  twice.LoadFromText(bom + bom + "[g]\n");
+  EXPECT_TRUE(twice.GetGroupNames().empty());  // "\xEF\xBB\xBF[g]" is no group line
+  Ini later;
+  later.LoadFromText("[g]\n" + bom + "[h]\n");
+  EXPECT_EQ(later.GetGroupNames(), std::vector<std::string>{"g"});
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+}
+
 TEST(Ini, FindsEveryGroupWithoutRegardToCaseAcrossMovesAndErasures) {
   // Many groups with a long common prefix, as a configuration's sections
   // have; the index holds views of the names the groups keep.

@@ -51,6 +51,14 @@ struct NoCaseEqual {
 // end: the trimming of ini lines.
 std::string_view TrimIniSpace(std::string_view text);
 
+// The text without one UTF-8 byte-order mark (EF BB BF) at its start, which
+// editors may write before the first line of a file: the readers of ini
+// texts skip it, so that the first line is read as the editor shows it.
+inline std::string_view SkipUtf8Bom(std::string_view text) {
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
+  return text;
+}
+
 // The n bytes (0 to 7) at p as the low bytes of a word (first byte lowest),
 // the others zero: the tail of a text read word-wide, without a loop.
 inline uint64_t LoadTailBytes(const char* p, size_t n) {
