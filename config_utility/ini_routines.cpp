@@ -15,6 +15,21 @@ void TokenizeText(const std::string& text, std::vector<std::string>& tokens,
   tokenizer.tokenize(text, tokens);
 }
 
+void SplitCommaList(std::string_view text, std::vector<std::string>& tokens) {
+  tokens.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) comma = text.size();
+    size_t begin = start;
+    size_t end = comma;
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    if (end > begin) tokens.emplace_back(text.substr(begin, end - begin));
+    start = comma + 1;
+  }
+}
+
 void GetKeyValueList(const Ini& ini, const std::string& section, const std::string& key,
                      std::vector<std::string>& list) {
   // A build asks every section it walks for lists most sections lack:
@@ -24,7 +39,7 @@ void GetKeyValueList(const Ini& ini, const std::string& section, const std::stri
   if (!keys) return;
   auto found = keys->find(key);
   if (found == keys->end() || found->second.empty()) return;
-  TokenizeText(found->second, list, ",");
+  SplitCommaList(found->second, list);
 }
 
 void LoadIniFileList(const std::string& file_list, Ini& ini) {
@@ -74,7 +89,7 @@ VRNIniPropertyMap ReadSectionProperties(const Ini& ini, const std::string& secti
   auto list = keys->find(list_key);
   if (list == keys->end()) return properties;
   std::vector<std::string> names;
-  TokenizeText(list->second, names, ",");
+  SplitCommaList(list->second, names);
   static const std::string kEmpty;
   for (const std::string& name : names) {
     auto found = keys->find(name);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/osl/ini.h"
@@ -39,7 +40,16 @@ using VRNIniPropertyMap = std::map<VRNNoCaseString, VRNRBValue>;
 void TokenizeText(const std::string& text, std::vector<std::string>& tokens,
                   const std::string& separators);
 
-// The key's value (default "") split at ","; absent or empty: empty list.
+// The one rule for a comma list in a file that a builder reads (lists of
+// children, properties, attributes, validators, repository values): split
+// at "," alone, blanks and tabs around each entry removed, entries left
+// empty dropped. "a, b" and "a ,b" are the entries a and b; "a, ,b" too.
+// Blanks inside an entry stay ("a b" is one entry). tokens replaces the
+// list.
+void SplitCommaList(std::string_view text, std::vector<std::string>& tokens);
+
+// The key's value (default "") as a comma list (SplitCommaList); absent or
+// empty: empty list.
 void GetKeyValueList(const Ini& ini, const std::string& section, const std::string& key,
                      std::vector<std::string>& list);
 
@@ -65,7 +75,8 @@ std::string GetItemType(const Ini& ini, const std::string& parent_section,
 std::string GetMandatoryKeyValue(const Ini& ini, const std::string& section,
                                  const std::string& key);
 
-// For each name of GetKeyValueList(section, list_key), in order: the key of
+// For each name of GetKeyValueList(section, list_key) (a comma list,
+// SplitCommaList), in order: the key of
 // that name (default ""), exactly "true"/"false" as a boolean, anything
 // else as text.
 VRNIniPropertyMap ReadSectionProperties(const Ini& ini, const std::string& section,

@@ -56,6 +56,42 @@ TEST(IniRoutines, ListsDropEmptyEntriesAndReplaceTheOutput) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(IniRoutines, CommaListsTrimTheBlanksAroundEachEntry) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string text;
+    V expected;
+  } cases[] = {
+      {"general, printers", V{"general", "printers"}},
+      {"a ,b", V{"a", "b"}},
+      {" a , b ", V{"a", "b"}},
+      {"a,\tb\t", V{"a", "b"}},
+      {"a, ,b", V{"a", "b"}},   // an entry of blanks is empty
+      {" , ", V{}},
+      {"two words, x", V{"two words", "x"}},  // blanks inside an entry stay
+      {"a,,b", V{"a", "b"}},
+      {"", V{}},
+  };
+  for (const auto& c : cases) {
+    V list{"stale"};
+    SplitCommaList(c.text, list);
+    EXPECT_EQ(list, c.expected) << c.text;
+  }
+
+  // Every list a builder reads goes through it: children, attributes and
+  // properties alike.
+  Ini ini = FromText(
+      "[s]\nnew = general, printers\n__attributes__ = timeout, secure\n"
+      "timeout = 30\nsecure = true\n");
+  V list;
+  GetKeyValueList(ini, "s", "new", list);
+  EXPECT_EQ(list, (V{"general", "printers"}));
+  VRNIniPropertyMap attributes = ReadSectionProperties(ini, "s", "__attributes__");
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_EQ(attributes.at("timeout"), VRNRBValue("30"));
+  EXPECT_EQ(attributes.at("secure"), VRNRBValue(true));
+}
+
 TEST(IniRoutines, ChildSectionsFollowThePathFromRoot) {
   EXPECT_EQ(GetChildSectionName("root", "x"), "x");
   EXPECT_EQ(GetChildSectionName("x", "y"), "x/y");

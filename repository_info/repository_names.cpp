@@ -51,9 +51,14 @@ std::string ConvertAttributeName(std::string_view name) {
 }
 
 std::vector<std::string> SplitSetting(std::string_view key, std::string_view value) {
-  // No separator at all for the repository's name: it stays one token.
   std::vector<std::string> tokens;
-  TokenizeText(std::string(value), tokens, IsRepositoryName(key) ? "" : ",");
+  // The repository's name stays one token (the ini has trimmed it); every
+  // other value is a comma list by the builders' one rule.
+  if (IsRepositoryName(key)) {
+    if (!value.empty()) tokens.emplace_back(value);
+  } else {
+    SplitCommaList(value, tokens);
+  }
   return tokens;
 }
 

@@ -41,9 +41,10 @@ bool IsOfKind(std::string_view name, std::string_view kind);
 // through unchanged.
 std::string ConvertAttributeName(std::string_view name);
 
-// The tokens of a setting: split at "," without empty tokens; the key
-// "repositoryname" (any case) is never split (a name may hold commas and
-// blanks).
+// The tokens of a setting: a comma list (SplitCommaList: split at ",",
+// blanks and tabs around each entry removed, empty entries dropped); the
+// key "repositoryname" (any case) is never split (a name may hold commas
+// and blanks).
 std::vector<std::string> SplitSetting(std::string_view key, std::string_view value);
 
 

@@ -46,6 +46,9 @@ TEST(RepositoryNames, SplitsSettingsAtCommasButNeverTheName) {
   EXPECT_EQ(SplitSetting("conversiondir", ",,"), List{});
   EXPECT_EQ(SplitSetting("conversiondir", ""), List{});
   EXPECT_EQ(SplitSetting("description", "Main archive"), (List{"Main archive"}));
+  // Blanks around an entry belong to the list, not to the entry.
+  EXPECT_EQ(SplitSetting("k", "a ,"), (List{"a"}));
+  EXPECT_EQ(SplitSetting("language", "en , de,\tfr"), (List{"en", "de", "fr"}));
   EXPECT_EQ(SplitSetting("repositoryname", "Main Archive, Europe"), (List{"Main Archive, Europe"}));
   EXPECT_EQ(SplitSetting("repositoryname", ""), List{});
   // Ini keys match without regard to case, and so does this one.

@@ -188,7 +188,7 @@ void ProcessChildren(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::st
       {vrn_ini::kDel, Delete}};
   for (const auto& [key, operation] : kLists) {
     std::vector<std::string> names;
-    TokenizeText(schema_ini.GetDocument().GetKeyValue(section, key, "", true), names, ",");
+    GetKeyValueList(schema_ini.GetDocument(), section, key, names);
     CChildOperation apply(schema_ini, schema, section, operation);
     for (const std::string& name : names) apply(name);
   }
