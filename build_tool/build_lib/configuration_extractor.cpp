@@ -97,6 +97,20 @@ void CheckKey(const std::string& section, bool item, const std::string& name,
            ": the name begins with \";\" or \"[\", holds \",\" or begins or ends with a "
            "blank, which the ini does not read back");
   }
+  // A rebuild runs the template steps over the file before it reads it:
+  // the define filter renames or drops every key that begins with "#if"
+  // (whenever -d is given), and the variable step replaces "$(name)" in
+  // every key and value (whenever that variable is set). Such a name or
+  // value would not come back as it was.
+  if (name.starts_with("#if")) {
+    Refuse("the " + what + " \"" + name + "\" of " + owner +
+           ": the name begins with \"#if\", which a rebuild with defines (-d) renames or drops");
+  }
+  if (name.find("$(") != std::string::npos) {
+    Refuse("the " + what + " \"" + name + "\" of " + owner +
+           ": the name holds \"$(\", which a rebuild replaces when a variable of that name is "
+           "set");
+  }
   if (IsKeyWord(section, item, name)) {
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": the name is a key word of its ini section [" + section + "]");
@@ -108,6 +122,17 @@ void CheckKey(const std::string& section, bool item, const std::string& name,
   if (HasControlByteExceptTab(value)) {
     Refuse("the " + what + " \"" + name + "\" of " + owner +
            ": its value holds a control character");
+  }
+  // The ini reader trims a value: one that begins or ends with a blank or
+  // a tab (a value of one blank included) would come back shorter.
+  if (TrimIniSpace(value).size() != value.size()) {
+    Refuse("the " + what + " \"" + name + "\" of " + owner +
+           ": its value begins or ends with a blank, which the ini does not read back");
+  }
+  if (value.find("$(") != std::string::npos) {
+    Refuse("the " + what + " \"" + name + "\" of " + owner +
+           ": its value holds \"$(\", which a rebuild replaces when a variable of that name is "
+           "set");
   }
 }
 

@@ -217,6 +217,16 @@ TEST_F(ExtractorTest, ANameTheIniReadsBackDifferentlyIsRefusedAnyOtherComesBack)
       {"a,b", kItem, "holds \",\""},
       {"p,q", kClassItem, "holds \",\""},
       {"a\x02", kValue, "holds a control character"},
+      // What the template steps of a rebuild, or the reader's trimming,
+      // would change.
+      {"  padded  ", kValue, "its value begins or ends with a blank"},
+      {" ", kValue, "its value begins or ends with a blank"},
+      {"tab\t", kValue, "its value begins or ends with a blank"},
+      {"$(InstallName)x", kValue, "its value holds \"$(\""},
+      {"#iffy", kProperty, "the name begins with \"#if\""},
+      {"#ifUNIX_x", kAttribute, "the name begins with \"#if\""},
+      {"@var$(InstallName)", kProperty, "the name holds \"$(\""},
+      {"a$(b", kAttribute, "the name holds \"$(\""},
       // What the ini carries as it is.
       {"x]", kProperty, nullptr},
       {"a;b", kProperty, nullptr},
@@ -227,6 +237,12 @@ TEST_F(ExtractorTest, ANameTheIniReadsBackDifferentlyIsRefusedAnyOtherComesBack)
       {"a;b", kFolder, nullptr},
       {"[y]", kClassItem, nullptr},
       {"a\tb=c;d", kValue, nullptr},
+      {"a b", kValue, nullptr},
+      {"#if x", kValue, nullptr},
+      {"$x (y) $", kValue, nullptr},
+      {"x#if", kProperty, nullptr},
+      {"#IF", kAttribute, nullptr},
+      {"a$b(c)", kProperty, nullptr},
   };
   const std::string general_schema = "/ZTL_Software/vrnkel/Config/configuration-schemas/reports/reports/general";
   for (const Case& c : cases) {
