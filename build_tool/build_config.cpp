@@ -6,6 +6,7 @@
 #include "config_utility/ini_define_filter.h"
 #include "config_utility/ini_routines.h"
 #include "xml_doc/xml_doc.h"
+#include "build_tool/template_check.h"
 #include "build_tool/vrn_build.h"
 #include "platform/osl/file_system.h"
 #include "platform/osl/log.h"
@@ -23,13 +24,18 @@ VRNBuild::BuildInputs VRNBuild::ReadBuildInputs(bool create) {
   inputs.file_list = GetOptionValue(kUpdate);
   if (HasOption(kCheck)) {
     inputs.check = true;
-    inputs.update_list_path = GetOptionValue(GetUpdateListOptionName());
-    if (inputs.update_list_path.empty()) {
-      throw VRNError("Parameter " + GetUpdateListOptionName() + " is missing.", 0, 12,
-                     kErrorSource, 286);
-    }
+    inputs.update_list_path = UpdateListPath();
   }
   return inputs;
+}
+
+std::string VRNBuild::UpdateListPath() {
+  std::string path = GetOptionValue(GetUpdateListOptionName());
+  if (path.empty()) {
+    throw VRNError("Parameter " + GetUpdateListOptionName() + " is missing.", 0, 12, kErrorSource,
+                   286);
+  }
+  return path;
 }
 
 void VRNBuild::SetRootFromVariables(Ini& templ, int missing_line) {
@@ -114,6 +120,8 @@ void VRNBuild::BuildConfig(bool create) {
   // A variable no argument set would otherwise become part of the names.
   VrnCheckResolvedName(schema_type, "schema type");
   VrnCheckResolvedName(name, "configuration name");
+  // Nor may a variable nothing set reach a folder, an item or a value.
+  VrnCheckResolvedTemplate(templ, inputs.file_list, VRNTemplateKind::kConfiguration);
 
   // The builder makes each New or Update one store transaction of its own
   // and refuses a schema type or name that holds "/". It takes the

@@ -2,6 +2,7 @@
 // step (-hpn) and the desktop step of update mode (-updatehpnini).
 #include "config_utility/ini_define_filter.h"
 #include "platform/rb/connection.h"
+#include "build_tool/template_check.h"
 #include "build_tool/vrn_build.h"
 
 #include "platform/osl/file_read.h"
@@ -36,14 +37,7 @@ void CheckStillOpen(const VRNRBTransaction* transaction) {
 // holds "/"). Before anything is written: an empty name, or one that still
 // holds a variable reference, names no component and is refused.
 void CheckComponentIds(const Ini& templ) {
-  for (const IniGroup& group : templ) {
-    if (group.name.empty()) {
-      throw VRNError("A group of the component-information template has an empty name (or "
-                     "keys stand before its first group); every group names a component id",
-                     0, 12, VRNBuild::kErrorSource, 0);
-    }
-    VrnCheckResolvedName(group.name, "component id");
-  }
+  for (const IniGroup& group : templ) VrnCheckComponentId(group.name);
 }
 
 }  // namespace
@@ -108,8 +102,11 @@ void VRNBuild::BuildConfigInfo() {
   std::string path;
   GetCommandLine().FindAndReadOption(kInfo, path);
   log << "Loading ini: " + path << std::flush;
-  Ini templ = VrnLoadTemplateFile(kInfo, path);
+  // Read (and checked) before anything was written, when the run began.
+  Ini templ = info_template_ ? std::move(*info_template_) : VrnLoadTemplateFile(kInfo, path);
+  info_template_.reset();
   CIniAutoEdit edit(variables_, templ);
+  VrnCheckResolvedTemplate(templ, path, InfoTemplateKind());
 
   VRNRBTransaction transaction(GetConnection(), VRNRBTransaction::Kind::kWrite);
   VRNRBRootKey root("component-info", GetConnection());
@@ -136,8 +133,10 @@ void VRNBuild::BuildHPN(const std::string& application_name) {
   std::string path;
   GetCommandLine().FindAndReadOption(kHpn, path);
   log << "Loading ini: " + path << std::flush;
-  Ini templ = VrnLoadTemplateFile(kHpn, path);
+  Ini templ = hpn_template_ ? std::move(*hpn_template_) : VrnLoadTemplateFile(kHpn, path);
+  hpn_template_.reset();
   CIniAutoEdit edit(variables_, templ);
+  VrnCheckResolvedTemplate(templ, path, VRNTemplateKind::kEdition);
   VRNFileInfoBuild build(templ, application_name);
   log << "HPN file build succeeded " << std::flush;
 }

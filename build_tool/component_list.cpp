@@ -1,6 +1,7 @@
 // "comlist.xml": the configuration components installed in the store.
 #include <list>
 
+#include "build_tool/build_lib/configuration_extractor.h"
 #include "xml_doc/xml_doc.h"
 #include "platform/rb/connection.h"
 #include "build_tool/vrn_build.h"
@@ -9,6 +10,8 @@
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/component_id.h"
 #include "platform/rb/configuration.h"
+#include "platform/rb/key_path.h"
+#include "platform/rb/rb_error.h"
 #include "platform/toolkit/path.h"
 
 namespace {
@@ -27,6 +30,16 @@ const char* DatabaseItemOf(const std::string& schema_type) {
     if (schema_type == type) return item;
   }
   return nullptr;
+}
+
+// A name of a component id's key path as it is; a part that is no key
+// path name (a "%" without "25" or "2F" after it) is taken as written.
+std::string DecodedIdPart(const std::string& part) {
+  try {
+    return VRNRBDecodeName(part);
+  } catch (const VRNRBexception&) {
+    return part;
+  }
 }
 
 }  // namespace
@@ -57,13 +70,17 @@ void VRNBuild::AddComponentElement(CXmlDoc& document, const VRNComponentInfo& co
   const std::string id = component.GetProperty(VRNComponentInfoProperty::GetComponentID());
   const std::string computer = component.GetProperty(computer_key);
   const size_t last = id.rfind('/');
-  const std::string name = last == std::string::npos ? id : id.substr(last + 1);
+  std::string name = last == std::string::npos ? id : id.substr(last + 1);
   std::string schema_type;
   if (last != std::string::npos && last > 0) {
     const size_t before = id.rfind('/', last - 1);
     schema_type = before == std::string::npos ? id.substr(0, last)
                                               : id.substr(before + 1, last - before - 1);
   }
+  // The id is a key path, in which a name's "%" and "/" are written "%25"
+  // and "%2F": the list names the configuration and its file as they are.
+  name = DecodedIdPart(name);
+  schema_type = DecodedIdPart(schema_type);
   // The extraction has merged the Relaygate ini into the Quillex ini.
   if (extract_mode && schema_type == GetRelaygateSchemaType()) return;
 
@@ -71,11 +88,12 @@ void VRNBuild::AddComponentElement(CXmlDoc& document, const VRNComponentInfo& co
   element->SetAttr("InstallName", name);
   element->SetAttr("SchemaType", schema_type);
   element->SetAttr(computer_key, computer);
-  if (extract_mode) element->SetAttr("ConfigFile", schema_type + "_" + name + ".ini");
+  if (extract_mode) {
+    element->SetAttr("ConfigFile", CConfigurationExtractor::IniFileName(schema_type, name));
+  }
 
   VRNRB_ComponentID configuration_id;
-  configuration_id.SetKeyPath("/ZTL_Software/vrnkel/Config/configurations/" + schema_type + "/" +
-                              name);
+  configuration_id.SetKeyPath(VRNRBJoinKeyPath({"configurations", schema_type, name}));
   VRNRB_Configuration configuration(configuration_id, GetConnection());
   if (configuration.HasProperty("zq-binpath")) {
     element->SetAttr("application_root",

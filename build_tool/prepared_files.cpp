@@ -4,6 +4,7 @@
 
 #include "platform/osl/file_system.h"
 #include "platform/osl/log.h"
+#include "platform/osl/safe_save.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/toolkit/path.h"
 
@@ -43,10 +44,15 @@ std::vector<std::string> VRNPreparedFiles::Names() const {
 
 void VRNPreparedFiles::Save(const std::string& directory) const {
   auto path_of = [&](const std::string& name) { return os_path(directory).cd(name).str(); };
+  // Every target first (a folder or a dangling link in its place, a name
+  // too long for the file system): a refusal leaves no earlier file saved.
   for (const File& file : files_) {
-    if (!file.dropped && IsDir(path_of(file.name))) {
-      VRN_THROW("Cannot write " + path_of(file.name) + ": it is a folder; nothing was written", 0,
-                12);
+    if (file.dropped) continue;
+    const SafeSaveResult target = CheckSaveTarget(path_of(file.name));
+    if (!target.ok) {
+      VRN_THROW("Cannot write " + path_of(file.name) + ": " + target.Text() +
+                    "; nothing was written",
+                0, 12);
     }
   }
   for (const File& file : files_) {

@@ -26,9 +26,11 @@ class VRNPreparedFiles {
   std::vector<std::string> Names() const;
 
   // Saves every prepared file into the folder (each one a safe save), in
-  // order, then removes the noted files. A target that is a folder is
-  // refused before anything is saved; a save that fails throws VRNError
-  // naming the file.
+  // order, then removes the noted files. Every target is checked before
+  // the first is saved (CheckSaveTarget: a folder or a link that names no
+  // file in its place, a name the file system does not take), so such a
+  // refusal saves nothing; a save that fails throws VRNError naming the
+  // file.
   void Save(const std::string& directory) const;
 
  private:

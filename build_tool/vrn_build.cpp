@@ -2,6 +2,8 @@
 
 #include <list>
 
+#include "build_tool/template_check.h"
+
 #include "config_utility/ini_define_filter.h"
 #include "platform/osl/file_search.h"
 #include "platform/osl/strings.h"
@@ -199,12 +201,14 @@ void VRNBuild::CheckInputFiles() {
   if (HasOption(kComList)) {
     // The component list reads no file.
   } else if (HasOption(kUpdate)) {
+    // -check without its list stops the update before any template is
+    // read, as the update itself checks it first.
+    const std::string list = HasOption(kCheck) ? UpdateListPath() : std::string();
     add_list(kUpdate);
     if (HasOption(kProduct) && GetOptionValue(kProduct) == "vrnhpn" && HasOption(kUpdateHpnIni)) {
       VrnLoadTemplateFile(kUpdateHpnIni, GetOptionValue(kUpdateHpnIni), false);
     }
-    const std::string list = GetOptionValue(GetUpdateListOptionName());
-    if (HasOption(kCheck) && !list.empty() && os_file_system::exists(list)) {
+    if (!list.empty() && os_file_system::exists(list)) {
       try {
         CXmlDoc().ReadXml(list);
       } catch (const CXmlDocException& error) {
@@ -219,6 +223,21 @@ void VRNBuild::CheckInputFiles() {
       add_list(kConfig);
     }
   }
+  // Every variable the templates name must be set by an argument, or be
+  // the ComponentId that the main mode (a build or the lookup) sets; with
+  // -comlist and -extract, which set none, that one too.
+  VRNTemplatePreview preview;
+  preview.variables = &variables_;
+  if (!HasOption(kComList) && (HasOption(kUpdate) || HasOption(kConfig) || !HasOption(kExtract))) {
+    preview.set_later.insert(kComponentIdVariable);
+  }
+  // A single update template takes its root's names from the variables.
+  const bool update_mode = !HasOption(kComList) && HasOption(kUpdate);
+  VRNTemplatePreview configuration = preview;
+  TokenizeOptionValue(kDefines, configuration.defines, ",");
+  configuration.root_from_variables =
+      update_mode && GetOptionValue(kUpdate).find(',') == std::string::npos;
+
   // As the build reads them (refusing control bytes), one file at a time;
   // the build of a single template takes its document from here instead
   // of reading the file again.
@@ -227,11 +246,20 @@ void VRNBuild::CheckInputFiles() {
     Ini templ("", true);
     templ.RefuseControlBytes();
     templ.LoadAdd(path, false);
+    VrnPreviewTemplate(templ, path, VRNTemplateKind::kConfiguration, configuration);
     checked_templates_.insert_or_assign(path, std::move(templ));
   }
-  if (HasOption(kInfo)) VrnLoadTemplateFile(kInfo, GetOptionValue(kInfo));
+  info_template_.reset();
+  hpn_template_.reset();
+  if (HasOption(kInfo)) {
+    const std::string path = GetOptionValue(kInfo);
+    info_template_ = VrnLoadTemplateFile(kInfo, path);
+    VrnPreviewTemplate(*info_template_, path, InfoTemplateKind(), preview);
+  }
   if (HasOption(kHpn)) {
-    VrnLoadTemplateFile(kHpn, GetOptionValue(kHpn));
+    const std::string path = GetOptionValue(kHpn);
+    hpn_template_ = VrnLoadTemplateFile(kHpn, path);
+    VrnPreviewTemplate(*hpn_template_, path, VRNTemplateKind::kEdition, preview);
     // The edition ini the step reads and writes: a refused application
     // name, a missing folder or a file there that cannot be read would
     // otherwise end the run after the build was committed.
@@ -251,6 +279,22 @@ void VRNBuild::CheckInputFiles() {
                   0, 12);
       }
     }
+  }
+}
+
+VRNTemplateKind VRNBuild::InfoTemplateKind() const {
+  return HasOption(kUpdateInfo) ? VRNTemplateKind::kComponentRemoval
+                                : VRNTemplateKind::kComponentInfo;
+}
+
+void VRNBuild::CheckStepTemplates() {
+  VRNTemplatePreview preview;
+  preview.variables = &variables_;
+  if (info_template_) {
+    VrnPreviewTemplate(*info_template_, GetOptionValue(kInfo), InfoTemplateKind(), preview);
+  }
+  if (hpn_template_) {
+    VrnPreviewTemplate(*hpn_template_, GetOptionValue(kHpn), VRNTemplateKind::kEdition, preview);
   }
 }
 
@@ -296,6 +340,7 @@ int VRNBuild::Run() {
     }
   }
 
+  CheckStepTemplates();
   if (HasOption(kInfo)) {
     log << "building component_info (" + kInfo + ") " << std::flush;
     BuildConfigInfo();

@@ -18,9 +18,11 @@
 
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "build_tool/template_check.h"
 #include "platform/app/configuration_utility.h"
 #include "platform/component_info/component_info.h"
 #include "platform/osl/ini.h"
@@ -103,8 +105,17 @@ class VRNBuild : public VRNConfigurationUtility {
 
   // Reads every input file the run's steps will read (templates, the
   // edition ini of the desktop step, an existing update list) before
-  // anything is written; one that cannot be read ends the run here.
+  // anything is written; one that cannot be read ends the run here, and so
+  // does a template that substitution would leave holding a variable that
+  // nothing sets (the "ComponentId" that the main mode sets excepted).
   void CheckInputFiles();
+  // Before the component-information and edition-ini steps: their
+  // templates against the variables as the main mode left them, so that
+  // the first step never writes when the second would fail on a variable.
+  void CheckStepTemplates();
+  // How the -info template is read: for registration, or with
+  // -updateinfo for the group names alone.
+  VRNTemplateKind InfoTemplateKind() const;
 
   const Variables& GetVariables() const { return variables_; }
   // The variable's value; "" when it is not set.
@@ -119,6 +130,9 @@ class VRNBuild : public VRNConfigurationUtility {
   };
   // Reads the build's options; in update mode runs the desktop step first.
   BuildInputs ReadBuildInputs(bool create);
+  // The -updatelist value that -check needs; empty throws "Parameter
+  // -updatelist is missing.".
+  std::string UpdateListPath();
   // The merged template with the defines and variables applied; with no
   // template, or a single update template, "root" names the configuration
   // of SchemaType and InstallName.
@@ -148,6 +162,10 @@ class VRNBuild : public VRNConfigurationUtility {
   Variables variables_;
   // The templates CheckInputFiles read, by path, until a build takes them.
   std::map<std::string, Ini> checked_templates_;
+  // The -info and -hpn templates CheckInputFiles read, until their step
+  // takes them.
+  std::optional<Ini> info_template_;
+  std::optional<Ini> hpn_template_;
 };
 
 // An RFC 4515 filter value: "*", "(", ")", "\" and NUL written as "\2a",

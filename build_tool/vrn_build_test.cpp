@@ -249,8 +249,17 @@ TEST_F(BuildTool, EditionIniTakesTheTemplateWithVariables) {
   EXPECT_FALSE(Logged("building vrn_hpn (-application) "));
   EXPECT_TRUE(Logged("HPN file build succeeded "));
 
-  ASSERT_EQ(Build({"-hpn=" + File("hpn.ini"), "-application=viewer"}), 0) << err_;
-  EXPECT_EQ(VrnReadFile(File("hpn/viewer.ini")), "[server]\nid = $(ComponentId)\nport = 7001\n");
+  // Without a ComponentId (no argument, no installation found) the
+  // reference would be written as it is: refused, nothing written.
+  EXPECT_EQ(Build({"-hpn=" + File("hpn.ini"), "-application=viewer"}), 1);
+  EXPECT_NE(err_.find("The template " + File("hpn.ini") +
+                      " holds the variable ComponentId in the value of \"id\" in group [server], "
+                      "which nothing in this run sets (give ComponentId=<value>)"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(fs::exists(File("hpn/viewer.ini")));
+  ASSERT_EQ(Build({"-hpn=" + File("hpn.ini"), "-application=viewer", "ComponentId=c2"}), 0) << err_;
+  EXPECT_EQ(VrnReadFile(File("hpn/viewer.ini")), "[server]\nid = c2\nport = 7001\n");
   EXPECT_TRUE(Logged("building vrn_hpn (-application) "));
   // An application name that would leave the folder is refused.
   EXPECT_EQ(Build({"-hpn=" + File("hpn.ini"), "-application=../x"}), 1);

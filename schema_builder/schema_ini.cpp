@@ -252,24 +252,28 @@ void ProcessSubSchema(CSchemaIni& schema_ini, VRNRB_Schema& parent, const std::s
     schema_ini.CheckWritable();
     schema = operation == Update ? parent.GetSubSchema(type, name) : parent.CreateSubSchema(type, name);
   }
-  SetSchemaProperties(schema_ini, schema, section);
+  // The default and the optional values of a password or secret
+  // attribute are secrets as well, whatever their own keys are called.
+  const bool secret = item_type == schema_ini::kAttributeItem && IsSecretName(name);
+  SetSchemaProperties(schema_ini, schema, section, secret);
   if (type == VRNRB_AttributeType::ListAttribute ||
       type == VRNRB_AttributeType::EditableListAttribute) {
-    AddOptionalValues(schema_ini, schema, section);
+    AddOptionalValues(schema_ini, schema, section, secret);
   }
   SetSchemaValidators(schema_ini, schema, section);
   ProcessChildren(schema_ini, schema, section);
   schema_ini.LeaveSection();
 }
 
-void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section) {
+void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section,
+                         bool secret) {
   VRNIniPropertyMap properties =
       ReadSectionProperties(schema_ini.GetDocument(), section, vrn_ini::kProperties);
   schema_ini.CountSteps(properties.size());
   for (const auto& [key, value] : properties) {
     if (value.GetType() == VRNRBValue::Type::String) CheckStoredText(value.ToString(), section, key.str());
     Log("Add property " + key.str() + "=" +
-        ShownValue(key.str(), value.ToString()));
+        (secret ? std::string(kMaskedValue) : ShownValue(key.str(), value.ToString())));
   }
   if (schema_ini.IsLdapMode()) {
     for (const auto& entry : properties) schema_ini.AddAttribute("schema", entry.first.str());
@@ -280,7 +284,8 @@ void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std
   schema.SetProperties(properties);
 }
 
-void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section) {
+void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section,
+                       bool secret) {
   const Ini& ini = schema_ini.GetDocument();
   // The loop ends at the first missing or empty key, so it runs at most once
   // per key of the section.
@@ -294,7 +299,11 @@ void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::
     std::string value = eq == std::string::npos ? text : text.substr(0, eq);
     std::string label = eq == std::string::npos ? text : text.substr(eq + 1);
     if (!value.empty() && value[0] >= '0' && value[0] <= '9') value = "op" + value;
-    Log("Add optional value " + value + "=" + label);
+    if (secret) {
+      Log("Add optional value " + std::string(kMaskedValue) + "=" + std::string(kMaskedValue));
+    } else {
+      Log("Add optional value " + value + "=" + label);
+    }
     if (schema_ini.IsLdapMode()) {
       schema_ini.AddAttribute("schema", value);
     } else {

@@ -116,8 +116,13 @@ void ProcessChildren(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::st
 // validators, then its own children.
 void ProcessSubSchema(CSchemaIni& schema_ini, VRNRB_Schema& parent, const std::string& section,
                       SchemaOperation operation);
-void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section);
-void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section);
+// secret: the section is a password or secret attribute (IsSecretName of
+// its name), whose property and optional values are logged as
+// kMaskedValue whatever their own keys are called.
+void SetSchemaProperties(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section,
+                         bool secret = false);
+void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section,
+                       bool secret = false);
 void ReadValidators(CSchemaIni& schema_ini, const std::string& section, ValidatorMap& validators);
 void SetSchemaValidators(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::string& section);
 // A validator from a spec text (items "key=value" between 0x7F bytes).

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "build_tool/build_lib/build_log.h"
+#include "config_utility/build_names.h"
 #include "platform/osl/log.h"
 
 namespace {
@@ -134,6 +135,7 @@ void AddMissingItem(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& sub_s
                     VRNSubSchemaNames& present) {
   const std::string name = sub_schema.GetName();
   if (present.count(VRNNoCaseString(name))) return;
+  CheckExtractableName(name, "item", "the schema of folder " + folder.GetName());
   Log("Add item " + name);
   folder.CreateConfigurationItem(name);
   present.insert(VRNNoCaseString(name));
@@ -143,6 +145,7 @@ void AddMissingFolder(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& sub
                       VRNSubSchemaNames& present) {
   const std::string name = sub_schema.GetName();
   if (present.count(VRNNoCaseString(name))) return;
+  CheckExtractableName(name, "folder", "the schema of folder " + folder.GetName());
   Log("Add folder " + name);
   folder.CreateConfigurationFolder(sub_schema.GetType() == VRNRB_SchemaType::DirectorySchema
                                        ? VRNRB_ConfigurationFolderType::Folder
@@ -211,15 +214,10 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
     }
   }
   CheckItems(items, item_schemas, false);
-  {
-    VRNSubSchemaNames present;
-    present.reserve(items.size());
-    for (const VRNRB_ConfigurationItem& item : items) present.insert(VRNNoCaseString(item.GetName()));
-    for (const VRNRB_SchemaRead& sub : *item_schemas.in_order) {
-      AddMissingItem(folder, sub.schema, present);
-    }
-  }
 
+  // The folders without a schema go before the missing items come: a
+  // schema that turns a folder into an item of the same name finds the
+  // name free (an item that becomes a folder went with the items above).
   const SubSchemaMap directory_schemas = SubSchemas(schema, VRNRB_SchemaType::DirectorySchema);
   const SubSchemaMap class_schemas = SubSchemas(schema, VRNRB_SchemaType::ClassSchema);
   {
@@ -230,6 +228,14 @@ void CheckDirectory(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& schem
     folder.GetConfigurationFolders(folders);
     for (const VRNRB_ConfigurationFolder& sub : folders) collect(sub);
     for (const std::string& name : collect.Names()) RemoveFolder(folder, name);
+  }
+  {
+    VRNSubSchemaNames present;
+    present.reserve(items.size());
+    for (const VRNRB_ConfigurationItem& item : items) present.insert(VRNNoCaseString(item.GetName()));
+    for (const VRNRB_SchemaRead& sub : *item_schemas.in_order) {
+      AddMissingItem(folder, sub.schema, present);
+    }
   }
   VRNSubSchemaNames present;
   {

@@ -6,6 +6,11 @@
 //                   has no sub-schema for (collected first, deleted after the
 //                   walk over them), checks the remaining items and
 //                   sub-folders, adds the items and sub-folders it lacks.
+//                   The sub-folders without a sub-schema are deleted before
+//                   the missing items are added, so that a schema that
+//                   turns a folder into an item of the same name finds the
+//                   name free. A name that an extraction could not write
+//                   back (CheckExtractableName) is never added.
 //                   A sub-folder of type Folder is kept by a directory
 //                   sub-schema of its name, one of type Class by a class
 //                   sub-schema of its name.

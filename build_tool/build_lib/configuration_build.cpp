@@ -53,6 +53,7 @@ VRNRB_ComponentID VRNConfigurationBuild::New(const std::string& schema_type,
                                              const std::string& name) {
   CheckBuildName(schema_type, "schema type", "the configuration " + name);
   CheckBuildName(name, "configuration", "schema type " + schema_type);
+  CheckExtractableConfiguration(schema_type, name);
   schema_type_ = schema_type;
   walk_path_.clear();
   ForgetFolderSchemas();
@@ -79,6 +80,7 @@ VRNRB_ComponentID VRNConfigurationBuild::Update(const std::string& schema_type,
                                                 CXmlDoc* update_list, bool update) {
   CheckBuildName(schema_type, "schema type", "the configuration " + name);
   CheckBuildName(name, "configuration", "schema type " + schema_type);
+  CheckExtractableConfiguration(schema_type, name);
   schema_type_ = schema_type;
   walk_path_.clear();
   ForgetFolderSchemas();

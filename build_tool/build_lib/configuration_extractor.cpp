@@ -48,6 +48,11 @@ bool IsSkippedProperty(const std::string& name) {
   return name == "__schema_path__" || name == "schema-path" || name == "objectclass";
 }
 
+// The current naming turns "__display_name__" into "display-name", which
+// an object with both would then hold twice: the current form keeps
+// "display-name" alone (the one the builder and the Class items read).
+bool IsLeftOutOfCurrentForm(const std::string& name) { return name == "__display_name__"; }
+
 
 // The keys the builder reads in a section of that kind: a property or
 // attribute of the same name would be read as one of them.
@@ -69,19 +74,11 @@ bool IsKeyWord(const std::string& section, bool item, const std::string& name) {
   VRN_THROW("Cannot extract " + what, 99, 12);
 }
 
-// A name that becomes a section (or part of the file name) and an entry
-// of its parent's comma list.
+// A folder or item name, which becomes a section and an entry of its
+// parent's comma list: the rule the builder applies when it makes one.
 void CheckSectionName(const std::string& name, const std::string& what) {
-  if (!IsPathSafeName(name)) {
-    Refuse(what + " \"" + name +
-           "\": the name is empty, \".\" or \"..\", or holds \"/\", \"\\\" or a control "
-           "character");
-  }
-  if (name.find(',') != std::string::npos || !IniReadsBackSectionName(name)) {
-    Refuse(what + " \"" + name +
-           "\": the name holds \",\" or begins or ends with a blank, which the ini does not "
-           "read back");
-  }
+  const std::string reason = UnextractableNameReason(name);
+  if (!reason.empty()) Refuse(what + " \"" + name + "\": the name " + reason);
 }
 
 // A property or attribute name and its value, as keys and values of the
@@ -181,8 +178,15 @@ void CConfigurationExtractor::Read(const std::string& schema_type, const std::st
   // batch and written in large appends.
   CLogBatch batch;
   name_ = name;
-  CheckSectionName(schema_type, "the configuration " + name + " of schema type");
-  CheckSectionName(name, "the configuration of type " + schema_type + " named");
+  // The names also make the file name and go into "comlist.xml".
+  std::string which;
+  const std::string reason = UnextractableConfigurationReason(schema_type, name, &which);
+  if (!reason.empty()) {
+    Refuse(which == "name" ? "the configuration of type " + schema_type + " named \"" + name +
+                                 "\": the name " + reason
+                           : "the configuration " + name + " of schema type \"" + schema_type +
+                                 "\": the schema type " + reason);
+  }
   VRNRB_ComponentID component_id;
   component_id.SetKeyPath(VRNRBJoinKeyPath({"configurations", schema_type, name}));
   Log("Extracting configuration " + name + " of type " + schema_type);
@@ -277,7 +281,10 @@ std::vector<std::string> CConfigurationExtractor::ExtractProperties(const std::s
   for (const auto& [stored_name, value] : object.GetProperties()) {
     std::string name = stored_name.str();
     if (IsSkippedProperty(name)) continue;
-    if (version != "3502") NormalizeKeyName(name);
+    if (version != "3502") {
+      if (IsLeftOutOfCurrentForm(name)) continue;
+      NormalizeKeyName(name);
+    }
     const std::string text = value.ToString();
     CheckKey(section, item, name, text, "property", owner);
     if (!written.insert(VRNNoCaseString(name)).second) {

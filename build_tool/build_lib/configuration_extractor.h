@@ -9,15 +9,16 @@
 // otherwise. Property and attribute names are brought to the current
 // naming (NormalizeKeyName, "owner" -> "report-owner", "host" ->
 // "host-name" in configurations named "...Quillex...") unless the version
-// is "3502"; "date-format" and "time-format" values are normalised for
-// every version.
+// is "3502"; the current form leaves out "__display_name__" (it would
+// become a second "display-name"); "date-format" and "time-format" values are
+// normalised for every version.
 //
 // The configuration is read inside one transaction and the file is written
 // at the end only, owner-only (0600) through a temporary file renamed over
 // the target. What the ini cannot carry back is refused with a VRNError
 // that names it, and no file is written: a configuration, folder or item
-// name that is not path-safe (IsPathSafeName), holds "," or begins or ends
-// with a blank; a property or attribute name that holds a control
+// name that the builder would not store either (UnextractableNameReason,
+// UnextractableConfigurationReason); a property or attribute name that holds a control
 // character, "=" or ",", begins with ";" or "[", begins or ends with a
 // blank, is a key word of its section, or that two properties or
 // attributes of one object (or a property and an attribute of one item)

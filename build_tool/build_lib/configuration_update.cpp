@@ -196,6 +196,8 @@ void CUpdateChild::operator()(const std::string& child) {
   size_t slash = child.rfind('/');
   std::string parent_path = slash == std::string::npos ? "" : child.substr(0, slash);
   std::string name = slash == std::string::npos ? child : child.substr(slash + 1);
+  // A child this build may make gets a name an extraction can write back.
+  if (create && !name.empty()) CheckExtractableName(name, "child", Where(section_, vrn_ini::kUpdate));
   if (type == vrn_ini::kItem) {
     // In create mode an item of this folder is opened or made in one step
     // (as the look-up and the creation after it would, with the same
@@ -248,6 +250,7 @@ void CAddChild::operator()(const std::string& child) {
   if (type.empty()) return;
   const std::string child_section = GetChildSectionName(section_, child);
   const bool in_class = folder_type_ == VRNRB_ConfigurationFolderType::Class;
+  CheckExtractableName(child, "child", Where(section_, vrn_ini::kNew));
   if (type != vrn_ini::kItem) {
     if (in_class && folder_.HasConfigurationFolder(child)) {
       Log("Already has subfolder " + child, 2);

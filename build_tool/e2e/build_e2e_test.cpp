@@ -91,7 +91,7 @@ TEST(BuildE2E, AConfigFolderIsBuiltInByteOrder) {
   }
   VrnWriteFile(inst.File("templates/notes.txt"), "not a template\n");
   VrnRunResult run = inst.Build({"-config=" + inst.File("templates"), "AdminPassword=x",
-                                 "-info=" + ExampleFile("build_tool/info.ini")});
+                                 "InstallName=Z", "-info=" + ExampleFile("build_tool/info.ini")});
   ASSERT_EQ(run.exit_code, 0) << run.err << inst.Log();
   const std::string log = inst.Log();
   const size_t upper_z = log.find("Start building configurations from " + inst.File("templates/Z.ini"));
@@ -412,14 +412,19 @@ TEST(BuildE2E, ANameThatStillHoldsAVariableIsRefusedAndNothingIsWritten) {
 
 TEST(BuildE2E, WhatARunCommittedIsInTheStoreFileItself) {
   BuildInstallation inst;
-  // The run's changes, also those of a run that fails after its build.
-  VrnWriteFile(inst.File("unset.ini"), "[$(Unset)]\nproduct = p\n");
-  VrnWriteFile(inst.File("second.ini"), "[root]\nschema_type = reports\nname = second\n");
+  // The run's changes, also those of a run that fails after a build: of a
+  // template folder, the first builds, the second names a configuration
+  // that exists.
+  fs::create_directories(inst.File("templates"));
+  VrnWriteFile(inst.File("templates/a.ini"), "[root]\nschema_type = reports\nname = second\n");
+  VrnWriteFile(inst.File("templates/b.ini"), "[root]\nschema_type = reports\nname = main\n");
   ASSERT_EQ(BuildReports(inst).exit_code, 0);
   fs::copy_file(inst.Store(), inst.File("copy1.db"));
-  EXPECT_EQ(inst.Build({"-config=" + inst.File("second.ini"), "-info=" + inst.File("unset.ini")})
-                .exit_code,
-            1);
+  VrnRunResult failed = inst.Build({"-config=" + inst.File("templates")});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_NE(failed.err.find("Configuration main for product reports already exists"),
+            std::string::npos)
+      << failed.err;
   fs::copy_file(inst.Store(), inst.File("copy2.db"));
   for (const char* copy : {"copy1.db", "copy2.db"}) {
     VrnRunResult dump = inst.Cs({"dump", inst.File(copy)});

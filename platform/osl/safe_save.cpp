@@ -343,6 +343,14 @@ SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content,
   return SaveFileSafely(path, whole, mode);
 }
 
+SafeSaveResult CheckSaveTarget(const std::string& path) {
+  SaveTarget target;
+  SafeSaveResult result;
+  if (!ResolveTarget(path, target, result)) return result;
+  result.ok = true;
+  return result;
+}
+
 mode_t DefaultFileMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);

@@ -64,6 +64,13 @@ struct SafeSaveContent {
 // or `write` abandoned fails with "the content was refused" (error 0).
 SafeSaveResult SaveFileSafely(const std::string& path, const SafeSaveContent& content, mode_t mode);
 
+// What a save of `path` would meet before it writes anything: the refusal
+// of a folder or of a link that names no file in its place, or a name the
+// file system does not take (too long) or a folder it cannot look into;
+// ok when the save would go on to write. Nothing is opened or written, so
+// a caller that saves several files can check every target first.
+SafeSaveResult CheckSaveTarget(const std::string& path);
+
 // The permissions a new file gets by default: 0666 without the umask.
 mode_t DefaultFileMode();
 
