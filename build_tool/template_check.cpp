@@ -17,6 +17,10 @@ bool HoldsVariable(const std::string& text) { return text.find("$(") != std::str
                                  const std::string& resolved) {
   std::string variable;
   FindUnresolvedVariable(resolved, variable);
+  if (variable.empty()) {
+    throw VRNError("The template " + file + " holds \"$(\" without a variable name in " + place,
+                   0, 12, VRNBuild::kErrorSource, 0);
+  }
   throw VRNError("The template " + file + " holds the variable " + variable + " in " + place +
                      ", which nothing in this run sets (give " + variable + "=<value>)",
                  0, 12, VRNBuild::kErrorSource, 0);

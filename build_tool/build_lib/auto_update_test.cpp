@@ -120,4 +120,23 @@ TEST_F(AutoUpdateTest, AFolderOfTheWrongTypeIsNotKeptByTheOtherSubSchema) {
   EXPECT_EQ(main.GetConfigurationFolder("printers").GetType(), VRNRB_ConfigurationFolderType::Class);
 }
 
+TEST_F(AutoUpdateTest, AFolderTheSchemaMakesAnItemGoesBeforeTheItemComes) {
+  // The schema has an item schema "general" and a directory schema
+  // "storage": a folder "general" and an item "storage" swap their kinds.
+  Seed(
+      "[configurations/reports/main]\n%kind = folder\n"
+      "[configurations/reports/main/general]\n%kind = folder\n"
+      "[configurations/reports/main/storage]\n%kind = item\n");
+  LogCapture log;
+  AutoUpdate();
+  VRNRB_Configuration main = Main();
+  EXPECT_TRUE(main.HasConfigurationItem("general"));
+  EXPECT_FALSE(main.HasConfigurationFolder("general"));
+  EXPECT_TRUE(main.HasConfigurationFolder("storage"));
+  EXPECT_FALSE(main.HasConfigurationItem("storage"));
+  std::vector<LogRecord> records = log.Records();
+  EXPECT_LT(IndexOf(records, "Delete folder general"), IndexOf(records, "Add item general"));
+  EXPECT_LT(IndexOf(records, "Delete item storage"), IndexOf(records, "Add folder storage"));
+}
+
 }  // namespace

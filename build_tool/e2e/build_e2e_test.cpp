@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_tool/e2e/build_e2e_support.h"
+#include "platform/osl/ini.h"
 #include "platform/rb/configuration.h"
 #include "platform/rb/iterators.h"
 #include "platform/rb/key.h"
@@ -713,4 +714,151 @@ TEST(BuildE2E, AValueThatIsNotUtf8IsStoredByAnUpdateAndNamedByACheck) {
   ASSERT_EQ(updated.exit_code, 0) << updated.err;
   EXPECT_NE(inst.Dump("configurations/reports/main/printers").find("@host = caf\xe9\n"),
             std::string::npos);
+}
+
+TEST(BuildE2E, TheCurrentFormWritesTheDisplayNameOnceAnd3502Both) {
+  // An item that holds both display names, as extractions of the 3502 form
+  // write them and a rebuild stores them.
+  BuildInstallation inst({E2ETestdata("display_names_schema.cs"), E2ETestdata("display_names.cs")});
+  VrnWriteFile(inst.File("both.cs"), "[configurations/reports/lobby/printers/p2]\n"
+                                     "__display_name__ = Floor one\n");
+  inst.Load(inst.File("both.cs"));
+  for (const std::string version : {"3500", "3502"}) {
+    SCOPED_TRACE(version);
+    const std::string out = inst.File("out" + version);
+    fs::create_directories(out);
+    VrnRunResult run = inst.Build({"-extract=" + out, "-ver=" + version});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    Ini ini(out + "/reports_lobby.ini");
+    EXPECT_EQ(ini.GetKeyValue("printers/p2", "display-name", "(none)"), "Floor one");
+    EXPECT_EQ(ini.GetKeyValue("printers/p2", "__display_name__", "(none)"),
+              version == "3502" ? "Floor one" : "(none)");
+  }
+  // The current form builds the display-named items again.
+  BuildInstallation fresh({E2ETestdata("display_names_schema.cs")});
+  VrnRunResult rebuilt = fresh.Build({"-config=" + inst.File("out3500/reports_lobby.ini")});
+  ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err << fresh.Log();
+  EXPECT_NE(fresh.Dump("configurations/reports/lobby/printers/p2").find("display-name = Floor one"),
+            std::string::npos);
+}
+
+TEST(BuildE2E, AFolderTheSchemaTurnsIntoAnItemIsReplacedByTheUpdate) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  VrnWriteFile(inst.File("extra.cs"),
+               "[configurations/reports/main/extra]\n%kind = folder\n"
+               "[configuration-schemas/reports/reports/extra]\n%kind = item-schema\n");
+  inst.Load(inst.File("extra.cs"));
+  const std::vector<std::string> update = {"-update=", "SchemaType=reports", "InstallName=main"};
+  // The check walks the same automatic update and keeps nothing.
+  const std::string before = inst.Dump();
+  std::vector<std::string> check = update;
+  check.insert(check.end(), {"-check", "-updatelist=" + inst.File("list.xml")});
+  VrnRunResult checked = inst.Build(check);
+  EXPECT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_EQ(inst.Dump(), before);
+
+  VrnRunResult run = inst.Build(update);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(inst.Dump("configurations/reports/main/extra").find("%kind = item"), std::string::npos);
+  const std::string log = inst.Log();
+  EXPECT_LT(log.find("Delete folder extra"), log.find("Add item extra"));
+  // And the next update leaves it.
+  const std::string settled = inst.Dump();
+  ASSERT_EQ(inst.Build(update).exit_code, 0);
+  EXPECT_EQ(inst.Dump(), settled);
+}
+
+TEST(BuildE2E, CheckWithoutAnUpdateListStopsBeforeAnythingIsReadOrWritten) {
+  BuildInstallation inst;
+  ASSERT_EQ(BuildReports(inst).exit_code, 0);
+  VrnWriteFile(inst.File("edition.ini"), "[desktop]\nsecurity_type = none\n");
+  const std::string before = inst.Dump();
+  // The template does not exist, and the desktop step would write.
+  VrnRunResult run = inst.Build({"-update=" + inst.File("missing.ini"), "SchemaType=reports",
+                                 "InstallName=main", "-check", "-product=vrnhpn",
+                                 "-updatehpnini=" + inst.File("edition.ini")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "ztl-vrn-build: Parameter -updatelist is missing.\n");
+  EXPECT_EQ(VrnReadFile(inst.File("edition.ini")), "[desktop]\nsecurity_type = none\n");
+  EXPECT_EQ(inst.Dump(), before);
+}
+
+TEST(BuildE2E, ARunThatWouldFailOnAVariableWritesNothingAndCanBeRepeated) {
+  BuildInstallation inst;
+  VrnWriteFile(inst.File("unset.ini"), "[$(Unset)]\nproduct = p\n");
+  VrnWriteFile(inst.File("hpn.ini"), "[desktop]\nport = $(Port)\n");
+  fs::create_directories(inst.File("out"));
+  const std::string info = "-info=" + ExampleFile("build_tool/info.ini");
+  const std::string before = inst.Dump();
+  struct Case {
+    std::vector<std::string> more;  // after BuildReports' arguments ({} for none of them)
+    bool build;                     // with BuildReports' arguments
+    std::string message;
+  } cases[] = {
+      // The build would commit before the step that fails.
+      {{"-info=" + inst.File("unset.ini")}, true,
+       "The component id \"$(Unset)\" holds the variable Unset"},
+      {{info, "-hpn=" + inst.File("hpn.ini")}, true,
+       "The template " + inst.File("hpn.ini") +
+           " holds the variable Port in the value of \"port\" in group [desktop]"},
+      // An extraction sets no ComponentId: it would write its files first.
+      {{"-extract=" + inst.File("out"), "-ver=3500", info, "InstallName=main"}, false,
+       "The component id \"$(ComponentId)\" holds the variable ComponentId"},
+      // The lookup finds no installation: the registration would be made
+      // and the edition ini then refused.
+      {{info, "-hpn=" + ExampleFile("build_tool/hpn.ini"), "SchemaType=qx", "InstallName=none"},
+       false, "The component id \"$(ComponentId)\" holds the variable ComponentId"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    VrnRunResult run = c.build ? BuildReports(inst, c.more) : inst.Build(c.more);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(inst.Dump(), before);
+    EXPECT_TRUE(FileNames(inst.File("out")).empty());
+    EXPECT_TRUE(FileNames(inst.HpnDir()).empty());
+  }
+  // Set, the same runs go through.
+  VrnRunResult repeated = BuildReports(inst, {"-info=" + inst.File("unset.ini"), "Unset=u1"});
+  EXPECT_EQ(repeated.exit_code, 0) << repeated.err;
+  VrnRunResult extracted = inst.Build(
+      {"-extract=" + inst.File("out"), "-ver=3500", info, "InstallName=main", "ComponentId=c1"});
+  EXPECT_EQ(extracted.exit_code, 0) << extracted.err;
+}
+
+TEST(BuildE2E, AVariableNothingSetsNeverReachesAValue) {
+  BuildInstallation inst;
+  // The example edition-ini template names the ComponentId of the run.
+  VrnRunResult alone = inst.Build({"-hpn=" + ExampleFile("build_tool/hpn.ini")});
+  EXPECT_EQ(alone.exit_code, 1);
+  EXPECT_NE(alone.err.find("holds the variable ComponentId in the value of \"component\" in "
+                           "group [desktop], which nothing in this run sets (give "
+                           "ComponentId=<value>)"),
+            std::string::npos)
+      << alone.err;
+  EXPECT_TRUE(FileNames(inst.HpnDir()).empty());
+
+  // A configuration value, named without the value (which may be secret).
+  std::string templ = VrnReadFile(ExampleFile("build_tool/reports.ini"));
+  templ.replace(templ.find("$(AdminPassword)"), 16, "S3cr3t$(Second)");
+  VrnWriteFile(inst.File("reports.ini"), templ);
+  const std::string before = inst.Dump();
+  VrnRunResult value = inst.Build({"-config=" + inst.File("reports.ini"), "InstallName=main"});
+  EXPECT_EQ(value.exit_code, 1);
+  EXPECT_NE(value.err.find("The template " + inst.File("reports.ini") +
+                           " holds the variable Second in the value of \"admin-password\" in "
+                           "group [general]"),
+            std::string::npos)
+      << value.err;
+  EXPECT_EQ(value.err.find("S3cr3t"), std::string::npos);
+  EXPECT_EQ(inst.Dump(), before);
+
+  // The README's run of the example templates: the build sets ComponentId.
+  VrnRunResult readme = BuildReports(inst, {"-info=" + ExampleFile("build_tool/info.ini"),
+                                            "-hpn=" + ExampleFile("build_tool/hpn.ini")});
+  ASSERT_EQ(readme.exit_code, 0) << readme.err;
+  EXPECT_EQ(VrnReadFile(inst.HpnDir() + "/vrn_hpn.ini"),
+            "[desktop]\ncomponent = /ZTL_Software/vrnkel/Config/configurations/reports/main\n"
+            "security_type = none\n");
 }

@@ -138,7 +138,17 @@ TEST_F(SafeSaveTargetTest, KeepsWhatThePathNames) {
       fs::create_directory(dir.File("etc"));
       fs::create_directory(dir.File("config"));
       std::string path = c.make(dir);
+      // The check beforehand refuses what the save refuses before writing
+      // (a write error such as that of /dev/full comes only with the save).
+      const SafeSaveResult target = CheckSaveTarget(path);
+      if (c.saved) {
+        EXPECT_TRUE(target.ok) << target.Text();
+      }
       SafeSaveResult result = SaveFileSafely(path, kNew, 0600);
+      if (!target.ok) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.Text(), target.Text());
+      }
       EXPECT_EQ(result.ok, c.saved) << result.Text();
       if (!c.saved) {
         EXPECT_FALSE(result.Text().empty());
@@ -146,6 +156,19 @@ TEST_F(SafeSaveTargetTest, KeepsWhatThePathNames) {
       c.check(dir, path);
     }
   }
+}
+
+// A name longer than the file system takes is refused by the check, as
+// by the save, and nothing is made.
+TEST_F(SafeSaveTargetTest, TheCheckRefusesANameTooLongAndMakesNothing) {
+  VrnTempDir dir;
+  const std::string path = dir.File(std::string(256, 'n') + ".ini");
+  const SafeSaveResult target = CheckSaveTarget(path);
+  EXPECT_FALSE(target.ok);
+  EXPECT_NE(target.Text().find("File name too long"), std::string::npos) << target.Text();
+  EXPECT_TRUE(Names(dir.Path()).empty());
+  EXPECT_TRUE(CheckSaveTarget(dir.File("fine.ini")).ok);
+  EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
 // A FIFO is opened and written, never replaced by a file.

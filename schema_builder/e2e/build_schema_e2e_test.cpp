@@ -412,3 +412,26 @@ TEST(BuildSchemaE2E, TheBuildToolRefusesATemplateWithAControlByte) {
 }
 
 }  // namespace
+
+TEST(BuildSchemaE2E, TheDefaultAndOptionalValuesOfASecretAttributeAreMaskedInTheLog) {
+  SchemaSite site;
+  const std::string ini = site.Write(
+      "secret.ini",
+      "[root]\nschema_type = t\ndisplay-name = T\nchildren = general\n"
+      "[general]\nname = general\nitemtype = item-schema\nchildren = admin,mode\n"
+      "[general/admin]\nname = admin-password\nitemtype = __attribute__\n"
+      "attribute-type = list\nproperties = default-value\ndefault-value = Adm1n!\n"
+      "optional_1 = Adm1n!=Pick me\n"
+      "[general/mode]\nname = mode\nitemtype = __attribute__\nproperties = default-value\n"
+      "default-value = fast\n");
+  VrnRunResult run = site.Run({"-s=" + ini});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string log = site.LogText();
+  EXPECT_FALSE(Contains(log, "Adm1n")) << log;
+  EXPECT_FALSE(Contains(log, "Pick me")) << log;
+  EXPECT_TRUE(Contains(log, "Add property default-value=*****")) << log;
+  EXPECT_TRUE(Contains(log, "Add optional value *****=*****")) << log;
+  // Another attribute's default is shown; the store holds both.
+  EXPECT_TRUE(Contains(log, "Add property default-value=fast")) << log;
+  EXPECT_TRUE(Contains(site.Dump("configuration-schemas/t"), "default-value = Adm1n!"));
+}
