@@ -788,6 +788,11 @@ TEST(BuildE2E, ARunThatWouldFailOnAVariableWritesNothingAndCanBeRepeated) {
   BuildInstallation inst;
   VrnWriteFile(inst.File("unset.ini"), "[$(Unset)]\nproduct = p\n");
   VrnWriteFile(inst.File("hpn.ini"), "[desktop]\nport = $(Port)\n");
+  VrnWriteFile(inst.File("plain.ini"), "[reports-x]\nproduct = p\n");
+  fs::create_directories(inst.File("templates"));
+  VrnWriteFile(inst.File("templates/a.ini"), "[root]\nschema_type = reports\nname = a\n");
+  VrnWriteFile(inst.File("templates/b.ini"),
+               "[root]\nschema_type = reports\nname = b\nzq-host = $(Host)\n");
   fs::create_directories(inst.File("out"));
   const std::string info = "-info=" + ExampleFile("build_tool/info.ini");
   const std::string before = inst.Dump();
@@ -802,13 +807,20 @@ TEST(BuildE2E, ARunThatWouldFailOnAVariableWritesNothingAndCanBeRepeated) {
       {{info, "-hpn=" + inst.File("hpn.ini")}, true,
        "The template " + inst.File("hpn.ini") +
            " holds the variable Port in the value of \"port\" in group [desktop]"},
+      // Of a template folder, the first would be built before the second.
+      {{"-config=" + inst.File("templates")}, false,
+       "The template " + inst.File("templates/b.ini") +
+           " holds the variable Host in the value of \"zq-host\" in group [root]"},
       // An extraction sets no ComponentId: it would write its files first.
       {{"-extract=" + inst.File("out"), "-ver=3500", info, "InstallName=main"}, false,
        "The component id \"$(ComponentId)\" holds the variable ComponentId"},
       // The lookup finds no installation: the registration would be made
       // and the edition ini then refused.
-      {{info, "-hpn=" + ExampleFile("build_tool/hpn.ini"), "SchemaType=qx", "InstallName=none"},
-       false, "The component id \"$(ComponentId)\" holds the variable ComponentId"},
+      {{"-info=" + inst.File("plain.ini"), "-hpn=" + ExampleFile("build_tool/hpn.ini"),
+        "SchemaType=qx", "InstallName=none"},
+       false,
+       "The template " + ExampleFile("build_tool/hpn.ini") +
+           " holds the variable ComponentId in the value of \"component\" in group [desktop]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

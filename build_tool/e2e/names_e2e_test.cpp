@@ -23,10 +23,12 @@ VrnRunResult BuildNamed(BuildInstallation& inst, const std::string& name) {
                      "-info=" + ExampleFile("build_tool/info.ini")});
 }
 
-// The configuration "items" with one item "<name>" below its root.
-VrnRunResult BuildWithItem(BuildInstallation& inst, const std::string& name) {
+// The configuration "items" with one item "<name>" below its root, listed
+// under "update" or "new".
+VrnRunResult BuildWithItem(BuildInstallation& inst, const std::string& name,
+                           const std::string& list) {
   const std::string templ = inst.File("items.ini");
-  VrnWriteFile(templ, "[root]\nschema_type = reports\nname = items\nupdate = " + name +
+  VrnWriteFile(templ, "[root]\nschema_type = reports\nname = items\n" + list + " = " + name +
                           "\n[" + name + "]\nitemtype = __item__\nproperties = p\np = 1\n");
   return inst.Build({"-config=" + templ});
 }
@@ -45,7 +47,7 @@ std::string ExtractAll(BuildInstallation& inst) {
 
 TEST(BuildNamesE2E, AnOddNameIsRefusedWhenBuiltOrComesBackThroughEveryStep) {
   const std::string long_name(300, 'n');
-  enum As { kConfiguration, kItem };
+  enum As { kConfiguration, kItem, kNewItem };
   struct Case {
     std::string name;
     As as;
@@ -73,12 +75,16 @@ TEST(BuildNamesE2E, AnOddNameIsRefusedWhenBuiltOrComesBackThroughEveryStep) {
       {"[x", kItem, nullptr},
       {"#ifUNIX_x", kItem, nullptr},
       {"Grüße €", kItem, nullptr},
+      {"a\\b", kNewItem, "holds \"\\\""},
+      {"[x", kNewItem, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.as == kItem ? "item " : "configuration ") + c.name.substr(0, 20));
+    SCOPED_TRACE((c.as == kConfiguration ? "configuration " : "item ") + c.name.substr(0, 20));
     BuildInstallation inst;
     const std::string before = inst.Dump();
-    VrnRunResult built = c.as == kItem ? BuildWithItem(inst, c.name) : BuildNamed(inst, c.name);
+    VrnRunResult built = c.as == kConfiguration
+                             ? BuildNamed(inst, c.name)
+                             : BuildWithItem(inst, c.name, c.as == kItem ? "update" : "new");
     if (c.refused) {
       EXPECT_EQ(built.exit_code, 1);
       EXPECT_NE(built.err.find(c.refused), std::string::npos) << built.err;
@@ -89,7 +95,7 @@ TEST(BuildNamesE2E, AnOddNameIsRefusedWhenBuiltOrComesBackThroughEveryStep) {
     }
     ASSERT_EQ(built.exit_code, 0) << built.err << inst.Log();
     const std::string out = ExtractAll(inst);
-    const std::string configuration = c.as == kItem ? std::string("items") : c.name;
+    const std::string configuration = c.as == kConfiguration ? c.name : std::string("items");
     const std::string file = "reports_" + configuration + ".ini";
     ASSERT_TRUE(VrnFileExists(out + "/" + file)) << testing::PrintToString(FileNames(out));
     if (c.as == kConfiguration) {
