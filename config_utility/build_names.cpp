@@ -18,7 +18,7 @@ void CheckBuildName(const std::string& name, const std::string& what, const std:
   }
 }
 
-std::string UnextractableNameReason(std::string_view name) {
+std::string UnextractableNameReason(std::string_view name, bool below_configuration_root) {
   if (name.empty()) return "is empty";
   if (name == "." || name == "..") return "is a path step (\".\" or \"..\")";
   if (name.find('/') != std::string_view::npos) return "holds \"/\"";
@@ -28,6 +28,9 @@ std::string UnextractableNameReason(std::string_view name) {
   if (!IniReadsBackSectionName(name)) return "begins or ends with a blank, which the ini does not read back";
   if (name.find("$(") != std::string_view::npos) {
     return "holds \"$(\", which a rebuild takes for a variable";
+  }
+  if (below_configuration_root && StrCmpI(name, "root")) {
+    return "is \"root\": its section would be the configuration's own";
   }
   return "";
 }
@@ -72,8 +75,8 @@ std::string UnextractableConfigurationReason(std::string_view schema_type, std::
 }
 
 void CheckExtractableName(const std::string& name, const std::string& what,
-                          const std::string& where) {
-  const std::string reason = UnextractableNameReason(name);
+                          const std::string& where, bool below_configuration_root) {
+  const std::string reason = UnextractableNameReason(name, below_configuration_root);
   if (reason.empty()) return;
   VRN_THROW("The " + what + " name \"" + name + "\" in " + where + " " + reason +
                 "; an extraction could not write it back, so it is not stored",

@@ -27,9 +27,11 @@ void CheckBuildName(const std::string& name, const std::string& what, const std:
 // parent's comma list and, for a configuration, the "name" value; the
 // rebuild reads all of it with the ini reader and its variable step. So
 // the name must be path-safe (IsPathSafeName), hold no "," and no "$("
-// and neither begin nor end with a blank or tab. The reason reads after
+// and neither begin nor end with a blank or tab; a child of the
+// configuration's root folder must not be named "root" (in any letter
+// case), whose section is the configuration's own. The reason reads after
 // "the name", e.g. "holds \",\"".
-std::string UnextractableNameReason(std::string_view name);
+std::string UnextractableNameReason(std::string_view name, bool below_configuration_root = false);
 
 // The longest extracted file name, "<schema type>_<name>.ini", in bytes
 // (the file systems' limit).
@@ -49,6 +51,6 @@ std::string UnextractableConfigurationReason(std::string_view schema_type, std::
 // Nothing is stored under such a name, so that one name never blocks the
 // extraction of the whole store.
 void CheckExtractableName(const std::string& name, const std::string& what,
-                          const std::string& where);
+                          const std::string& where, bool below_configuration_root = false);
 // The same for a configuration (UnextractableConfigurationReason).
 void CheckExtractableConfiguration(const std::string& schema_type, const std::string& name);

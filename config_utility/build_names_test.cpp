@@ -40,6 +40,10 @@ TEST(ExtractableNames, ANameIsRefusedWhereTheExtractionCouldNotWriteItBack) {
       EXPECT_EQ(reason, "") << c.name;
     }
   }
+  // Below the configuration's root a child "root" would have its section.
+  EXPECT_EQ(UnextractableNameReason("Root"), "");
+  EXPECT_NE(UnextractableNameReason("Root", true).find("the configuration's own"), std::string::npos);
+  EXPECT_EQ(UnextractableNameReason("roots", true), "");
 }
 
 TEST(ExtractableNames, AConfigurationAlsoNamesAFileAndAnEntryOfTheComponentList) {

@@ -87,6 +87,15 @@ std::vector<VRNRB_ConfigurationItem> ItemsOf(const VRNRB_ConfigurationFolder& fo
   return std::vector<VRNRB_ConfigurationItem>(folder.ItemBegin(), folder.ItemEnd());
 }
 
+// A child the schema would have added: a name that no extraction could
+// write back is refused instead (the configuration itself is the root
+// folder, whose child may not be named "root").
+void CheckNewChildName(const VRNRB_ConfigurationFolder& folder, const std::string& name,
+                       const char* what) {
+  CheckExtractableName(name, what, "the schema of folder " + folder.GetName(),
+                       dynamic_cast<const VRNRB_Configuration*>(&folder) != nullptr);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- collect
@@ -135,7 +144,7 @@ void AddMissingItem(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& sub_s
                     VRNSubSchemaNames& present) {
   const std::string name = sub_schema.GetName();
   if (present.count(VRNNoCaseString(name))) return;
-  CheckExtractableName(name, "item", "the schema of folder " + folder.GetName());
+  CheckNewChildName(folder, name, "item");
   Log("Add item " + name);
   folder.CreateConfigurationItem(name);
   present.insert(VRNNoCaseString(name));
@@ -145,7 +154,7 @@ void AddMissingFolder(VRNRB_ConfigurationFolder& folder, const VRNRB_Schema& sub
                       VRNSubSchemaNames& present) {
   const std::string name = sub_schema.GetName();
   if (present.count(VRNNoCaseString(name))) return;
-  CheckExtractableName(name, "folder", "the schema of folder " + folder.GetName());
+  CheckNewChildName(folder, name, "folder");
   Log("Add folder " + name);
   folder.CreateConfigurationFolder(sub_schema.GetType() == VRNRB_SchemaType::DirectorySchema
                                        ? VRNRB_ConfigurationFolderType::Folder

@@ -76,8 +76,9 @@ bool IsKeyWord(const std::string& section, bool item, const std::string& name) {
 
 // A folder or item name, which becomes a section and an entry of its
 // parent's comma list: the rule the builder applies when it makes one.
-void CheckSectionName(const std::string& name, const std::string& what) {
-  const std::string reason = UnextractableNameReason(name);
+void CheckSectionName(const std::string& name, const std::string& what,
+                      bool below_configuration_root) {
+  const std::string reason = UnextractableNameReason(name, below_configuration_root);
   if (!reason.empty()) Refuse(what + " \"" + name + "\": the name " + reason);
 }
 
@@ -219,10 +220,7 @@ void CConfigurationExtractor::ExtractFolder(const std::string& section,
   const bool is_class = folder.GetType() == VRNRB_ConfigurationFolderType::Class;
   std::vector<std::string> children;
   auto child_section = [&](const std::string& child, const std::string& what) {
-    CheckSectionName(child, what);
-    if (section == vrn_ini::kRoot && StrCmpI(child, vrn_ini::kRoot)) {
-      Refuse(what + " \"" + child + "\": its section would be the configuration's own");
-    }
+    CheckSectionName(child, what, section == vrn_ini::kRoot);
     return GetChildSectionName(section, child);
   };
   for (auto it = folder.ItemBegin(); it != folder.ItemEnd(); ++it) {

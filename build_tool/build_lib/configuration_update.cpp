@@ -197,6 +197,8 @@ void CUpdateChild::operator()(const std::string& child) {
   std::string parent_path = slash == std::string::npos ? "" : child.substr(0, slash);
   std::string name = slash == std::string::npos ? child : child.substr(slash + 1);
   // A child this build may make gets a name an extraction can write back.
+  // (A child "root" of [root] is refused by the walk, its section being
+  // the configuration's own.)
   if (create && !name.empty()) CheckExtractableName(name, "child", Where(section_, vrn_ini::kUpdate));
   if (type == vrn_ini::kItem) {
     // In create mode an item of this folder is opened or made in one step

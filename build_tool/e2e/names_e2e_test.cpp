@@ -113,21 +113,31 @@ TEST(BuildNamesE2E, AnOddNameIsRefusedWhenBuiltOrComesBackThroughEveryStep) {
   }
 }
 
-TEST(BuildNamesE2E, AnUpdateAddsNoItemTheExtractionWouldRefuse) {
-  // A schema whose item schema is named so that no extraction could write
-  // the item back: the automatic update refuses to make it.
-  BuildInstallation inst;
-  ASSERT_EQ(BuildNamed(inst, "main").exit_code, 0);
-  VrnWriteFile(inst.File("odd_schema.cs"),
-               "[configuration-schemas/reports/reports/a,b]\n%kind = item-schema\n");
-  inst.Load(inst.File("odd_schema.cs"));
-  const std::string before = inst.Dump();
-  VrnRunResult run = inst.Build({"-update=", "SchemaType=reports", "InstallName=main"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("The item name \"a,b\" in the schema of folder main holds \",\""),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(inst.Dump(), before);
+TEST(BuildNamesE2E, AnUpdateAddsNoChildTheExtractionWouldRefuse) {
+  // A schema whose sub-schema is named so that no extraction could write
+  // the child back: the automatic update refuses to make it.
+  struct Case {
+    const char* schema;
+    const char* error;
+  } cases[] = {
+      {"[configuration-schemas/reports/reports/a,b]\n%kind = item-schema\n",
+       "The item name \"a,b\" in the schema of folder main holds \",\""},
+      {"[configuration-schemas/reports/reports/Root]\n%kind = directory-schema\n",
+       "The folder name \"Root\" in the schema of folder main is \"root\": its section would be "
+       "the configuration's own"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    BuildInstallation inst;
+    ASSERT_EQ(BuildNamed(inst, "main").exit_code, 0);
+    VrnWriteFile(inst.File("odd_schema.cs"), c.schema);
+    inst.Load(inst.File("odd_schema.cs"));
+    const std::string before = inst.Dump();
+    VrnRunResult run = inst.Build({"-update=", "SchemaType=reports", "InstallName=main"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_EQ(inst.Dump(), before);
+  }
 }
 
 TEST(BuildNamesE2E, AWholeStoreExtractionChecksEveryTargetBeforeItWritesAFile) {
