@@ -1,6 +1,6 @@
 #include "build_tool/template_check.h"
 
-#include <optional>
+#include <vector>
 
 #include "build_tool/vrn_build.h"
 #include "config_utility/ini_define_filter.h"
@@ -40,47 +40,77 @@ class QuietSubstitution : public VRNAutoEditString {
     }
   }
   std::string operator()(const std::string& text) {
-    if (!HoldsVariable(text)) return text;
     pattern_ = text;
     return Resolve(false);
   }
 };
 
-// Walks the template's texts as `resolve` makes them; `key_name` gives
-// the name a key will have (none: the key is dropped).
-template <typename Resolve, typename KeyName>
+// Walks the template's texts as `resolve` makes them (only a text that
+// holds "$(" can change); with defines, an "#if" key is first renamed or
+// dropped as the define filter does. A build's template may hold a
+// million values: a text without "$(" costs one search and no copy.
+template <typename Resolve>
 void CheckTexts(const Ini& templ, const std::string& file, VRNTemplateKind kind,
-                bool root_from_variables, Resolve&& resolve, KeyName&& key_name) {
+                bool root_from_variables, const std::vector<std::string>& defines,
+                Resolve&& resolve) {
+  std::string resolved;
   for (const IniGroup& group : templ) {
-    const std::string group_name = resolve(group.name);
+    const std::string* group_name = &group.name;
+    std::string resolved_group;
+    if (HoldsVariable(group.name)) {
+      resolved_group = resolve(group.name);
+      group_name = &resolved_group;
+    }
     if (kind == VRNTemplateKind::kComponentInfo || kind == VRNTemplateKind::kComponentRemoval) {
-      VrnCheckComponentId(group_name);
+      VrnCheckComponentId(*group_name);
       // A removal reads the group names alone.
       if (kind == VRNTemplateKind::kComponentRemoval) continue;
-    } else if (HoldsVariable(group_name)) {
-      RefuseVariable(file, "the name of group [" + group.name + "]", group_name);
+    } else if (HoldsVariable(*group_name)) {
+      RefuseVariable(file, "the name of group [" + group.name + "]", *group_name);
     }
     const bool root =
-        kind == VRNTemplateKind::kConfiguration && StrCmpI(group_name, vrn_ini::kRoot);
+        kind == VRNTemplateKind::kConfiguration && StrCmpI(*group_name, vrn_ini::kRoot);
     for (const auto& [key, value] : group.keys) {
-      const std::optional<std::string> name = key_name(key);
-      if (!name) continue;
-      const std::string resolved_key = resolve(*name);
-      if (HoldsVariable(resolved_key)) {
-        RefuseVariable(file, "the key \"" + key + "\" of group [" + group.name + "]", resolved_key);
-      }
-      const bool type_key = StrCmpI(resolved_key, vrn_ini::kSchemaType);
-      if (root && (type_key || StrCmpI(resolved_key, vrn_ini::kName))) {
-        // The configuration's own names, refused as names.
-        if (!root_from_variables) {
-          VrnCheckResolvedName(resolve(value), type_key ? "schema type" : "configuration name");
+      const std::string* name = &key;
+      std::string renamed;
+      if (!defines.empty() && key.compare(0, 3, "#if") == 0) {
+        // The define filter: the last matching define decides; a key no
+        // define matches is dropped.
+        bool matched = false;
+        for (const std::string& define : defines) {
+          std::string new_name;
+          if (CIniDefineFilter::Matches(key, define, new_name) && !new_name.empty()) {
+            renamed = std::move(new_name);
+            matched = true;
+          }
         }
-        continue;
+        if (!matched) continue;
+        name = &renamed;
       }
-      const std::string resolved_value = resolve(value);
-      if (HoldsVariable(resolved_value)) {
-        RefuseVariable(file, "the value of \"" + key + "\" in group [" + group.name + "]",
-                       resolved_value);
+      if (HoldsVariable(*name)) {
+        resolved = resolve(*name);
+        if (HoldsVariable(resolved)) {
+          RefuseVariable(file, "the key \"" + key + "\" of group [" + group.name + "]", resolved);
+        }
+        name = &resolved;
+      }
+      if (root) {
+        const bool type_key = StrCmpI(*name, vrn_ini::kSchemaType);
+        if (type_key || StrCmpI(*name, vrn_ini::kName)) {
+          // The configuration's own names, refused as names.
+          if (!root_from_variables) {
+            VrnCheckResolvedName(HoldsVariable(value) ? resolve(value) : value,
+                                 type_key ? "schema type" : "configuration name");
+          }
+          continue;
+        }
+      }
+      if (HoldsVariable(value)) {
+        const std::string resolved_value = resolve(value);
+        if (HoldsVariable(resolved_value)) {
+          RefuseVariable(file, "the value of \"" + key + "\" in group [" + group.name + "]",
+                         resolved_value);
+        }
       }
     }
   }
@@ -100,25 +130,13 @@ void VrnCheckComponentId(const std::string& group_name) {
 void VrnPreviewTemplate(const Ini& templ, const std::string& file, VRNTemplateKind kind,
                         const VRNTemplatePreview& preview) {
   QuietSubstitution substitution(preview);
-  auto key_name = [&](const std::string& key) -> std::optional<std::string> {
-    // The define filter of a configuration build: a matching "#if" key is
-    // renamed (the last matching define decides), any other is dropped.
-    if (kind != VRNTemplateKind::kConfiguration || preview.defines.empty() ||
-        key.compare(0, 3, "#if") != 0) {
-      return key;
-    }
-    std::optional<std::string> renamed;
-    for (const std::string& define : preview.defines) {
-      std::string new_name;
-      if (CIniDefineFilter::Matches(key, define, new_name) && !new_name.empty()) renamed = new_name;
-    }
-    return renamed;
-  };
-  CheckTexts(templ, file, kind, preview.root_from_variables, substitution, key_name);
+  // Only a configuration build runs the define filter.
+  static const std::vector<std::string> kNoDefines;
+  CheckTexts(templ, file, kind, preview.root_from_variables,
+             kind == VRNTemplateKind::kConfiguration ? preview.defines : kNoDefines, substitution);
 }
 
 void VrnCheckResolvedTemplate(const Ini& templ, const std::string& file, VRNTemplateKind kind) {
-  CheckTexts(
-      templ, file, kind, false, [](const std::string& text) -> const std::string& { return text; },
-      [](const std::string& key) -> std::optional<std::string> { return key; });
+  static const std::vector<std::string> kNoDefines;
+  CheckTexts(templ, file, kind, false, kNoDefines, [](const std::string& text) { return text; });
 }
