@@ -121,6 +121,9 @@ void VRNBuildRepositoryInfo::ExtractRepositories() {
 
 void VRNBuildRepositoryInfo::BuildRepositoryInfoAttributes() {
   Ini ini = ReadRepositoryIni(RequiredOption("-rep", "repository ini file"));
+  // The list names what a load of the file would store: a file the load
+  // refuses is refused here too.
+  repinfo::CheckRepositoryIni(ini);
   VrnCfg_LDAPAttributes list(RequiredOption("-attr", "LDAP attribute file"));
   repinfo::AddRepositoryAttributes(ini, list);
   list.Save();

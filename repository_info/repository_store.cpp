@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -38,22 +39,7 @@ void CheckBounds(const Ini& ini) {
                   "loaded",
               0, 12);
   }
-  if (ini.GroupCount() > kMaxRepositories) {
-    VRN_THROW("The repository ini holds " + std::to_string(ini.GroupCount()) +
-                  " repositories; at most " + std::to_string(kMaxRepositories) + " are accepted",
-              0, 12);
-  }
-  for (const IniGroup& group : ini) {
-    if (group.name.empty()) {
-      VRN_THROW("The repository ini has settings before its first [repository] line", 0, 12);
-    }
-    if (group.keys.size() > kMaxSettingsPerRepository) {
-      VRN_THROW("The repository [" + group.name + "] holds " + std::to_string(group.keys.size()) +
-                    " settings; at most " + std::to_string(kMaxSettingsPerRepository) +
-                    " are accepted",
-                0, 12);
-    }
-  }
+  CheckRepositoryIni(ini);
 }
 
 std::vector<std::string> SubkeyNames(const VRNRBKey& root) {
@@ -178,7 +164,72 @@ void CheckIniText(const std::string& what, const std::string& text, IniText kind
   }
 }
 
+// Refuses a value whose list the load would not give back: the load trims
+// the blanks around each entry and splits at every "," (the name
+// "repositoryname" is never split, so its list has one entry).
+void CheckListReadsBack(const std::string& what, const std::string& name, const VRNRBValue& value) {
+  auto refuse = [&] {
+    VRN_THROW("Cannot extract " + what +
+                  ": an entry begins or ends with a blank or holds \",\", which the repository "
+                  "ini does not read back",
+              0, 12);
+  };
+  if (value.GetType() != VRNRBValue::Type::List) {
+    const std::string text = value.ToString();
+    if (TrimIniSpace(text).size() != text.size()) refuse();
+    return;
+  }
+  const std::vector<std::string>& entries = value.GetList();
+  if (IsRepositoryName(name) && entries.size() > 1) refuse();
+  for (const std::string& entry : entries) {
+    if (TrimIniSpace(entry).size() != entry.size()) refuse();
+    if (!IsRepositoryName(name) && entry.find(',') != std::string::npos) refuse();
+  }
+}
+
 }  // namespace
+
+void CheckRepositoryIni(const Ini& ini) {
+  if (ini.GroupCount() > kMaxRepositories) {
+    VRN_THROW("The repository ini holds " + std::to_string(ini.GroupCount()) +
+                  " repositories; at most " + std::to_string(kMaxRepositories) + " are accepted",
+              0, 12);
+  }
+  for (const IniGroup& group : ini) {
+    if (group.name.empty()) {
+      // "[]" names no repository; keys above the first group line belong
+      // to none.
+      if (group.header_line != 0) {
+        VRN_THROW("The repository ini has a group without a name (\"[]\" on line " +
+                      std::to_string(group.header_line) + ")",
+                  0, 12);
+      }
+      VRN_THROW("The repository ini has settings before its first [repository] line", 0, 12);
+    }
+    if (group.keys.size() > kMaxSettingsPerRepository) {
+      VRN_THROW("The repository [" + group.name + "] holds " + std::to_string(group.keys.size()) +
+                    " settings; at most " + std::to_string(kMaxSettingsPerRepository) +
+                    " are accepted",
+                0, 12);
+    }
+    // Two keys that become one store name ("a_b" and "a-b") would
+    // overwrite each other, the later silently winning. The keys of the
+    // template and common groups are stored as written; the ini itself has
+    // made keys that differ only in case one.
+    if (IsTemplateOrCommon(group.name)) continue;
+    std::unordered_map<VRNNoCaseString, std::string, VRNNoCaseStringHash> stored;
+    stored.reserve(group.keys.size());
+    for (std::string& key : ini.GetKeyNamesInOrder(group.name)) {
+      std::string name = ConvertAttributeName(key);
+      auto [at, added] = stored.try_emplace(VRNNoCaseString(name), key);
+      if (!added) {
+        VRN_THROW("The repository [" + group.name + "] has the keys " + at->second + " and " +
+                      key + ", which are both stored as " + name + "; nothing is loaded",
+                  0, 12);
+      }
+    }
+  }
+}
 
 void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console) {
   CheckBounds(ini);
@@ -218,6 +269,7 @@ Ini ExtractRepositories(const VRNRBKey& root) {
       std::string converted = ConvertAttributeName(name);
       CheckIniText("the value " + converted + " of " + key_name, converted, IniText::kKey);
       CheckIniText("the value " + converted + " of " + key_name, text, IniText::kValue);
+      CheckListReadsBack("the value " + converted + " of " + key_name, name, v->second);
       Trace("Reading attribute " + name + " = " + ShownValue(name, text));
       Trace("New name of attribute is " + converted);
       ini.SetKeyValue(key_name, converted, text);

@@ -18,6 +18,13 @@ namespace repinfo {
 inline constexpr size_t kMaxRepositories = 5000;
 inline constexpr size_t kMaxSettingsPerRepository = 500;
 
+// Throws VRNError, naming the group and keys, when the ini is no file a
+// load can take as it stands: a group without a name ("[]") or settings
+// before the first group, more repositories or settings than the bounds
+// above, or two keys of one repository that are stored under one name
+// ("a_b" and "a-b"). A load and the attribute list check alike.
+void CheckRepositoryIni(const Ini& ini);
+
 // Replaces every repository below `root` by the ini's groups, in file
 // order, then completes each "v_rep..." and "ksv_rep..." repository from
 // its template when the ini has that template's group. A template or
@@ -28,8 +35,8 @@ inline constexpr size_t kMaxSettingsPerRepository = 500;
 //
 // Must run inside an open transaction of root's connection, which it checks
 // before every write: the caller commits, or rolls back when this throws.
-// An ini without any group, or over the bounds above, throws VRNError
-// before anything is changed.
+// An ini without any group, or one CheckRepositoryIni refuses, throws
+// VRNError before anything is changed.
 void LoadRepositories(const Ini& ini, VRNRBKey& root, std::ostream& console);
 
 // The repositories below `root` but the template and common keys, one

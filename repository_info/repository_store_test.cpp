@@ -189,6 +189,32 @@ TEST_F(RepositoryStoreTest, ExtractRefusesTextsTheIniCannotHold) {
     Seed("v_rep_x", {{name, VRNRBValue(value)}});
     EXPECT_THROW(repinfo::ExtractRepositories(Root()), VRNError) << name;
   }
+  // Lists the load would give back otherwise: it trims each entry and
+  // splits at every "," but in the name.
+  using List = std::vector<std::string>;
+  const std::pair<std::string, VRNRBValue> lists[] = {
+      {"language", VRNRBValue(List{"en ", "de"})},
+      {"language", VRNRBValue(List{"en,de"})},
+      {"description", VRNRBValue(" padded")},
+      {"repositoryname", VRNRBValue(List{"A", "B"})},
+  };
+  for (const auto& [name, value] : lists) {
+    Root().DeleteSubkey("v_rep_x");
+    Seed("v_rep_x", {{name, value}});
+    try {
+      repinfo::ExtractRepositories(Root());
+      ADD_FAILURE() << name << " " << value.ToString();
+    } catch (const VRNError& e) {
+      EXPECT_EQ(e.What(), "Cannot extract the value " + name +
+                              " of v_rep_x: an entry begins or ends with a blank or holds \",\", "
+                              "which the repository ini does not read back");
+    }
+  }
+  // A name may hold commas and blanks inside.
+  Root().DeleteSubkey("v_rep_x");
+  Seed("v_rep_x", {{"repositoryname", VRNRBValue(List{"Main, Europe"})}});
+  EXPECT_EQ(repinfo::ExtractRepositories(Root()).GetKeyValue("v_rep_x", "repositoryname"),
+            "Main, Europe");
 }
 
 TEST_F(RepositoryStoreTest, RefusedFilesAndClosedTransactionsChangeNothing) {
@@ -202,6 +228,27 @@ TEST_F(RepositoryStoreTest, RefusedFilesAndClosedTransactionsChangeNothing) {
     EXPECT_THROW(Load(text), VRNError);
     EXPECT_EQ(Dump(), before);
   }
+  // Files that would store something else than they say, named exactly.
+  const std::pair<std::string, std::string> refused[] = {
+      {"[r]\nk = 1\n\n[]\nk = 2\n", "The repository ini has a group without a name (\"[]\" on line 4)"},
+      {"k = 1\n[r]\n", "The repository ini has settings before its first [repository] line"},
+      {"[r]\nA_b = 1\nx = 2\na-B = 3\n",
+       "The repository [r] has the keys A_b and a-B, which are both stored as a-B; nothing is "
+       "loaded"},
+      {"[r]\n1_level_x = 1\nlevel-1-x = 2\n",
+       "The repository [r] has the keys 1_level_x and level-1-x, which are both stored as "
+       "level-1-x; nothing is loaded"},
+  };
+  for (const auto& [text, error] : refused) {
+    try {
+      Load(text);
+      ADD_FAILURE() << text;
+    } catch (const VRNError& e) {
+      EXPECT_EQ(e.What(), error);
+    }
+    EXPECT_EQ(Dump(), before);
+  }
+
   // Outside a transaction the load refuses its first write.
   Ini ini;
   ini.LoadFromText("[v_rep_new]\nhost = new\n");
@@ -209,6 +256,10 @@ TEST_F(RepositoryStoreTest, RefusedFilesAndClosedTransactionsChangeNothing) {
   VRNRBRootKey root = Root();
   EXPECT_THROW(repinfo::LoadRepositories(ini, root, console), VRNError);
   EXPECT_EQ(Dump(), before);
+
+  // A template keeps its names as written: two of them never meet.
+  Load("[v_rep_default]\na_b = 1\na-b = 2\n");
+  EXPECT_NE(Dump().find("a_b:list = 1\na-b:list = 2\n"), std::string::npos) << Dump();
 }
 
 TEST(RepositoryAttributes, ListsEveryKeyInFileOrderAsWritten) {

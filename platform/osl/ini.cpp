@@ -192,7 +192,11 @@ void Ini::LoadFromText(std::string_view text) {
 void Ini::Parse(std::string_view text) {
   IniGroup* current = nullptr;
   ParseLines(
-      text, [&](size_t, std::string_view name) { current = &FindOrAdd(name); },
+      text,
+      [&](size_t line_no, std::string_view name) {
+        current = &FindOrAdd(name);
+        if (current->header_line == 0) current->header_line = line_no;
+      },
       [&](size_t, std::string_view key_text, std::string_view value) {
         // Keys before the first group belong to the unnamed group.
         if (!current) current = &FindOrAdd("");
@@ -221,7 +225,7 @@ IniGroup& Ini::FindOrAdd(std::string_view group) {
   // is tried before the index.
   if (last_ && cmp_nocase(last_->name, group) == 0) return *last_;
   if (IniGroup* g = Find(group)) return *(last_ = g);
-  groups_.push_back(IniGroup{std::string(group), {}, {}});
+  groups_.push_back(IniGroup{std::string(group), {}, {}, 0});
   auto it = std::prev(groups_.end());
   index_.emplace(it->name, it);
   last_ = &*it;

@@ -21,6 +21,10 @@ struct IniGroup {
   // Key names in the order they first appeared (read or set through Ini);
   // Ini::GetKeyNamesInOrder reconciles it with the live map.
   std::vector<std::string> key_order;
+  // The line of the first "[name]" line that opened the group in the text
+  // it was read from; 0 when none did (keys before the first group line,
+  // which belong to the unnamed group, or a group a program added).
+  size_t header_line = 0;
 };
 
 using IniGroupIterator = std::list<IniGroup>::iterator;

@@ -426,3 +426,59 @@ TEST_F(RepInfoE2E, AFullOrReadOnlyFileSystemIsNamedAsTheCause) {
 }
 
 }  // namespace
+
+// A file is loaded as it says: a byte-order mark before its first group
+// and blanks around the entries of its lists change nothing, and the
+// extraction gives the same repositories back.
+TEST_F(RepInfoE2E, AMarkBeforeTheFirstGroupAndBlanksAroundListEntriesChangeNothing) {
+  const std::string plain = dir_.File("plain.ini");
+  const std::string marked = dir_.File("marked.ini");
+  VrnWriteFile(plain, "[v_rep_x]\nrepositoryname = X, Y\nlanguage = en,de\nk = a\n");
+  VrnWriteFile(marked, "\xEF\xBB\xBF[v_rep_x]\nrepositoryname = X, Y\nlanguage = en , de,\t\nk = a ,\n");
+  ASSERT_EQ(Tool({"-rep=" + plain}).exit_code, 0);
+  const std::string expected = Repositories();
+  EXPECT_NE(expected.find("[repository/v_rep_x]\nitem-position = 1\nrepositoryname:l = X\\, Y\n"
+                          "language:l = en,de\nk:l = a\n"),
+            std::string::npos)
+      << expected;
+  VrnRunResult run = Tool({"-rep=" + marked});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Repositories(), expected);
+  const std::string extracted = dir_.File("extracted.ini");
+  ASSERT_EQ(Tool({"-extract=" + extracted}).exit_code, 0);
+  ASSERT_EQ(Tool({"-rep=" + extracted}).exit_code, 0);
+  EXPECT_EQ(Repositories(), expected);
+
+  // The list reads the same first group.
+  const std::string list = dir_.File("list.txt");
+  ASSERT_EQ(Tool({"-attr=" + list, "-rep=" + marked}).exit_code, 0);
+  EXPECT_EQ(VrnReadFile(list), "external_repositories\trepositoryname\n"
+                               "external_repositories\tlanguage\nexternal_repositories\tk\n");
+}
+
+// What the load would store otherwise than the file says is refused, by
+// the load and by the list alike, naming the group and keys.
+TEST_F(RepInfoE2E, GroupsWithoutANameAndKeysThatMeetInOneStoreNameAreRefused) {
+  const std::string before = Repositories();
+  const std::string file = dir_.File("bad.ini");
+  const std::string list = dir_.File("list.txt");
+  const std::pair<std::string, std::string> rows[] = {
+      {"[v_rep_a]\nk = 1\n[]\nk = 2\n", "The repository ini has a group without a name (\"[]\" on line 3)"},
+      {"k = 1\n[v_rep_a]\nk = 2\n", "The repository ini has settings before its first [repository] line"},
+      {"[v_rep_a]\ntcp_host_name = a\ntcp-host-name = b\n",
+       "The repository [v_rep_a] has the keys tcp_host_name and tcp-host-name, which are both "
+       "stored as tcp-host-name; nothing is loaded"},
+  };
+  for (const auto& [text, error] : rows) {
+    VrnWriteFile(file, text);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-rep=" + file}, {"-attr=" + list, "-rep=" + file}}) {
+      VrnRunResult run = Tool(args);
+      EXPECT_EQ(run.exit_code, 1) << error;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "ztl-vrn-build-repinfo: " + error + "\n");
+      EXPECT_EQ(Repositories(), before);
+      EXPECT_FALSE(VrnFileExists(list));
+    }
+  }
+}
