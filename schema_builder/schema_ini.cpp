@@ -68,6 +68,13 @@ CSchemaIni::CSchemaIni(Ini document, int update, VrnCfg_LDAPAttributes* attribut
   // The type names the schema's key and the configurations built from it:
   // the build tool refuses a type it could not store or extract.
   CheckStoredText(type, vrn_ini::kRoot, vrn_ini::kSchemaType);
+  // A tab passes the reader, but the type would name an LDAP category
+  // (which cannot hold one) and the file of every extracted configuration
+  // (which the build tool refuses): refused in both modes alike.
+  if (type.find('\t') != std::string::npos) {
+    Fail("The schema type in the \"schema_type\" key of section [root] holds a tab; such a "
+         "type can neither be listed nor extracted");
+  }
   CheckBuildName(type, "schema type", "the \"schema_type\" key of section [root]");
   if (update_ == 1) return;
   std::string display =
@@ -214,6 +221,9 @@ void ProcessSubSchema(CSchemaIni& schema_ini, VRNRB_Schema& parent, const std::s
   if (!ini.isGroupExist(section)) return;
   const std::string name = GetMandatoryKeyValue(ini, section, vrn_ini::kName);
   const std::string item_type = GetMandatoryKeyValue(ini, section, vrn_ini::kItemType);
+  if (name.empty()) {
+    Fail("\"name\" of section [" + section + "] is empty; a sub-schema needs a name");
+  }
 
   std::string type = item_type;
   if (item_type == schema_ini::kAttributeItem) {
@@ -298,6 +308,10 @@ void AddOptionalValues(CSchemaIni& schema_ini, VRNRB_Schema& schema, const std::
     size_t eq = text.find('=');
     std::string value = eq == std::string::npos ? text : text.substr(0, eq);
     std::string label = eq == std::string::npos ? text : text.substr(eq + 1);
+    if (value.empty()) {
+      Fail("\"" + std::string(schema_ini::kOptional) + "_" + IndexToString(n) + "\" of section [" +
+           section + "] has no value before \"=\"; an optional value needs one (\"value=label\")");
+    }
     if (!value.empty() && value[0] >= '0' && value[0] <= '9') value = "op" + value;
     if (secret) {
       Log("Add optional value " + std::string(kMaskedValue) + "=" + std::string(kMaskedValue));

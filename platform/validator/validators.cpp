@@ -1,5 +1,6 @@
 #include "platform/validator/validators.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/validator/validator_factory.h"
@@ -67,11 +68,15 @@ bool LimitedStringValidator::IsValid(std::string_view text) const {
 
 void LimitedStringValidator::ApplySpecKey(const std::string& key, const std::string& value) {
   if (key == validator_spec::kCharsLimit) {
-    if (value.empty() || value.size() > 5 ||
-        value.find_first_not_of("0123456789") != std::string::npos) {
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
       RejectValue(key, "not a number from 0 to 65535");
     }
-    unsigned long limit = std::stoul(value);
+    // Leading zeros do not change the number ("000005" is 5); what is left
+    // must fit in five digits before it is converted.
+    const size_t first = std::min(value.find_first_not_of('0'), value.size() - 1);
+    const std::string digits = value.substr(first);
+    if (digits.size() > 5) RejectValue(key, "not a number from 0 to 65535");
+    unsigned long limit = std::stoul(digits);
     if (limit > 65535) RejectValue(key, "not a number from 0 to 65535");
     limit_ = static_cast<uint16_t>(limit);
   } else if (key == validator_spec::kValidator) {

@@ -133,6 +133,14 @@ TEST_F(ValidatorsTest, LimitedStringCountsCharactersAndWrapsAnotherValidator) {
   auto widest = Make({{"validator-type", "LimitedStringValidator"}, {"chars-limit", "65535"}});
   EXPECT_TRUE(widest->IsValid(std::string(65535, 'x')));
   EXPECT_FALSE(widest->IsValid(std::string(65536, 'x')));
+
+  // Leading zeros do not change the number.
+  for (const char* text : {"000005", "0000000000005", "05"}) {
+    auto zeros = Make({{"validator-type", "LimitedStringValidator"}, {"chars-limit", text}});
+    EXPECT_EQ(dynamic_cast<const LimitedStringValidator&>(*zeros).GetLimit(), 5) << text;
+  }
+  auto zero = Make({{"validator-type", "LimitedStringValidator"}, {"chars-limit", "00000000"}});
+  EXPECT_EQ(dynamic_cast<const LimitedStringValidator&>(*zero).GetLimit(), 0);
 }
 
 TEST_F(ValidatorsTest, BadSpecsFailWithATextThatSaysWhy) {
@@ -162,6 +170,10 @@ TEST_F(ValidatorsTest, BadSpecsFailWithATextThatSaysWhy) {
       {{{"validator-type", "NumericCharsValidator"}, {"set-also", "\xff"}},
        "Validator key \"set-also\" of NumericCharsValidator: not valid UTF-8"},
       {{{"validator-type", "LimitedStringValidator"}, {"chars-limit", "65536"}},
+       "Validator key \"chars-limit\" of LimitedStringValidator: not a number from 0 to 65535"},
+      {{{"validator-type", "LimitedStringValidator"}, {"chars-limit", "0065536"}},
+       "Validator key \"chars-limit\" of LimitedStringValidator: not a number from 0 to 65535"},
+      {{{"validator-type", "LimitedStringValidator"}, {"chars-limit", "100000"}},
        "Validator key \"chars-limit\" of LimitedStringValidator: not a number from 0 to 65535"},
       {{{"validator-type", "LimitedStringValidator"}, {"chars-limit", "-1"}},
        "Validator key \"chars-limit\" of LimitedStringValidator: not a number from 0 to 65535"},

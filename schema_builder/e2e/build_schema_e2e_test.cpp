@@ -306,6 +306,25 @@ TEST(BuildSchemaE2E, ErrorsNameTheirCauseAndLeaveTheStoreAsItWas) {
                    "attribute-type = list\noptional_1 = 1=O\x7fne\n",
        "Section [a], key \"optional_1\": the value holds a control byte (DEL is allowed in "
        "validator specs only)"},
+      // An empty name and an optional value without a value name the
+      // section and key; a tab in the schema type fails in both modes.
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname =\nitemtype = __attribute__\n",
+       "\"name\" of section [a] is empty; a sub-schema needs a name"},
+      {{"-s=BAD", "-attr=" + site.File("list.txt")},
+       good_root + "children = a\n[a]\nname =\nitemtype = __attribute__\n",
+       "\"name\" of section [a] is empty; a sub-schema needs a name"},
+      {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = __attribute__\n"
+                   "attribute-type = list\noptional_1 = 1=One\noptional_2 = =Label\n",
+       "\"optional_2\" of section [a] has no value before \"=\"; an optional value needs one "
+       "(\"value=label\")"},
+      {{"-s=BAD"}, "[root]\nschema_type = q\tx\ndisplay-name = Q\n",
+       "The schema type in the \"schema_type\" key of section [root] holds a tab; such a type "
+       "can neither be listed nor extracted"},
+      {{"-s=BAD", "-attr=" + site.File("list.txt")},
+       "[root]\nschema_type = q\tx\ndisplay-name = Q\nchildren = a\n[a]\nname = a\n"
+       "itemtype = __attribute__\n",
+       "The schema type in the \"schema_type\" key of section [root] holds a tab; such a type "
+       "can neither be listed nor extracted"},
       // A limited string's set keys need the class they apply to.
       {{"-s=BAD"}, good_root + "children = a\n[a]\nname = a\nitemtype = item-schema\n"
                    "validators = v\nv = validator-type=LimitedStringValidator\x7fset-also=x\n",
@@ -434,4 +453,43 @@ TEST(BuildSchemaE2E, TheDefaultAndOptionalValuesOfASecretAttributeAreMaskedInThe
   // Another attribute's default is shown; the store holds both.
   EXPECT_TRUE(Contains(log, "Add property default-value=fast")) << log;
   EXPECT_TRUE(Contains(site.Dump("configuration-schemas/t"), "default-value = Adm1n!"));
+}
+
+// A schema file is built as it says: a byte-order mark before its first
+// line and blanks around list entries change nothing, in the store and in
+// the attribute list; a limit written with leading zeros is its number.
+TEST(BuildSchemaE2E, AMarkBeforeTheFirstLineAndBlanksAroundListEntriesChangeNothing) {
+  const std::string plain =
+      "[root]\nschema_type = lists\ndisplay-name = Lists\nchildren = a,b\n"
+      "[a]\nname = a\nitemtype = __attribute__\nproperties = display-name,x\ndisplay-name = A\n"
+      "x = 1\nvalidators = v,w\nv = validator-type=NumericCharsValidator\n"
+      "w = validator-type=LimitedStringValidator\x7f" "chars-limit=5\n"
+      "[b]\nname = b\nitemtype = __attribute__\n";
+  std::string marked = "\xEF\xBB\xBF" + plain;
+  for (const char* from : {"a,b", "display-name,x", "v,w"}) {
+    std::string to = from;
+    to.replace(to.find(','), 1, " ,\t ");
+    marked.replace(marked.find(from), std::string(from).size(), to);
+  }
+  marked.replace(marked.find("chars-limit=5"), 13, "chars-limit=000005");
+  std::vector<std::string> dumps, lists;
+  for (const std::string& text : {plain, marked}) {
+    SchemaSite site;
+    const std::string file = site.Write("lists.ini", text);
+    VrnRunResult run = site.Run({"-s=" + file});
+    ASSERT_EQ(run.exit_code, 0) << run.err << site.LogText();
+    dumps.push_back(site.Dump("configuration-schemas/lists"));
+    run = site.Run({"-s=" + file, "-attr=" + site.File("list.txt")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    lists.push_back(VrnReadFile(site.File("list.txt")));
+  }
+  // Both children, both properties and both validators.
+  for (const char* part : {"[configuration-schemas/lists/lists/b]", "x = 1", "!v:l =", "!w:l ="}) {
+    EXPECT_TRUE(Contains(dumps[0], part)) << part << "\n" << dumps[0];
+  }
+  // The limit is stored as written; it was read as the number 5.
+  EXPECT_EQ(dumps[1], std::string(dumps[0]).replace(dumps[0].find("chars-limit=5"), 13,
+                                                    "chars-limit=000005"));
+  EXPECT_EQ(lists[1], lists[0]);
+  EXPECT_TRUE(Contains(lists[0], "lists\tb\n")) << lists[0];
 }
