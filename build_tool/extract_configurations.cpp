@@ -34,7 +34,11 @@ void VRNBuild::ExtractConfigurations() {
   // Each is one step of a key path; the extractor checks the names it
   // turns into file names.
   CheckBuildName(schema_type, "schema type", "the variable " + kSchemaTypeVariable);
-  CheckBuildName(name, "configuration", "the variable " + kInstallNameVariable);
+  // Without a schema type every configuration is extracted and the name
+  // is not used.
+  if (!schema_type.empty()) {
+    CheckBuildName(name, "configuration", "the variable " + kInstallNameVariable);
+  }
 
   VRNPreparedFiles files;
   {

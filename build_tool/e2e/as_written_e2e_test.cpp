@@ -248,3 +248,28 @@ TEST(BuildAsWrittenE2E, AnExtractionRefusesWhatARebuildWouldChangeAndCarriesTheR
   EXPECT_EQ(ValuesSorted(fresh.Dump("configurations/reports/main")), ValuesSorted(original));
   EXPECT_NE(original.find("@note = two words = one; [value]"), std::string::npos) << original;
 }
+
+TEST(BuildAsWrittenE2E, AnExtractionOfEveryConfigurationDoesNotReadTheNameVariable) {
+  BuildInstallation inst;
+  ASSERT_EQ(inst.Build({"-config=" + ExampleFile("build_tool/reports.ini"), "-d=UNIX",
+                        "InstallName=main", "AdminPassword=x"})
+                .exit_code,
+            0);
+  const std::string out = inst.File("out");
+  fs::create_directories(out);
+  // Without SchemaType every configuration is extracted: InstallName is
+  // not used, whatever it holds.
+  VrnRunResult all = inst.Build({"-extract=" + out, "-ver=3502", "InstallName=a/b"});
+  ASSERT_EQ(all.exit_code, 0) << all.err << inst.Log();
+  EXPECT_EQ(FileNames(out),
+            (std::vector<std::string>{"comlist.xml", "qx_qxmain.ini", "reports_main.ini"}));
+  // With SchemaType it names the configuration, and is checked.
+  fs::remove_all(out);
+  fs::create_directories(out);
+  VrnRunResult one = inst.Build({"-extract=" + out, "-ver=3502", "SchemaType=reports",
+                                 "InstallName=a/b"});
+  EXPECT_EQ(one.exit_code, 1);
+  EXPECT_EQ(one.err, "ztl-vrn-build: The configuration name \"a/b\" in the variable InstallName "
+                     "holds \"/\"; such a name cannot be stored\n");
+  EXPECT_EQ(FileNames(out), std::vector<std::string>{});
+}
