@@ -64,6 +64,29 @@ TEST(AttributeFileE2E, ABlankDateSeparatorSurvivesCsLoadAndCsInit) {
   EXPECT_EQ(VrnReadFile(site.QxInitPath()), written);
 }
 
+// An editor's byte-order mark before the first line of the attribute
+// file, or of the connection file, changes nothing: the first group of
+// each is read.
+TEST(AttributeFileE2E, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  auto from_first_group = [](std::string text) { return text.substr(text.find("\n[") + 1); };
+  const std::string qxinit = from_first_group(VrnReadFile(ExampleQxInit()));
+  ASSERT_EQ(qxinit.rfind("[general]\n", 0), 0u);
+  std::vector<std::string> stored;
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    InitInstallation site;
+    const std::string connections = from_first_group(VrnReadFile(site.File("connections.ini")));
+    ASSERT_EQ(connections.rfind("[qx]\n", 0), 0u);
+    VrnWriteFile(site.File("connections.ini"), mark + connections);
+    VrnWriteFile(site.File("qxinit.ini"), mark + qxinit);
+    site.InstallQxInit(site.File("qxinit.ini"));
+    VrnRunResult run = site.Init({"csinit"});
+    ASSERT_EQ(run.exit_code, 0) << run.err << site.LogText();
+    stored.push_back(site.StoreDump());
+  }
+  EXPECT_EQ(stored[1], stored[0]);
+  EXPECT_NE(stored[0].find("\nqxhost = sqx1.example.test\n"), std::string::npos) << stored[0];
+}
+
 TEST(AttributeFileE2E, CsInitRefusesFilesThatAreNoAttributeFiles) {
   const std::vector<std::string> files = {
       "", "hello world\n", "{\"qxhost\": \"sqx1.example.test\", \"recordtype\": \"metadata\"}\n",
