@@ -164,6 +164,16 @@ std::string ValuesSorted(const std::string& dump) {
   return out;
 }
 
+// Builds the example template as reports/main; the folder "out" to
+// extract into.
+std::string BuildExampleAndOutFolder(BuildInstallation& inst) {
+  VrnRunResult run = inst.Build({"-config=" + ExampleFile("build_tool/reports.ini"), "-d=UNIX",
+                                 "InstallName=main", "AdminPassword=x"});
+  EXPECT_EQ(run.exit_code, 0) << run.err << inst.Log();
+  fs::create_directories(inst.File("out"));
+  return inst.File("out");
+}
+
 VRNRB_ConfigurationItem General(const VRNConnection& store) {
   return VRNRB_Configuration(
              VRNRB_ComponentID("/ZTL_Software/vrnkel/Config/configurations/reports/main"), store)
@@ -176,12 +186,7 @@ TEST(BuildAsWrittenE2E, AnExtractionRefusesWhatARebuildWouldChangeAndCarriesTheR
   BuildInstallation inst;
   VrnWriteFile(inst.File("note.cs"), kNoteSchema);
   inst.Load(inst.File("note.cs"));
-  ASSERT_EQ(inst.Build({"-config=" + ExampleFile("build_tool/reports.ini"), "-d=UNIX",
-                        "InstallName=main", "AdminPassword=x"})
-                .exit_code,
-            0);
-  const std::string out = inst.File("out");
-  fs::create_directories(out);
+  const std::string out = BuildExampleAndOutFolder(inst);
   auto extract = [&] {
     return inst.Build({"-extract=" + out, "-ver=3502", "SchemaType=reports", "InstallName=main"});
   };
@@ -251,12 +256,7 @@ TEST(BuildAsWrittenE2E, AnExtractionRefusesWhatARebuildWouldChangeAndCarriesTheR
 
 TEST(BuildAsWrittenE2E, AnExtractionOfEveryConfigurationDoesNotReadTheNameVariable) {
   BuildInstallation inst;
-  ASSERT_EQ(inst.Build({"-config=" + ExampleFile("build_tool/reports.ini"), "-d=UNIX",
-                        "InstallName=main", "AdminPassword=x"})
-                .exit_code,
-            0);
-  const std::string out = inst.File("out");
-  fs::create_directories(out);
+  const std::string out = BuildExampleAndOutFolder(inst);
   // Without SchemaType every configuration is extracted: InstallName is
   // not used, whatever it holds.
   VrnRunResult all = inst.Build({"-extract=" + out, "-ver=3502", "InstallName=a/b"});
