@@ -18,6 +18,8 @@ int main(int, char**) {
   // mode to set.
   CFdInput in(0);
   CFdOutput out(1);
-  RunSoapGateway(in, out);
+  // Standard error is the web server's error log.
+  CFdOutput errorLog(2);
+  RunSoapGateway(in, out, errorLog);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,9 +28,24 @@ struct CUnitReader {
   }
 
   // The markup characters of EBCDIC code page 037 (the invariant ones are
-  // the same in every EBCDIC code page).
+  // the same in every EBCDIC code page), and the letters, digits and
+  // blanks an XML declaration is written in.
   static uint32_t FromEbcdic(uint32_t b) {
+    if (b >= 0x81 && b <= 0x89) return 'a' + (b - 0x81);
+    if (b >= 0x91 && b <= 0x99) return 'j' + (b - 0x91);
+    if (b >= 0xA2 && b <= 0xA9) return 's' + (b - 0xA2);
+    if (b >= 0xC1 && b <= 0xC9) return 'A' + (b - 0xC1);
+    if (b >= 0xD1 && b <= 0xD9) return 'J' + (b - 0xD1);
+    if (b >= 0xE2 && b <= 0xE9) return 'S' + (b - 0xE2);
+    if (b >= 0xF0 && b <= 0xF9) return '0' + (b - 0xF0);
     switch (b) {
+      case 0x40: return ' ';
+      case 0x05: return '\t';
+      case 0x0D: return '\r';
+      case 0x15: case 0x25: return '\n';
+      case 0x4B: return '.';
+      case 0x6D: return '_';
+      case 0x7A: return ':';
       case 0x4C: return '<';
       case 0x6E: return '>';
       case 0x7E: return '=';
@@ -203,4 +219,101 @@ bool StartTagAttributesWithin(std::string_view body, size_t maxAttributes) {
   return Scan(
       body, reader.start, reader.width, maxAttributes, [&](size_t i) { return reader.At(body, i); },
       [](size_t i, uint32_t) { return i; });
+}
+
+namespace {
+
+// The first characters of a declared encoding name that a fault shows:
+// letters, digits, ".", "_" and "-" as they are, anything else as "?".
+constexpr size_t kShownEncodingChars = 64;
+
+bool IsEncodingChar(uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The value of the "encoding" pseudo-attribute of the XML declaration at
+// the start of body, read with reader from byte offset at: true when the
+// declaration names one, with its first characters in shown and whether
+// there were more in longer. The walk stops at the first unit that does
+// not fit the declaration's grammar; it takes each unit once.
+bool FindEncodingPseudoAttribute(std::string_view body, const CUnitReader& reader, size_t at, std::string& shown,
+                                 bool& longer) {
+  constexpr uint32_t kEnd = 0xFFFFFFFF;
+  const size_t w = reader.width;
+  auto unit = [&]() { return at + w <= body.size() ? reader.At(body, at) : kEnd; };
+  auto space = [](uint32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto skipSpaces = [&]() {
+    while (space(unit())) at += w;
+  };
+  for (char c : std::string_view("<?xml")) {
+    if (unit() != static_cast<uint32_t>(c)) return false;
+    at += w;
+  }
+  if (!space(unit())) return false;
+  while (true) {
+    skipSpaces();
+    std::string name;
+    for (uint32_t c = unit(); IsEncodingChar(c) || c == ':'; c = unit()) {
+      if (name.size() < 16) name += static_cast<char>(c);
+      at += w;
+    }
+    if (name.empty()) return false;
+    skipSpaces();
+    if (unit() != '=') return false;
+    at += w;
+    skipSpaces();
+    const uint32_t quote = unit();
+    if (quote != '"' && quote != '\'') return false;
+    at += w;
+    std::string value;
+    bool more = false;
+    for (uint32_t c = unit(); c != quote; c = unit()) {
+      if (c == kEnd) return false;
+      if (value.size() < kShownEncodingChars) value += IsEncodingChar(c) ? static_cast<char>(c) : '?';
+      else more = true;
+      at += w;
+    }
+    at += w;
+    if (name == "encoding") {
+      shown = std::move(value);
+      longer = more;
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+bool DeclaredEncodingReadable(std::string_view body, std::string& declared) {
+  const CUnitReader reader = DetectReader(body);
+  size_t at = reader.start;
+  using namespace std::string_view_literals;
+  if (reader.width == 1 && !reader.ebcdic && body.substr(0, 3) == "\xEF\xBB\xBF"sv) at = 3;
+  std::string name;
+  bool longer = false;
+  const bool named = FindEncodingPseudoAttribute(body, reader, at, name, longer);
+  if (reader.ebcdic) {
+    declared = named ? name : "EBCDIC";
+    return false;
+  }
+  if (!named) return true;
+  std::vector<std::string_view> readable;
+  if (reader.width == 1) readable = {"UTF-8", "US-ASCII"};
+  if (reader.width == 2) readable = {"UTF-16", reader.bigEndian ? "UTF-16BE" : "UTF-16LE"};
+  for (std::string_view r : readable)
+    if (!longer && EqualsNoCase(name, r)) return true;
+  declared = name;
+  return false;
 }

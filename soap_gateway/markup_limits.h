@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // False as soon as one start tag of body holds more than maxAttributes
@@ -19,3 +20,17 @@
 // of the text (UTF-8 or another byte-wide encoding, UTF-16, UCS-4, EBCDIC)
 // are told by its first bytes, as the XML library tells them.
 bool StartTagAttributesWithin(std::string_view body, size_t maxAttributes);
+
+// True when the body's XML declaration, if it has one, names an encoding
+// that the look above reads as the XML library will: UTF-8 or US-ASCII in
+// a body whose first bytes are byte-wide ASCII, UTF-16 (or UTF-16LE,
+// UTF-16BE in the byte order found) in a UTF-16 body; names compare
+// without regard to case. A declaration that names any other encoding,
+// or one that does not fit the first bytes, would have the library switch
+// to bytes the look read otherwise: false, with declared set to the name
+// as written (characters outside letters, digits, ".", "_" and "-" as
+// "?", at most 64 of them). A body in EBCDIC (which only a declaration
+// can start) is refused as such, declared naming "EBCDIC" when its
+// declaration names no encoding. The declaration is read in the width and
+// byte order its first bytes give.
+bool DeclaredEncodingReadable(std::string_view body, std::string& declared);

@@ -216,11 +216,19 @@ std::string GetLinkErrorDetail(CLinkStep step, const std::string& host, uint16_t
   return what + host + " port " + std::to_string(port) + ": " + os_socket_error_text(error);
 }
 
+std::string GetLinkErrorLogLine(const std::string& message, const std::string& detail) {
+  return "ztl-vrn-qx-soapgw: " + message + ": " + detail + "\n";
+}
+
+void CServerLink::FailWith(const std::string& message, const std::string& detail) {
+  Close();
+  if (m_errorLog != nullptr) m_errorLog->Write({GetLinkErrorLogLine(message, detail)});
+  throw CQxSoapFault(CQxSoapFault::kServer, message, 0, "");
+}
+
 void CServerLink::Fail(CLinkStep step) {
   int error = m_socket.last_error();
-  Close();
-  throw CQxSoapFault(CQxSoapFault::kServer, GetSocketErrorText(error), 0,
-                     GetLinkErrorDetail(step, m_host, m_port, error));
+  FailWith(GetSocketErrorText(error), GetLinkErrorDetail(step, m_host, m_port, error));
 }
 
 void CServerLink::Connect(const std::string& host, uint16_t port) {
@@ -230,10 +238,8 @@ void CServerLink::Connect(const std::string& host, uint16_t port) {
   m_port = port;
   if (!m_socket.connect(host, port)) {
     if (os_get_host_lookup() == os_host_lookup::files_only && os_is_host_not_found(m_socket.last_error())) {
-      Close();
-      throw CQxSoapFault(CQxSoapFault::kServer,
-                         "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)", 0,
-                         "QX host " + host + " port " + std::to_string(port));
+      FailWith("SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)",
+               "QX host " + host + " port " + std::to_string(port));
     }
     Fail(CLinkStep::kConnect);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/net/tcp_socket.h"
+#include "soap_gateway/cgi_io.h"
 
 constexpr uint16_t kDefaultServerPort = 7777;
 constexpr const char* kDefaultProgramName = "ztl-vrn-soapgw.exe";
@@ -68,16 +69,27 @@ enum class CLinkStep { kConnect, kSetUp, kSend, kReceive };
 // resolve QX host ...").
 std::string GetLinkErrorDetail(CLinkStep step, const std::string& host, uint16_t port, int error);
 
+// The line a link fault leaves in the web server's error log (the
+// gateway's standard error): the program, the fault's message and the
+// detail, e.g. "ztl-vrn-qx-soapgw: SOAP GW:socket error 111: cannot
+// connect to QX host 10.0.0.5 port 7777: Connection refused".
+std::string GetLinkErrorLogLine(const std::string& message, const std::string& detail);
+
+// The link to the Quillex server. Its faults tell the client only what
+// failed ("SOAP GW:socket error <n>", an empty error text): the host, the
+// port and the reason, which only the inside should know, go as one line
+// (GetLinkErrorLogLine) to errorLog.
 class CServerLink {
  public:
-  CServerLink() = default;
+  explicit CServerLink(CCgiOutput* errorLog = nullptr) : m_errorLog(errorLog) {}
   ~CServerLink() { Close(); }
   CServerLink(const CServerLink&) = delete;
   CServerLink& operator=(const CServerLink&) = delete;
 
   bool IsConnected() const { return m_socket.is_open(); }
-  // Connects unless connected already; throws server faults, whose error
-  // text names the host and the port (GetLinkErrorDetail).
+  // Connects unless connected already; throws server faults, whose
+  // detail naming the host and the port (GetLinkErrorDetail) goes to the
+  // error log only.
   void Connect(const std::string& host, uint16_t port);
   // Sends the frame for requestText with the gateway's program name and
   // environment block.
@@ -89,6 +101,10 @@ class CServerLink {
  private:
   // Closes the link and throws the fault of the socket's last error.
   [[noreturn]] void Fail(CLinkStep step);
+  // Closes the link, writes the log line and throws the server fault with
+  // message and an empty error text.
+  [[noreturn]] void FailWith(const std::string& message, const std::string& detail);
+  CCgiOutput* m_errorLog;
   os_tcp_socket m_socket;
   // The peer of the last Connect, for fault texts.
   std::string m_host;

@@ -211,20 +211,30 @@ TEST(ServerLink, LinkFailuresAreServerFaults) {
   uint16_t port = server.local_port();
   server.close();
 
-  CServerLink link;
+  CStringOutput errorLog;
+  CServerLink link(&errorLog);
   CQxSoapFault refused = FaultOf([&] { link.Connect("127.0.0.1", port); });
   EXPECT_EQ(refused.m_kind, 1);
   EXPECT_EQ(refused.m_message, "SOAP GW:socket error " + std::to_string(ECONNREFUSED));
-  // The detail says which server could not be reached.
-  EXPECT_EQ(refused.m_errorText,
-            "cannot connect to QX host 127.0.0.1 port " + std::to_string(port) + ": Connection refused");
+  // The client learns nothing of the inside; the error log says which
+  // server could not be reached, in one line.
+  EXPECT_EQ(refused.m_errorText, "");
+  EXPECT_EQ(errorLog.Text(), "ztl-vrn-qx-soapgw: SOAP GW:socket error " + std::to_string(ECONNREFUSED) +
+                                 ": cannot connect to QX host 127.0.0.1 port " + std::to_string(port) +
+                                 ": Connection refused\n");
   EXPECT_FALSE(link.IsConnected());
 
-  CQxSoapFault unknown = FaultOf([&] { link.Connect("qx-nowhere.invalid", 7001); });
+  CStringOutput lookupLog;
+  CServerLink lookup(&lookupLog);
+  CQxSoapFault unknown = FaultOf([&] { lookup.Connect("qx-nowhere.invalid", 7001); });
   EXPECT_EQ(unknown.m_kind, 1);
   EXPECT_EQ(unknown.m_message.rfind("SOAP GW:socket error -", 0), 0u) << unknown.m_message;
-  EXPECT_EQ(unknown.m_errorText.rfind("cannot resolve QX host qx-nowhere.invalid port 7001: ", 0), 0u)
-      << unknown.m_errorText;
+  EXPECT_EQ(unknown.m_errorText, "");
+  EXPECT_EQ(lookupLog.Text().rfind("ztl-vrn-qx-soapgw: " + unknown.m_message +
+                                       ": cannot resolve QX host qx-nowhere.invalid port 7001: ",
+                                   0),
+            0u)
+      << lookupLog.Text();
 
   CQxSoapFault noHost = FaultOf([&] { link.Connect("", port); });
   EXPECT_EQ(noHost.m_kind, 1);
@@ -254,12 +264,15 @@ TEST(ServerLink, HostsFileOnlyLookupConnectsOrSaysWhy) {
     byName.Connect("localhost", port);
     EXPECT_TRUE(byName.IsConnected());
   }
-  CServerLink link;
+  CStringOutput errorLog;
+  CServerLink link(&errorLog);
   CQxSoapFault unknown = FaultOf([&] { link.Connect("qx-nowhere.invalid", port); });
   os_set_host_lookup(os_host_lookup::system);
   peer.join();
   EXPECT_EQ(unknown.m_kind, 1);
   EXPECT_EQ(unknown.m_message, "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)");
-  EXPECT_EQ(unknown.m_errorText, "QX host qx-nowhere.invalid port " + std::to_string(port));
+  EXPECT_EQ(unknown.m_errorText, "");
+  EXPECT_EQ(errorLog.Text(), "ztl-vrn-qx-soapgw: " + unknown.m_message + ": QX host qx-nowhere.invalid port " +
+                                 std::to_string(port) + "\n");
   EXPECT_FALSE(link.IsConnected());
 }

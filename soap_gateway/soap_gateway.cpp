@@ -10,12 +10,12 @@
 #include "soap_gateway/soap_request.h"
 #include "soap_gateway/soap_writer.h"
 
-void RunSoapGateway(CCgiInput& in, CCgiOutput& out) {
+void RunSoapGateway(CCgiInput& in, CCgiOutput& out, CCgiOutput& errorLog) {
   std::string body;
   std::string tag;
   std::string requestText;
   std::string reply;
-  CServerLink link;
+  CServerLink link(&errorLog);
   try {
     ReadCgiRequest(body, in);
     // Nested values are coded again at every level: bound the request text

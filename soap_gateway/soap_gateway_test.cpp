@@ -51,11 +51,13 @@ class OneShotServer {
   std::thread m_thread;
 };
 
-std::string RunGateway(const Vars& vars, const std::string& input) {
+std::string RunGateway(const Vars& vars, const std::string& input, std::string* errorLogText = nullptr) {
   CCgiEnvironment::CScopedSource source(vars);
   CStringInput in(input);
   CStringOutput out;
-  RunSoapGateway(in, out);
+  CStringOutput errorLog;
+  RunSoapGateway(in, out, errorLog);
+  if (errorLogText != nullptr) *errorLogText = errorLog.Text();
   return out.Text();
 }
 
@@ -90,13 +92,21 @@ TEST(RunSoapGateway, EveryFailureEndsInOneFault) {
                {"CONTENT_LENGTH", std::to_string(body.size())},
                {"ZTL_VRN_QX_HOST", "127.0.0.1"},
                {"ZTL_VRN_QX_PORT", port}};
-  std::string answer = RunGateway(vars, body);
-  EXPECT_NE(answer.find("<faultcode>SOAP-ENV:Server</faultcode>\r\n   <faultstring>SOAP GW:socket error 111: cannot "
-                        "connect to QX host 127.0.0.1 port " + port + ": Connection refused</faultstring>"),
+  std::string errorLog;
+  std::string answer = RunGateway(vars, body, &errorLog);
+  // The client is told what failed, not where: the host, the port and
+  // the reason go to the error log only.
+  EXPECT_NE(answer.find("<faultcode>SOAP-ENV:Server</faultcode>\r\n   <faultstring>SOAP GW:socket error 111: "
+                        "</faultstring>"),
             std::string::npos)
       << answer;
+  EXPECT_NE(answer.find("<errorstring></errorstring>"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("127.0.0.1"), std::string::npos) << answer;
+  EXPECT_EQ(errorLog, "ztl-vrn-qx-soapgw: SOAP GW:socket error 111: cannot connect to QX host 127.0.0.1 port " + port +
+                          ": Connection refused\n");
   EXPECT_EQ(answer.rfind("Content-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: ", 0), 0u);
 
-  answer = RunGateway({{"REQUEST_METHOD", "GET"}}, "");
+  answer = RunGateway({{"REQUEST_METHOD", "GET"}}, "", &errorLog);
   EXPECT_NE(answer.find("<faultstring>Veron SOAP GW:RequestMethod is not POST: </faultstring>"), std::string::npos);
+  EXPECT_EQ(errorLog, "");
 }

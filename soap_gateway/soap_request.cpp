@@ -15,6 +15,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include "platform/toolkit/large_buffer.h"
 #include "platform/toolkit/tokenizer.h"
@@ -76,6 +77,26 @@ void InitializeXml() {
   if (!failure.empty()) throw ClientFault("SOAP GW:Xerces-c Initialization", failure);
 }
 
+// True for the names of the parameters the gateway gives the server
+// itself ("RequestType", "doclang", "elemtemplate"), in any letter case: a
+// request parameter of the same name would stand beside the gateway's
+// own, and what the server reads would depend on which it takes.
+bool IsGatewayParameterName(const XMLCh* name) {
+  static const XString kNames[] = {Widen("RequestType"), Widen("doclang"), Widen("elemtemplate")};
+  for (const XString& own : kNames) {
+    size_t i = 0;
+    for (; own[i] != 0; ++i) {
+      XMLCh c = name[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<XMLCh>(c - 'A' + 'a');
+      XMLCh o = own[i];
+      if (o >= 'A' && o <= 'Z') o = static_cast<XMLCh>(o - 'A' + 'a');
+      if (c != o) break;
+    }
+    if (own[i] == 0 && name[i] == 0) return true;
+  }
+  return false;
+}
+
 // Elements deeper than this in the whole document end the parse: the
 // envelope and body levels above the request element's own bound.
 constexpr int kMaxDocumentNesting = kMaxRequestNesting + 8;
@@ -121,9 +142,15 @@ class CSoapDomParser : public XercesDOMParser {
     if (++m_elements > m_maxElements) throw ClientFault("SOAP GW: Request has too many elements");
     if (attrCount > kMaxAttributesPerElement) throw ClientFault("SOAP GW: Element has too many attributes");
     if (m_depth + 1 > kMaxDocumentNesting) throw ClientFault("SOAP GW: Request nested too deeply");
+    if (attrCount > 0) CheckNamespaceNames(attrList, attrCount);
+    // The tree gets the element without its attributes: no attribute ever
+    // reaches the request text, and the tree's pool of names, which is
+    // searched for every new name and never grows its table, would make
+    // a document of many distinct attribute names cost time with the
+    // square of their number (and a tree node per attribute its memory).
     // An empty element ends here, after the stream has seen its start (the
     // base would end it inside its own start).
-    XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, false, isRoot);
+    XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, 0, false, isRoot);
     ++m_depth;
     StreamStart(elemDecl.getBaseName());
     if (isEmpty) endElement(elemDecl, urlId, isRoot, elemPrefix);
@@ -157,6 +184,7 @@ class CSoapDomParser : public XercesDOMParser {
   std::string TakeRequestText(const DOMElement* request) {
     if (m_builder == nullptr || request != m_requestNode)
       throw ClientFault("SOAP GW:An error occurred during parsing", "request element not found in the stream");
+    if (!m_reservedName.empty()) throw ClientFault("SOAP GW: Request parameter name is reserved", m_reservedName);
     m_builder->Finish();
     m_text.append(kTail);
     return std::move(m_text);
@@ -187,11 +215,37 @@ class CSoapDomParser : public XercesDOMParser {
         BeginRequestText(localName);
         break;
       case CStream::kInRequest:
+        if (m_depth == m_requestDepth + 1 && m_reservedName.empty() && IsGatewayParameterName(localName))
+          m_reservedName = TranscodeToString(localName);
         m_builder->StartElement(localName);
         break;
       case CStream::kDone:
         break;
     }
+  }
+
+  // Every namespace prefix and name that a document declares stays in
+  // the scanner's pools until the parse ends, at some hundred bytes each:
+  // past the bound on distinct ones the parse ends. A prefix's id in its
+  // pool is one more than the prefixes before it, so the highest id met
+  // counts them; the names' pool counts itself.
+  void CheckNamespaceNames(const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount) {
+    static const XString kXmlns = Widen("xmlns");
+    const XMLScanner* scanner = getScanner();
+    const unsigned int xmlnsId = scanner->getXMLNSNamespaceId();
+    bool declares = false;
+    for (XMLSize_t i = 0; i < attrCount; ++i) {
+      const XMLAttr* attr = attrList.elementAt(i);
+      if (attr->getURIId() != xmlnsId) continue;
+      declares = true;
+      // "xmlns:p" declares the prefix p, "xmlns" the empty prefix.
+      const bool prefixed = kXmlns == attr->getPrefix();
+      const unsigned int id = scanner->getPrefixId(prefixed ? attr->getName() : XMLUni::fgZeroLenString);
+      m_prefixes = std::max<size_t>(m_prefixes, id);
+    }
+    if (declares && (m_prefixes > kMaxNamespaceNames ||
+                     scanner->getURIStringPool()->getStringCount() > kMaxNamespaceNames))
+      throw ClientFault("SOAP GW: Request declares too many namespaces");
   }
 
   void EndOf() {
@@ -227,6 +281,10 @@ class CSoapDomParser : public XercesDOMParser {
   }
 
   size_t m_maxElements;
+  size_t m_prefixes = 0;
+  // The first child of the request element named as a parameter the
+  // gateway sets itself.
+  std::string m_reservedName;
   size_t m_maxRequestTextBytes;
   size_t m_bodyBytes;
   size_t m_elements = 0;
@@ -471,7 +529,11 @@ std::string RequestTag(const DOMElement* request) {
 void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::string& tag,
                           std::string& requestText, size_t maxRequestTextBytes, size_t maxElements) {
   // Before the XML library starts: its scanner would build every
-  // attribute of a start tag before reporting any.
+  // attribute of a start tag before reporting any. The look reads the
+  // bytes as their first bytes tell, so a declaration that switches the
+  // library to another encoding is refused first.
+  std::string declared;
+  if (!DeclaredEncodingReadable(body, declared)) throw ClientFault("SOAP GW: Request encoding not supported", declared);
   if (!StartTagAttributesWithin(body, kMaxAttributesPerElement))
     throw ClientFault("SOAP GW: Element has too many attributes");
   InitializeXml();

@@ -30,6 +30,10 @@ constexpr size_t kDefaultMaxRequestTextBytes = 64 * 1024 * 1024;
 // reaches the request text; the bound keeps the parser's per-attribute
 // work, which grows with the square of their number, small.
 constexpr size_t kMaxAttributesPerElement = 256;
+// A document that declares more distinct namespace prefixes, or more
+// distinct namespace names, than this is refused ("SOAP GW: Request
+// declares too many namespaces"); a request declares a few.
+constexpr size_t kMaxNamespaceNames = 1024;
 // Default bound of the number of elements in one document
 // (ZTL_VRN_QX_MAX_ELEMENTS); a request holds a few dozen.
 constexpr size_t kDefaultMaxElements = static_cast<size_t>(kDefaultMaxRequestElements);
@@ -37,9 +41,16 @@ constexpr size_t kDefaultMaxElements = static_cast<size_t>(kDefaultMaxRequestEle
 // Parses body as a SOAP 1.1 envelope whose body holds one request element
 // in the request namespace named "params_<tag>", and gives the tag and the
 // request text. Throws CQxSoapFault (client faults). A document type
-// declaration is refused; nothing outside the body is ever loaded. The
-// parse stops at the first element past maxElements and at the first
-// element with more than kMaxAttributesPerElement attributes. The request
+// declaration is refused; nothing outside the body is ever loaded; so is
+// an XML declaration naming an encoding other than UTF-8, US-ASCII or
+// UTF-16 ("SOAP GW: Request encoding not supported", the name as the
+// error text). The parse stops at the first element past maxElements, at
+// the first element with more than kMaxAttributesPerElement attributes
+// and past kMaxNamespaceNames; attributes never reach the document tree.
+// A child of the request element named as a parameter the gateway sets
+// itself (RequestType, doclang, elemtemplate, in any letter case) is
+// refused with "SOAP GW: Request parameter name is reserved" and the name
+// as the error text, after the envelope checks. The request
 // text is written as the body is read (CRequestTextBuilder), so a value
 // is held once, in its coded form.
 void ParseSoapRequest(const std::string& body, std::string& tag, std::string& requestText,

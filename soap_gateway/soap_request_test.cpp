@@ -166,6 +166,89 @@ TEST(ParseSoapRequest, EnvelopeAndRequestFaults) {
   }
 }
 
+// A request parameter under a name the gateway gives the server itself
+// would stand beside the gateway's own; such a first-level child is
+// refused, naming it, once the envelope checks passed.
+TEST(ParseSoapRequest, ParametersUnderTheGatewaysOwnNamesAreRefused) {
+  const std::string reserved = "SOAP GW: Request parameter name is reserved";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string message;  // empty: parsed
+    std::string text;     // the fault's error text
+  };
+  std::vector<Case> cases = {
+      {"elemtemplate", Request("params_x", "<user>ann</user><elemtemplate>../../etc/passwd</elemtemplate>"), reserved,
+       "elemtemplate"},
+      {"RequestType", Request("params_x", "<RequestType>admin</RequestType>"), reserved, "RequestType"},
+      {"doclang", Request("params_x", "<doclang>html</doclang>"), reserved, "doclang"},
+      {"in another letter case", Request("params_x", "<ELEMTEMPLATE/>"), reserved, "ELEMTEMPLATE"},
+      {"with a prefix of its own", Request("params_x", "<z:requesttype xmlns:z='urn:z'>1</z:requesttype>"), reserved,
+       "requesttype"},
+      {"the first of several", Request("params_x", "<doclang/><elemtemplate/>"), reserved, "doclang"},
+      {"after the envelope checks", Envelope("<q:params_x xmlns:q='urn:other/'><doclang/></q:params_x>"),
+       "SOAP GW: Request namespace invalid", ""},
+      {"deeper down, a nested value's own name", Request("params_x", "<o><elemtemplate>x</elemtemplate></o>"), "", ""},
+      {"longer names", Request("params_x", "<elemtemplates/><doclang2/><RequestTypes/>"), "", ""},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.body);
+    if (c.message.empty()) {
+      EXPECT_TRUE(p.ok) << c.what << ": " << p.fault.m_message;
+      continue;
+    }
+    ASSERT_FALSE(p.ok) << c.what;
+    EXPECT_EQ(p.fault.m_kind, 0) << c.what;
+    EXPECT_EQ(p.fault.m_message, c.message) << c.what;
+    EXPECT_EQ(p.fault.m_errorText, c.text) << c.what;
+  }
+}
+
+// The look at the raw bytes before the parse reads them as their first
+// bytes tell; a declaration that would switch the parser to another
+// encoding is refused with the encoding's name, before the parser starts.
+TEST(ParseSoapRequest, DeclaredEncodingsTheLookCannotReadAreRefused) {
+  // "<q:params_x xmlns:q='...'><user>ann</user></q:params_x>" in the
+  // envelope, declared and written in each encoding.
+  const std::string inner = "<q:params_x xmlns:q='" + kNs + "'><user>ann</user></q:params_x>";
+  auto document = [&](const std::string& encoding) {
+    return "<?xml version='1.0' encoding='" + encoding + "'?><e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'>"
+           "<e:Body>" + inner + "</e:Body></e:Envelope>";
+  };
+  auto utf16le = [](const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text) {
+      out += c;
+      out += '\0';
+    }
+    return out;
+  };
+  const std::string text = "RequestType=x&doclang=xml&user=ann&&elemtemplate=empty.txt&doclang=xml&";
+  for (const std::string& body : {document("UTF-8"), document("us-ascii"), utf16le(document("UTF-16"))}) {
+    Parsed p = Parse(body);
+    ASSERT_TRUE(p.ok) << p.fault.m_message << " " << p.fault.m_errorText;
+    EXPECT_EQ(p.text, text);
+  }
+  // An ASCII declaration, then the rest in EBCDIC: refused by name, not
+  // read with the look's byte-wide rules.
+  std::string ebcdic = document("IBM037");
+  const size_t declarationEnd = ebcdic.find("?>") + 2;
+  for (size_t i = declarationEnd; i < ebcdic.size(); ++i) {
+    const char c = ebcdic[i];
+    // A few letters are enough to see that the body no longer reads as
+    // ASCII (the parse never comes so far).
+    if (c >= 'a' && c <= 'i') ebcdic[i] = static_cast<char>(0x81 + (c - 'a'));
+  }
+  for (const auto& [body, name] : std::vector<std::pair<std::string, std::string>>{
+           {ebcdic, "IBM037"}, {document("ISO-8859-1"), "ISO-8859-1"}, {document("UTF-16"), "UTF-16"}}) {
+    Parsed p = Parse(body);
+    ASSERT_FALSE(p.ok) << name;
+    EXPECT_EQ(p.fault.m_kind, 0) << name;
+    EXPECT_EQ(p.fault.m_message, "SOAP GW: Request encoding not supported") << name;
+    EXPECT_EQ(p.fault.m_errorText, name);
+  }
+}
+
 TEST(ParseSoapRequest, ParserReportsBecomeParseFaults) {
   struct Case {
     const char* what;
@@ -312,6 +395,16 @@ TEST(ParseSoapRequest, AttributeAndElementBoundsEndTheParse) {
     for (size_t i = 0; i < n; ++i) out += "<e" + std::to_string(i) + "/>";
     return out;
   };
+  // n elements of 200 attributes each, attribute k of element e from piece(e, k).
+  auto elements_with = [](size_t n, std::string (*piece)(size_t, size_t)) {
+    std::string out;
+    for (size_t e = 0; e < n; ++e) {
+      out += "<e";
+      for (size_t k = 0; k < 200; ++k) out += piece(e, k);
+      out += "/>";
+    }
+    return out;
+  };
   const std::string tooMany = "SOAP GW: Element has too many attributes";
   // The request element carries xmlns:q besides its own attributes.
   const size_t bound = kMaxAttributesPerElement;
@@ -330,6 +423,23 @@ TEST(ParseSoapRequest, AttributeAndElementBoundsEndTheParse) {
        Envelope("<q:params_x xmlns:q='" + kNs + "'" + attributes(bound, " a%zu=''") + "/>"), 100, tooMany},
       {"'=' in values and text is no attribute",
        Request("params_x", "<a v='" + std::string(1000, '=') + "'>" + std::string(1000, '=') + "</a>"), 100, ""},
+      // Distinct namespace prefixes and names stay with the parser to the
+      // end of the document, however they are spread over its elements.
+      {"distinct prefixes past the bound",
+       Request("params_x", elements_with(kMaxNamespaceNames / 200 + 1, [](size_t e, size_t k) {
+                 return " xmlns:p" + std::to_string(e * 200 + k) + "='urn:x'";
+               })),
+       100, "SOAP GW: Request declares too many namespaces"},
+      {"distinct names past the bound",
+       Request("params_x", elements_with(kMaxNamespaceNames / 200 + 1, [](size_t e, size_t k) {
+                 return " xmlns:p" + std::to_string(k) + "='urn:" + std::to_string(e * 200 + k) + "'";
+               })),
+       100, "SOAP GW: Request declares too many namespaces"},
+      {"the same declarations in every element",
+       Request("params_x", elements_with(90, [](size_t, size_t k) {
+                 return " xmlns:p" + std::to_string(k) + "='urn:" + std::to_string(k) + "'";
+               })),
+       100, ""},
       // Envelope, Body and request element, then the children.
       {"elements at the bound", Request("params_x", elements(97)), 100, ""},
       {"one element more", Request("params_x", elements(98)), 100, "SOAP GW: Request has too many elements"},
@@ -354,7 +464,9 @@ TEST(ParseSoapRequest, AttributeAndElementBoundsEndTheParse) {
   // The bound also holds in a body the quick look cannot read: there the
   // parser's own report of the element is checked.
   std::string utf16 = "\xFE\xFF";
-  for (char ch : Request("params_x", "<a" + attributes(bound + 1, " a%zu=''") + "/>")) {
+  std::string text = Request("params_x", "<a" + attributes(bound + 1, " a%zu=''") + "/>");
+  text.replace(text.find("UTF-8"), 5, "UTF-16");
+  for (char ch : text) {
     utf16 += '\0';
     utf16 += ch;
   }

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -44,6 +45,7 @@ const std::string kEnv = "http://schemas.xmlsoap.org/soap/envelope/";
 struct RunResult {
   int status = -1;
   std::string out;
+  std::string err;  // standard error: the web server's error log
   double seconds = 0;
   long maxRssKb = 0;
 };
@@ -63,6 +65,7 @@ RunResult RunGateway(const Vars& vars, const std::string& input, const std::stri
 // inputs are written to a file and never held by the test.
 RunResult RunGatewayOnFile(const Vars& vars, const std::string& inPath, const std::string& dir) {
   std::string outPath = dir + "/stdout";
+  std::string errPath = dir + "/stderr";
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
   std::vector<char*> envp;
@@ -73,6 +76,7 @@ RunResult RunGatewayOnFile(const Vars& vars, const std::string& inPath, const st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   char program[] = SOAP_GATEWAY_PROGRAM;
   char* argv[] = {program, nullptr};
   auto start = std::chrono::steady_clock::now();
@@ -87,6 +91,7 @@ RunResult RunGatewayOnFile(const Vars& vars, const std::string& inPath, const st
   r.status = status;
   r.maxRssKb = usage.ru_maxrss;
   r.out = VrnReadFile(outPath);
+  r.err = VrnReadFile(errPath);
   return r;
 }
 
@@ -347,16 +352,15 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
     // The stand-in resets the connection (linger 0) without reading: the
     // reset meets the gateway while it sends, or at the latest when it
     // reads the reply, and either way as ECONNRESET, never as an orderly
-    // end; the text names the server it was talking to.
-    const std::string faultstring = Between(answer, "<faultstring>", "</faultstring>");
-    EXPECT_EQ(faultstring.rfind("SOAP GW:socket error " + std::to_string(ECONNRESET) + ": ", 0), 0u)
-        << faultstring;
-    EXPECT_NE(faultstring.find(" QX host 127.0.0.1 port " + server.Port() + ": "), std::string::npos)
-        << faultstring;
+    // end; the error log names the server it was talking to.
+    const std::string fault = "SOAP GW:socket error " + std::to_string(ECONNRESET);
+    EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"), fault + ": ");
+    EXPECT_EQ(r.err.rfind("ztl-vrn-qx-soapgw: " + fault + ": cannot ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" QX host 127.0.0.1 port " + server.Port() + ": "), std::string::npos) << r.err;
   }
 
-  // Nobody listens: the fault names the server that could not be reached,
-  // in its faultstring and in its detail.
+  // Nobody listens: the client learns only that the socket failed; the
+  // host, the port and the reason go to the web server's error log.
   const std::string port = UnusedLoopbackPort();
   vars["ZTL_VRN_QX_PORT"] = port;
   body = LoginRequest();
@@ -364,12 +368,42 @@ TEST(GatewayProgram, ServerRepliesAndBrokenLinksEndInServerFaults) {
   RunResult refused = RunGateway(vars, body, dir.Path());
   ASSERT_TRUE(WIFEXITED(refused.status));
   std::string answer = CheckAnswer(refused.out);
-  const std::string detail = "cannot connect to QX host 127.0.0.1 port " + port + ": Connection refused";
+  const std::string fault = "SOAP GW:socket error " + std::to_string(ECONNREFUSED);
   EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
-  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
-            "SOAP GW:socket error " + std::to_string(ECONNREFUSED) + ": " + detail);
+  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"), fault + ": ");
   EXPECT_EQ(Between(answer, "<errorno>", "</errorno>"), "0");
-  EXPECT_EQ(Between(answer, "<errorstring>", "</errorstring>"), detail);
+  EXPECT_EQ(Between(answer, "<errorstring>", "</errorstring>"), "");
+  EXPECT_EQ(answer.find(port), std::string::npos) << answer;
+  EXPECT_EQ(refused.err,
+            "ztl-vrn-qx-soapgw: " + fault + ": cannot connect to QX host 127.0.0.1 port " + port + ": Connection refused\n");
+}
+
+// Rewrites the ASCII text of the file from offset on in EBCDIC code page
+// 037, piece by piece (the characters a request is written in).
+void ToEbcdic(const std::string& path, size_t offset) {
+  unsigned char table[128];
+  std::memset(table, 0x6F, sizeof table);  // "?"
+  for (int c = 0; c < 26; ++c) {
+    table['a' + c] = static_cast<unsigned char>(c < 9 ? 0x81 + c : c < 18 ? 0x91 + c - 9 : 0xA2 + c - 18);
+    table['A' + c] = static_cast<unsigned char>(c < 9 ? 0xC1 + c : c < 18 ? 0xD1 + c - 9 : 0xE2 + c - 18);
+  }
+  for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<unsigned char>(0xF0 + c);
+  const std::string from = " .<>='\"/?:-_!%";
+  const unsigned char to[] = {0x40, 0x4B, 0x4C, 0x6E, 0x7E, 0x7D, 0x7F, 0x61, 0x6F, 0x7A, 0x60, 0x6D, 0x5A, 0x6C};
+  for (size_t k = 0; k < from.size(); ++k) table[static_cast<unsigned char>(from[k])] = to[k];
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  std::vector<char> piece(1 << 20);
+  for (size_t at = offset;; at += piece.size()) {
+    file.seekg(static_cast<std::streamoff>(at));
+    file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto n = static_cast<size_t>(file.gcount());
+    if (n == 0) break;
+    for (size_t k = 0; k < n; ++k) piece[k] = static_cast<char>(table[static_cast<unsigned char>(piece[k]) & 0x7F]);
+    file.clear();
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(piece.data(), static_cast<std::streamsize>(n));
+    if (n < piece.size()) break;
+  }
 }
 
 // Hostile but well-formed requests inside the default size limit: each is
@@ -381,8 +415,32 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
   const Piece declaration = [](std::ostream& out, size_t i) { out << " xmlns:p" << std::hex << i << std::dec << "='u'"; };
   const Piece element = [](std::ostream& out, size_t i) { out << "<e" << std::hex << i << std::dec << "/>"; };
   const Piece leaf = [](std::ostream& out, size_t) { out << "<a>%</a>"; };
+  // Elements of 256 attributes or namespace declarations each, the most
+  // one element may hold: the k-th of element i from its names.
+  auto elementOf256 = [](std::function<void(std::ostream&, size_t, size_t)> item) {
+    return Piece([item](std::ostream& out, size_t i) {
+      out << "<a";
+      for (size_t k = 0; k < 256; ++k) item(out, i, k);
+      out << "/>";
+    });
+  };
+  const Piece newAttributeNames = elementOf256([](std::ostream& out, size_t i, size_t k) {
+    out << " a" << std::hex << (i * 256 + k) << std::dec << "=''";
+  });
+  const Piece sameAttributeNames = elementOf256([](std::ostream& out, size_t, size_t k) {
+    out << " a" << std::hex << k << std::dec << "=''";
+  });
+  const Piece newPrefixes = elementOf256([](std::ostream& out, size_t i, size_t k) {
+    out << " xmlns:p" << std::hex << (i * 256 + k) << std::dec << "='u'";
+  });
+  const Piece newNamespaceNames = elementOf256([](std::ostream& out, size_t i, size_t k) {
+    out << " xmlns:p" << std::hex << k << "='u" << (i * 256 + k) << std::dec << "'";
+  });
   const std::string attributes = "SOAP GW: Element has too many attributes: ";
   const std::string elements = "SOAP GW: Request has too many elements: ";
+  const std::string namespaces = "SOAP GW: Request declares too many namespaces: ";
+  const std::string notAvailable = "Request Error: Veron Quillex not available";
+  const size_t ruleKb = 128 * 1024;
   const size_t percents = 15700000;
   struct Case {
     const char* what;
@@ -392,6 +450,8 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
     const char* close;
     std::string faultstring;
     size_t peakKb = 160 * 1024;  // bound of the peak memory
+    // Written in EBCDIC after an ASCII declaration that says so.
+    bool ebcdic = false;
   };
   const Piece percent = [](std::ostream& out, size_t) { out << std::string(100000, '%'); };
   // The leaf is held twice at most: in the body and, coded, in the
@@ -407,8 +467,16 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
       {"200,000 distinct elements", "", element, 200000, "", elements},
       {"400,000 distinct elements", "", element, 400000, "", elements},
       {"2 million small leaves", "", leaf, 2000000, "", elements},
-      {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", "Request Error: Veron Quillex not available",
-       leafPeakKb},
+      {"one leaf of 15.7 MB", "<a>", percent, percents / 100000, "</a>", notAvailable, leafPeakKb},
+      // The same 256 attribute names in every element, or each name new in
+      // the document: none reaches the request text, and none the
+      // parser's tree.
+      {"7,000 elements of the same 256 attributes", "", sameAttributeNames, 7000, "", notAvailable, ruleKb},
+      {"5,800 elements of 256 attributes, every name new", "", newAttributeNames, 5800, "", notAvailable, ruleKb},
+      {"elements of 256 namespace declarations, every prefix new", "", newPrefixes, 3500, "", namespaces, ruleKb},
+      {"elements of 256 namespace declarations, every name new", "", newNamespaceNames, 3200, "", namespaces, ruleKb},
+      {"700,000 attributes in EBCDIC after an ASCII declaration", "<a", attribute, 700000, "/>",
+       "SOAP GW: Request encoding not supported: IBM037", ruleKb, true},
   };
   VrnTempDir dir;
   StandIn server(dir.Path(), "empty");
@@ -416,10 +484,13 @@ TEST(GatewayProgram, HostileShapesInsideTheSizeLimitAreAnswered) {
   for (const Case& c : cases) {
     {
       std::ofstream out(inPath, std::ios::binary);
-      out << "<?xml version='1.0'?>\n<s:Envelope xmlns:s='" << kEnv << "'><s:Body><q:params_x xmlns:q='" << kNs << "'>"
-          << c.open;
+      out << (c.ebcdic ? "<?xml version='1.0' encoding='IBM037'?>" : "<?xml version='1.0'?>\n");
+      const std::streamoff declarationEnd = out.tellp();
+      out << "<s:Envelope xmlns:s='" << kEnv << "'><s:Body><q:params_x xmlns:q='" << kNs << "'>" << c.open;
       for (size_t i = 0; i < c.count; ++i) c.piece(out, i);
       out << c.close << "</q:params_x></s:Body></s:Envelope>";
+      out.close();
+      if (c.ebcdic) ToEbcdic(inPath, static_cast<size_t>(declarationEnd));
     }
     struct stat info {};
     ASSERT_EQ(stat(inPath.c_str(), &info), 0);
@@ -472,9 +543,9 @@ TEST(GatewayProgram, ResolvesHostsFileNames) {
   ASSERT_TRUE(WIFEXITED(r.status));
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
   std::string answer = CheckAnswer(r.out);
+  const std::string fault = "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved)";
   EXPECT_EQ(Between(answer, "<faultcode>", "</faultcode>"), "SOAP-ENV:Server");
-  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"),
-            "SOAP GW: QX host not found (only dotted addresses and /etc/hosts names are resolved): QX host "
-            "qx-nowhere.invalid port " + server.Port());
+  EXPECT_EQ(Between(answer, "<faultstring>", "</faultstring>"), fault + ": ");
+  EXPECT_EQ(r.err, "ztl-vrn-qx-soapgw: " + fault + ": QX host qx-nowhere.invalid port " + server.Port() + "\n");
 #endif
 }

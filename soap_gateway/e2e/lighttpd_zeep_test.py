@@ -27,6 +27,8 @@ ENVELOPE_NS = "http://schemas.xmlsoap.org/soap/envelope/"
 SCRIPT = "ztl-vrn-qx-soapgw"
 # instance folder -> stand-in mode
 INSTANCES = {"a": "normal", "b": "normal", "cgi-bin": "normal", "err": "error", "empty": "empty", "big": "big"}
+# An instance whose Quillex server is down: its port has no listener.
+DOWN = "down"
 BIG_BYTES = 1024 * 1024 + 17
 
 
@@ -77,13 +79,14 @@ class Stack:
             self.standins[name] = (int(read(port_file).strip()), record)
 
         docroot = os.path.join(self.dir, "docroot")
-        for name in INSTANCES:
+        self.down_port = free_port()
+        for name in list(INSTANCES) + [DOWN]:
             folder = os.path.join(docroot, name, "soap")
             os.makedirs(folder)
             shutil.copy(ARGS.gateway, os.path.join(folder, SCRIPT))
 
         env_lines = []
-        for name, (port, _) in self.standins.items():
+        for name, port in [(n, p) for n, (p, _) in self.standins.items()] + [(DOWN, self.down_port)]:
             instance = name + "_soap"
             env_lines.append('"ZTL_VRN_QX_HOST_%s" => "127.0.0.1"' % instance)
             env_lines.append('"ZTL_VRN_QX_PORT_%s" => "%d"' % (instance, port))
@@ -102,6 +105,7 @@ server.document-root = "%(docroot)s"
 server.bind = "127.0.0.1"
 server.port = %(port)d
 server.errorlog = "%(dir)s/error.log"
+server.breakagelog = "%(dir)s/cgi-stderr.log"
 server.max-request-size = 65536
 mimetype.assign = (".wsdl" => "text/xml")
 cgi.assign = ("/%(script)s" => "")
@@ -136,6 +140,11 @@ setenv.add-environment = (
 
     def record(self, name, index):
         return read(os.path.join(self.standins[name][1], "request-%d.txt" % index)).decode()
+
+    def cgi_error_log(self):
+        """What the CGI programs wrote to their standard error (server.breakagelog)."""
+        path = os.path.join(self.dir, "cgi-stderr.log")
+        return read(path).decode(errors="replace") if os.path.exists(path) else ""
 
     def stop(self):
         for p in reversed(self.procs):
@@ -234,6 +243,57 @@ class GatewayBehindLighttpd(unittest.TestCase):
         self.assertEqual(result.script, "/cgi-bin/soap/" + SCRIPT)
         self.assertEqual(len(self.stack.records("cgi-bin")), before + 1)
         self.assertIn("user=cat&", self.stack.record("cgi-bin", before + 1))
+
+    def post(self, name, body, timeout=30):
+        """The gateway's answer to body, posted as it is, and the seconds it took."""
+        start = time.monotonic()
+        conn = http.client.HTTPConnection("127.0.0.1", self.stack.port, timeout=timeout)
+        conn.request("POST", "/%s/soap/%s" % (name, SCRIPT), body, {"Content-Type": "text/xml; charset=utf-8"})
+        response = conn.getresponse()
+        data = response.read().decode(errors="replace")
+        conn.close()
+        return data, time.monotonic() - start
+
+    def envelope(self, inner, declaration="<?xml version='1.0' encoding='UTF-8'?>"):
+        return ("%s<s:Envelope xmlns:s='%s'><s:Body><q:params_login xmlns:q='%s'>%s</q:params_login>"
+                "</s:Body></s:Envelope>" % (declaration, ENVELOPE_NS, self.ns, inner))
+
+    def test_unreachable_server_is_named_in_the_error_log_only(self):
+        with self.assertRaises(zeep.exceptions.Fault) as caught:
+            self.service(DOWN).login(user="ann")
+        fault = caught.exception
+        self.assertEqual(fault.message, "SOAP GW:socket error 111: ")
+        self.assertTrue(fault.code.endswith("Server"), fault.code)
+        self.assertEqual(fault.detail.findtext("{%s}fault/errorstring" % self.ns) or "", "")
+        line = ("ztl-vrn-qx-soapgw: SOAP GW:socket error 111: cannot connect to QX host 127.0.0.1 port %d: "
+                "Connection refused" % self.stack.down_port)
+        wait_for(lambda: line in self.stack.cgi_error_log(), 10, "the error log line")
+
+    def test_parameters_under_the_gateways_own_names_are_refused(self):
+        before = len(self.stack.records("a"))
+        data, _ = self.post("a", self.envelope("<q:user>ann</q:user><q:elemtemplate>%2E%2E%2Fx</q:elemtemplate>"))
+        self.assertIn("<faultcode>SOAP-ENV:Client</faultcode>", data)
+        self.assertIn("<faultstring>SOAP GW: Request parameter name is reserved: elemtemplate</faultstring>", data)
+        self.assertEqual(len(self.stack.records("a")), before)
+
+    def test_declared_encoding_the_gateway_does_not_read_is_refused(self):
+        body = self.envelope("<q:user>ann</q:user>", "").encode("cp037")
+        data, _ = self.post("a", b'<?xml version="1.0" encoding="IBM037"?>' + body)
+        self.assertIn("<faultstring>SOAP GW: Request encoding not supported: IBM037</faultstring>", data)
+
+    def test_many_attributes_are_answered_in_time(self):
+        # Elements of 256 attributes, every name new, then the same 256
+        # names in every element: 4 MiB each.
+        for what, name in (("new names", lambda i, k: "a%x" % (i * 256 + k)), ("same names", lambda i, k: "a%x" % k)):
+            elements, size, i = [], 0, 0
+            while size < 4 * 1024 * 1024 - 4096:
+                element = "<q:a" + "".join(" %s=''" % name(i, k) for k in range(256)) + "/>"
+                elements.append(element)
+                size += len(element)
+                i += 1
+            data, seconds = self.post("empty", self.envelope("".join(elements)).encode())
+            self.assertIn("<faultstring>Request Error: Veron Quillex not available</faultstring>", data, what)
+            self.assertLess(seconds, 10, what)
 
     def test_get_is_a_client_fault(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.stack.port, timeout=30)
