@@ -76,7 +76,7 @@ Ini VRNBuild::LoadBuildTemplate(bool create, const std::string& file_list) {
   std::vector<std::string> defines;
   TokenizeOptionValue(kDefines, defines, ",");
   CIniDefineFilter filter(templ, defines);
-  CIniAutoEdit edit(variables_, templ);
+  CIniAutoEdit edit(variables_, templ, masked_variables_);
   return templ;
 }
 

@@ -105,7 +105,7 @@ void VRNBuild::BuildConfigInfo() {
   // Read (and checked) before anything was written, when the run began.
   Ini templ = info_template_ ? std::move(*info_template_) : VrnLoadTemplateFile(kInfo, path);
   info_template_.reset();
-  CIniAutoEdit edit(variables_, templ);
+  CIniAutoEdit edit(variables_, templ, masked_variables_);
   VrnCheckResolvedTemplate(templ, path, InfoTemplateKind());
 
   VRNRBTransaction transaction(GetConnection(), VRNRBTransaction::Kind::kWrite);
@@ -135,7 +135,7 @@ void VRNBuild::BuildHPN(const std::string& application_name) {
   log << "Loading ini: " + path << std::flush;
   Ini templ = hpn_template_ ? std::move(*hpn_template_) : VrnLoadTemplateFile(kHpn, path);
   hpn_template_.reset();
-  CIniAutoEdit edit(variables_, templ);
+  CIniAutoEdit edit(variables_, templ, masked_variables_);
   VrnCheckResolvedTemplate(templ, path, VRNTemplateKind::kEdition);
   VRNFileInfoBuild build(templ, application_name);
   log << "HPN file build succeeded " << std::flush;

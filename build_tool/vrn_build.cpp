@@ -1,5 +1,7 @@
 #include "build_tool/vrn_build.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <list>
 
 #include "build_tool/template_check.h"
@@ -13,6 +15,7 @@
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/component_id.h"
+#include "platform/toolkit/owner_only_file.h"
 #include "platform/toolkit/path.h"
 #include "text/secret_name.h"
 
@@ -35,6 +38,7 @@ const std::string VRNBuild::kInstallNameVariable = "InstallName";
 const std::string VRNBuild::kComponentIdVariable = "ComponentId";
 
 const char* const VRNBuild::kErrorSource = "src\\vrn_build";
+const char* const VRNBuild::kVariablesFileVariable = "VRN_BUILD_VARIABLES_FILE";
 
 const std::string& VRNBuild::GetUpdateListOptionName() {
   static const std::string name = "-updatelist";
@@ -92,11 +96,52 @@ void VRNBuild::KeepComponentId(const std::string& component_id) {
   variables_.emplace(kComponentIdVariable, component_id);
 }
 
+namespace {
+
+// The lines of the variables file, each split as a free argument is.
+std::vector<std::pair<std::string, std::string>> ReadVariablesFile(const std::string& path) {
+  std::string text;
+  const os_owner_only_error error = os_read_owner_only_file(path, text);
+  if (error != os_owner_only_error::none) {
+    VRN_THROW("The variables file " + path + " (" + VRNBuild::kVariablesFileVariable + ") " +
+                  os_owner_only_error_text(error) +
+                  (error == os_owner_only_error::open_to_others
+                       ? " (give it mode 0600: it holds passwords)"
+                       : ""),
+              0, 12);
+  }
+  std::vector<std::pair<std::string, std::string>> lines;
+  size_t number = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const size_t eq = line.find('=');
+    // The line itself is never shown: it may hold a password.
+    if (eq == std::string::npos || eq == 0) {
+      VRN_THROW("The variables file " + path + ", line " + std::to_string(number) +
+                    ", is not <variable>=<value>",
+                0, 12);
+    }
+    lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  os_wipe_secret(text);
+  return lines;
+}
+
+}  // namespace
+
 void VRNBuild::ReadVariables() {
+  std::vector<std::pair<std::string, std::string>> read;
+  const char* file = std::getenv(kVariablesFileVariable);
+  if (file != nullptr && *file != '\0') read = ReadVariablesFile(file);
   // A copy, so that the base's command line keeps its reading position.
   VRNCommandLine line = GetCommandLine();
   line.Rewind();
-  CLogMsg log("VRNBuild::ReadVariables", "", LogSeverity(1));
   std::string name;
   std::string value;
   while (line.IsMore()) {
@@ -104,8 +149,9 @@ void VRNBuild::ReadVariables() {
     if (!name.empty()) continue;
     const size_t eq = value.find('=');
     if (eq == std::string::npos) continue;
-    std::string variable = value.substr(0, eq);
-    std::string text = value.substr(eq + 1);
+    read.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+  }
+  for (const auto& [variable, text] : read) {
     // A variable's text reaches the store through the templates; with a
     // control byte it would be stored and then refused by every
     // extraction, as a template line with one is refused when read.
@@ -117,10 +163,18 @@ void VRNBuild::ReadVariables() {
                     " holds a control byte (only tab is allowed)",
                 0, 12);
     }
-    // The value of a password or secret variable never reaches the log.
-    log << (variable + "=" + ShownValue(variable, text))
-        << std::flush;
     variables_[variable] = text;
+  }
+  read_variables_ = std::move(read);
+}
+
+void VRNBuild::LogVariables() {
+  CLogMsg log("VRNBuild::ReadVariables", "", LogSeverity(1));
+  for (const auto& [variable, text] : read_variables_) {
+    // The value of a password or secret variable never reaches the log.
+    const bool masked = masked_variables_.count(variable) != 0;
+    log << (variable + "=" + (masked ? std::string(kMaskedValue) : ShownValue(variable, text)))
+        << std::flush;
   }
 }
 
@@ -242,11 +296,16 @@ void VRNBuild::CheckInputFiles() {
   // the build of a single template takes its document from here instead
   // of reading the file again.
   checked_templates_.clear();
+  masked_variables_.clear();
+  auto mask = [&](const Ini& templ) {
+    masked_variables_.merge(VariablesUnderSecretNames(variables_, templ));
+  };
   for (const std::string& path : templates) {
     Ini templ("", true);
     templ.RefuseControlBytes();
     templ.LoadAdd(path, false);
     VrnPreviewTemplate(templ, path, VRNTemplateKind::kConfiguration, configuration);
+    mask(templ);
     checked_templates_.insert_or_assign(path, std::move(templ));
   }
   info_template_.reset();
@@ -255,11 +314,13 @@ void VRNBuild::CheckInputFiles() {
     const std::string path = GetOptionValue(kInfo);
     info_template_ = VrnLoadTemplateFile(kInfo, path);
     VrnPreviewTemplate(*info_template_, path, InfoTemplateKind(), preview);
+    mask(*info_template_);
   }
   if (HasOption(kHpn)) {
     const std::string path = GetOptionValue(kHpn);
     hpn_template_ = VrnLoadTemplateFile(kHpn, path);
     VrnPreviewTemplate(*hpn_template_, path, VRNTemplateKind::kEdition, preview);
+    mask(*hpn_template_);
     // The edition ini the step reads and writes: a refused application
     // name, a missing folder or a file there that cannot be read would
     // otherwise end the run after the build was committed.
@@ -307,6 +368,7 @@ int VRNBuild::Run() {
   Connect(false);
   ReadVariables();
   CheckInputFiles();
+  LogVariables();
 
   if (HasOption(kComList)) {
     log << "Quering the configuration for installed components (" + kComList + ") " << std::flush;

@@ -19,7 +19,9 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_tool/template_check.h"
@@ -74,8 +76,23 @@ class VRNBuild : public VRNConfigurationUtility {
   // The fifteen usage lines, in their order.
   static const std::vector<std::string>& UsageLines();
 
-  // Fills the variables map from the free "<name>=<value>" arguments.
+  // The environment variable that names the variables file.
+  static const char* const kVariablesFileVariable;  // "VRN_BUILD_VARIABLES_FILE"
+
+  // Fills the variables map: first from the variables file that
+  // VRN_BUILD_VARIABLES_FILE names, when it names one, then from the free
+  // "<name>=<value>" arguments, a later one replacing an earlier value.
+  // The file holds one "<name>=<value>" a line, as on the command line
+  // (empty lines are passed over, a CR before the line end dropped), and
+  // is read only when no other account can read or change it
+  // (os_read_owner_only_file): a password given there never shows in the
+  // process list. Nothing is logged here (LogVariables).
   void ReadVariables();
+  // Writes one record per variable read, in the order read: its name and
+  // its value, or "*****" for a variable whose name is secret or whose
+  // value a template of the run puts under a secret name (the templates
+  // are read first, CheckInputFiles).
+  void LogVariables();
   // Stores under "ComponentId" (unless set) the component id of the
   // installation named by "SchemaType" and "InstallName".
   void FindInstallation();
@@ -160,6 +177,12 @@ class VRNBuild : public VRNConfigurationUtility {
                   VRNPreparedFiles& files);
 
   Variables variables_;
+  // The variables as read, in order, for their log records.
+  std::vector<std::pair<std::string, std::string>> read_variables_;
+  // The variables whose value a template of the run puts under a secret
+  // name (VariablesUnderSecretNames of every template CheckInputFiles
+  // read): never logged.
+  std::set<std::string> masked_variables_;
   // The templates CheckInputFiles read, by path, until a build takes them.
   std::map<std::string, Ini> checked_templates_;
   // The -info and -hpn templates CheckInputFiles read, until their step

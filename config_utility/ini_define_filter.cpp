@@ -80,11 +80,16 @@ void CPatternAutoEdit::SetPattern(const std::string& text, bool masked) {
   pattern_ = text;
 }
 
-CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae_("") {
+CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini, const std::set<std::string>& masked)
+    : ini_(ini), ae_("") {
+  // A variable this document, or another template of the run, puts under
+  // a secret name holds a secret, whatever its own name says.
+  const std::set<std::string> under_secret_names = VariablesUnderSecretNames(variables, ini_);
   for (const auto& [name, value] : variables) {
+    const bool hidden = masked.count(name) != 0 || under_secret_names.count(name) != 0;
     CLogMsg("") << LogSeverity(1)
                 << ("adding to AE " + name + "=" +
-                    ShownValue(name, value))
+                    (hidden ? std::string(kMaskedValue) : ShownValue(name, value)))
                 << std::flush;
     ae_.AddVariable(name, value);
   }
@@ -133,6 +138,42 @@ CIniAutoEdit::CIniAutoEdit(const Variables& variables, Ini& ini) : ini_(ini), ae
       if (!unchanged(value)) value = ae_.Resolve(false);
     }
   }
+}
+
+namespace {
+
+// A pattern that is replaced without a log record: the key names that are
+// only looked at, not changed.
+class CQuietPattern : public VRNAutoEditString {
+ public:
+  void Set(const std::string& text) { pattern_ = text; }
+};
+
+}  // namespace
+
+std::set<std::string> VariablesUnderSecretNames(const CIniAutoEdit::Variables& variables, const Ini& ini) {
+  CQuietPattern key_name;
+  for (const auto& [name, value] : variables) key_name.AddVariable(name, value);
+  std::set<std::string> names;
+  for (const Ini::Group& group : ini) {
+    for (const auto& [key, value] : group.keys) {
+      if (value.find("$(") == std::string::npos) continue;
+      bool secret = IsSecretName(key);
+      if (!secret && key.find("$(") != std::string::npos) {
+        key_name.Set(key);
+        secret = IsSecretName(key_name.Resolve(false));
+      }
+      if (!secret) continue;
+      // Every "$(name)" of the value; an unclosed "$(" and "$()" refer to
+      // nothing (substitution leaves them as written).
+      for (size_t open = value.find("$("); open != std::string::npos; open = value.find("$(", open + 2)) {
+        const size_t close = value.find(')', open + 2);
+        if (close == std::string::npos) break;
+        if (close > open + 2) names.insert(value.substr(open + 2, close - open - 2));
+      }
+    }
+  }
+  return names;
 }
 
 bool FindUnresolvedVariable(std::string_view text, std::string& name) {

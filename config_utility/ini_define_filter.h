@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,17 +50,25 @@ class CPatternAutoEdit : public VRNAutoEditString {
 // Variable substitution throughout the document, in this order:
 // section names, then key names, then values. "adding to AE <name>=<value>"
 // is logged per variable; the value is masked when the name is secret
-// (IsSecretName), as is the "AE pattern" record of a value whose key name
-// is secret.
+// (IsSecretName), when the document puts the variable's value under a
+// secret name (VariablesUnderSecretNames), or when the name is in masked
+// (the variables that the run's other templates put there), as is the
+// "AE pattern" record of a value whose key name is secret.
 class CIniAutoEdit {
  public:
   using Variables = std::map<std::string, std::string>;
-  CIniAutoEdit(const Variables& variables, Ini& ini);
+  CIniAutoEdit(const Variables& variables, Ini& ini, const std::set<std::string>& masked = {});
 
  private:
   Ini& ini_;
   CPatternAutoEdit ae_;
 };
+
+// The names of the variables that substitution puts under a secret name
+// in ini: every "$(name)" in the value of a key whose name, as written or
+// with the variables substituted, is secret (IsSecretName). Their values
+// are secrets wherever they are logged, whatever the variables are named.
+std::set<std::string> VariablesUnderSecretNames(const CIniAutoEdit::Variables& variables, const Ini& ini);
 
 // A variable reference that substitution left in a text: true when text
 // holds "$(", with name set to what follows it up to ")" (or to the end

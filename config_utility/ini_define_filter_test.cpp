@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "platform/osl/log_capture.h"
 
 namespace {
@@ -114,12 +118,42 @@ TEST(IniAutoEdit, SecretValuesAreMaskedInTheLogButSubstituted) {
   EXPECT_EQ(log.CountContaining("adding to AE host=h1"), 1u);
   EXPECT_EQ(log.CountContaining("AE pattern *****"), 2u);
   EXPECT_EQ(log.CountContaining("AE pattern $(host)"), 1u);
-  // A variable whose name says nothing is logged; its value is not secret.
-  EXPECT_EQ(log.CountContaining("adding to AE db_pass=s3cr3t"), 1u);
+  // A variable whose name says nothing is still a secret when its value
+  // goes under a secret name; one that another template of the run puts
+  // there is masked too.
+  EXPECT_EQ(log.CountContaining("s3cr3t"), 0u);
+  EXPECT_EQ(log.CountContaining("adding to AE db_pass=*****"), 1u);
+  Ini other = FromText("[x]\nk = $(host)\n");
+  CIniAutoEdit masked({{"host", "h1"}, {"port", "7"}}, other, {"host"});
+  EXPECT_EQ(other.GetKeyValue("x", "k"), "h1");
+  EXPECT_EQ(log.CountContaining("adding to AE host=*****"), 1u);
+  EXPECT_EQ(log.CountContaining("adding to AE port=7"), 1u);
 
   EXPECT_TRUE(IsSecretName("MySecret"));
   EXPECT_TRUE(IsSecretName("PASSWORD_FILE"));
   EXPECT_FALSE(IsSecretName("passwd"));
+}
+
+TEST(VariablesUnderSecretNames, NamesEveryVariableAValueUnderASecretKeyRefersTo) {
+  const CIniAutoEdit::Variables variables = {{"Key", "admin-password"}, {"Plain", "x"}, {"Pw", "p"}};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::set<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"under a secret key", "[g]\nadmin-password = $(AdmPw)\n", {"AdmPw"}},
+      {"any letter case, every reference of the value",
+       "[g]\nClientSECRET = $(A):$(B)$(A)\nhost = $(C)\n", {"A", "B"}},
+      {"a key that substitution makes secret", "[g]\n$(Key) = $(V)\n$(Plain) = $(W)\n", {"V"}},
+      {"a define's key", "[g]\n#ifUNIX_password = $(U)\n", {"U"}},
+      {"a secret section name alone is not a secret key", "[password]\nvalue = $(S)\n", {}},
+      {"a literal secret names no variable", "[g]\npassword = literal $(\n", {}},
+      {"references in key names only", "[g]\n$(Pw)_password = plain\n", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VariablesUnderSecretNames(variables, FromText(c.text)), c.names) << c.what;
+  }
 }
 
 TEST(CPatternAutoEdit, SetPatternReplacesThePatternAndLogsIt) {

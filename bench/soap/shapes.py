@@ -10,6 +10,13 @@ Shapes:
   elements     as many empty elements with distinct names as fit
   leaf         one leaf holding "%" characters
   leaves       as many small leaves as fit
+  attrs-new    elements of 256 attributes each (the most one may hold),
+               every attribute name new in the document
+  attrs-same   elements of the same 256 attributes
+  ns-new       elements of 256 namespace declarations each, every prefix
+               and namespace name new in the document
+  declared     the attributes shape in EBCDIC, after an ASCII XML
+               declaration that names its encoding (IBM037)
 """
 import os
 import sys
@@ -20,9 +27,17 @@ import answers  # noqa: E402
 ENV = "http://schemas.xmlsoap.org/soap/envelope/"
 
 
-def envelope(ns, inner):
-    return ("<?xml version='1.0'?><s:Envelope xmlns:s='%s'><s:Body><q:params_x xmlns:q='%s'>%s"
-            "</q:params_x></s:Body></s:Envelope>" % (ENV, ns, inner))
+DECLARED = "<?xml version='1.0' encoding='IBM037'?>"
+
+
+def envelope(ns, inner, declaration="<?xml version='1.0'?>"):
+    return ("%s<s:Envelope xmlns:s='%s'><s:Body><q:params_x xmlns:q='%s'>%s"
+            "</q:params_x></s:Body></s:Envelope>" % (declaration, ENV, ns, inner))
+
+
+def element_of_256(item):
+    """Element i of 256 attributes, the k-th written by item(i, k)."""
+    return lambda i: "<a" + "".join(item(i, k) for k in range(256)) + "/>"
 
 
 def fill(size, head, tail, item):
@@ -54,9 +69,22 @@ def make(shape, size, ns):
         inner = "<a>" + "%" * max(0, room - 7) + "</a>"
     elif shape == "leaves":
         inner = fill(room, "", "", lambda i: "<a>%</a>")
+    elif shape == "attrs-new":
+        inner = fill(room, "", "", element_of_256(lambda i, k: " a%x=''" % (i * 256 + k)))
+    elif shape == "attrs-same":
+        inner = fill(room, "", "", element_of_256(lambda i, k: " a%x=''" % k))
+    elif shape == "ns-new":
+        inner = fill(room, "", "", element_of_256(lambda i, k: " xmlns:p%x='u%x'" % (i * 256 + k, i * 256 + k)))
+    elif shape == "declared":
+        # The declaration stays ASCII; the rest, the attributes shape, is
+        # written in EBCDIC (code page 037).
+        frame = len(envelope(ns, "", DECLARED))
+        inner = fill(max(0, size - frame), "<a", "/>", lambda i: " a%x=''" % i)
+        text = envelope(ns, inner, "")
+        return DECLARED.encode("ascii") + text.encode("cp037")
     else:
         raise SystemExit("unknown shape " + shape)
-    return envelope(ns, inner)
+    return envelope(ns, inner).encode("ascii")
 
 
 def answer(mode, shape, size, ns):
@@ -66,6 +94,14 @@ def answer(mode, shape, size, ns):
         return answers.fault("Client", "SOAP GW: Element has too many attributes", 0, "", ns)
     if shape in ("elements", "leaves"):
         return answers.fault("Client", "SOAP GW: Request has too many elements", 0, "", ns)
+    if shape == "ns-new":
+        return answers.fault("Client", "SOAP GW: Request declares too many namespaces", 0, "", ns)
+    if shape == "declared":
+        return answers.fault("Client", "SOAP GW: Request encoding not supported", 0, "IBM037", ns)
+    if shape in ("attrs-new", "attrs-same"):
+        # The attributes never reach the request text: the server gets
+        # "a=&" per element and, in the empty mode, answers nothing.
+        return answers.fault("Server", "Request Error", -1, "Veron Quillex not available", ns)
     if mode == "empty":
         return answers.fault("Server", "Request Error", -1, "Veron Quillex not available", ns)
     percents = max(0, size - len(envelope(ns, "")) - 7)
@@ -78,7 +114,7 @@ def main():
     if len(args) == 5 and args[0] == "--answer":
         sys.stdout.write(answers.cgi(answer(args[1], args[2], int(args[3]), args[4])))
     elif len(args) == 3:
-        sys.stdout.write(make(args[0], int(args[1]), args[2]))
+        sys.stdout.buffer.write(make(args[0], int(args[1]), args[2]))
     else:
         raise SystemExit("usage: shapes.py [--answer MODE] SHAPE BYTES NAMESPACE")
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Wall and CPU time and peak memory of the gateway for hostile but
-# well-formed request shapes (see shapes.py) at 1, 4 and 16 MiB, run
+# well-formed request shapes (see shapes.py: the attribute, namespace,
+# element and leaf shapes, elements of 256 attributes with new or the same
+# names, elements of 256 new namespace declarations, and an EBCDIC body
+# behind a declaration that names its encoding) at 1, 4 and 16 MiB, run
 # directly as a web server runs a CGI program, in turn with its floor, the
 # bare CGI (reads the body, writes a fixed answer), on the same body
 # (bench/lib.sh alternate): BENCH_RUNS (default 5, at least 5) pairs after
@@ -60,7 +63,7 @@ printf "%-11s %4s %9s %9s %6s %9s %9s %6s %8s %8s  %s\n" shape MiB "gw wall" "fl
   "gw peak" "floor pk" answer
 for size_mib in ${BENCH_SHAPE_SIZES:-1 4 16}; do
   bytes=$((size_mib * 1024 * 1024))
-  for shape in attributes namespaces elements leaf leaves; do
+  for shape in attributes namespaces elements leaf leaves attrs-new attrs-same ns-new declared; do
     python3 "$top/bench/soap/shapes.py" "$shape" "$bytes" "$ns" >"$work/body.xml"
     python3 "$top/bench/soap/shapes.py" --answer empty "$shape" "$bytes" "$ns" >"$work/expected-gateway.txt"
     length=$(stat -c %s "$work/body.xml")

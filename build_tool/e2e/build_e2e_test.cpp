@@ -873,4 +873,113 @@ TEST(BuildE2E, AVariableNothingSetsNeverReachesAValue) {
   EXPECT_EQ(VrnReadFile(inst.HpnDir() + "/vrn_hpn.ini"),
             "[desktop]\ncomponent = /ZTL_Software/vrnkel/Config/configurations/reports/main\n"
             "security_type = none\n");
+// A password given in the variables file named by VRN_BUILD_VARIABLES_FILE
+// never stands on the command line, where every account could read it
+// (ps, /proc/<pid>/cmdline), yet reaches the store as an argument would;
+// the file is taken only when no other account can read or change it.
+TEST(BuildE2E, TheVariablesFileKeepsPasswordsOffTheCommandLine) {
+  BuildInstallation inst;
+  const std::string vars = inst.File("build.vars");
+  auto write_vars = [&](const std::string& text, mode_t mode) {
+    fs::remove(vars);
+    VrnWriteFile(vars, text);
+    ::chmod(vars.c_str(), mode);
+  };
+  struct Unset {
+    ~Unset() { unsetenv("VRN_BUILD_VARIABLES_FILE"); }
+  } unset;
+  setenv("VRN_BUILD_VARIABLES_FILE", vars.c_str(), 1);
+  const std::vector<std::string> args = {"-config=" + ExampleFile("build_tool/reports.ini"), "-d=UNIX",
+                                         "InstallName=main"};
+
+  // Refused files: nothing is built, and no line of the file is shown.
+  fs::create_directories(inst.File("a-folder"));
+  ASSERT_EQ(::symlink(vars.c_str(), inst.File("link.vars").c_str()), 0);
+  const std::string before = inst.Dump();
+  const std::string named = "The variables file " + vars + " (VRN_BUILD_VARIABLES_FILE) ";
+  struct Case {
+    const char* what;
+    std::string text;
+    mode_t mode;
+    std::string path;  // empty: vars
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"readable by the group", "AdminPassword=" + kSecret + "\n", 0640, "",
+       named + "may be read by others than its owner (give it mode 0600: it holds passwords)"},
+      {"writable by others", "AdminPassword=" + kSecret + "\n", 0602, "",
+       named + "may be read by others than its owner (give it mode 0600: it holds passwords)"},
+      {"a symbolic link", "AdminPassword=" + kSecret + "\n", 0600, inst.File("link.vars"),
+       "The variables file " + inst.File("link.vars") + " (VRN_BUILD_VARIABLES_FILE) cannot be opened"},
+      {"missing", "", 0600, inst.File("missing.vars"),
+       "The variables file " + inst.File("missing.vars") + " (VRN_BUILD_VARIABLES_FILE) cannot be opened"},
+      {"a folder", "", 0600, inst.File("a-folder"),
+       "The variables file " + inst.File("a-folder") + " (VRN_BUILD_VARIABLES_FILE) is not a regular file"},
+      {"a line without =", "InstallName=main\n" + kSecret + "\n", 0600, "",
+       "The variables file " + vars + ", line 2, is not <variable>=<value>"},
+      {"a line without a name", "=" + kSecret + "\n", 0600, "",
+       "The variables file " + vars + ", line 1, is not <variable>=<value>"},
+  };
+  for (const Case& c : cases) {
+    write_vars(c.text, c.mode);
+    setenv("VRN_BUILD_VARIABLES_FILE", (c.path.empty() ? vars : c.path).c_str(), 1);
+    VrnRunResult run = inst.Build(args);
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.err, "ztl-vrn-build: " + c.message + "\n") << c.what;
+    EXPECT_EQ(inst.Log().find(kSecret), std::string::npos) << c.what;
+    EXPECT_EQ(inst.Dump(), before) << c.what;
+  }
+
+  // An owner-only file: its variables count as arguments; a CR before a
+  // line end and empty lines do not count; an argument replaces the
+  // file's value of the same name.
+  setenv("VRN_BUILD_VARIABLES_FILE", vars.c_str(), 1);
+  write_vars("AdminPassword=" + kSecret + "\r\n\nInstallName=from-the-file\nSecure=a=b\n", 0600);
+  VrnRunResult run = inst.Build(args);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(inst.Dump("configurations/reports/main/general").find("@admin-password = " + kSecret + "\n"),
+            std::string::npos)
+      << inst.Dump("configurations/reports/main/general");
+  EXPECT_EQ(inst.LogCount("VRNBuild::ReadVariables AdminPassword=*****"), 1);
+  EXPECT_EQ(inst.LogCount("VRNBuild::ReadVariables InstallName=from-the-file"), 1);
+  EXPECT_EQ(inst.LogCount("VRNBuild::ReadVariables InstallName=main"), 1);
+  EXPECT_EQ(inst.LogCount("VRNBuild::ReadVariables Secure=a=b"), 1);
+  EXPECT_EQ(inst.Log().find(kSecret), std::string::npos);
+
+  // Unset or empty, no file is read.
+  setenv("VRN_BUILD_VARIABLES_FILE", "", 1);
+  VrnRunResult empty = inst.Build({"-extract=" + inst.Dir(), "-ver=3500"});
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+}
+
+// The mask is for secrets, not only for variables whose names say so: a
+// variable whose value a template of the run (the configuration template,
+// the component-information or the edition template) puts under a secret
+// name is masked in every record that shows variables.
+TEST(BuildE2E, AVariablePutUnderASecretNameIsMaskedWhereverItIsLogged) {
+  BuildInstallation inst;
+  std::string templ = VrnReadFile(ExampleFile("build_tool/reports.ini"));
+  templ.replace(templ.find("$(AdminPassword)"), 16, "$(AdmPw)");
+  VrnWriteFile(inst.File("reports.ini"), templ);
+  VrnWriteFile(inst.File("info.ini"),
+               VrnReadFile(ExampleFile("build_tool/info.ini")) + "proxy-secret = $(Proxy)\n");
+  const std::string proxy = "Pr0xy-secret-value";
+  VrnRunResult run = inst.Build({"-config=" + inst.File("reports.ini"), "InstallName=main",
+                                 "AdmPw=S3cretPW-var", "Proxy=" + proxy, "Plain=shown",
+                                 "-info=" + inst.File("info.ini")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(inst.Dump("configurations/reports/main/general").find("@admin-password = S3cretPW-var\n"),
+            std::string::npos);
+  EXPECT_NE(inst.Dump("component-info").find("proxy-secret = " + proxy + "\n"), std::string::npos);
+  const std::string log = inst.Log();
+  EXPECT_EQ(log.find("S3cretPW-var"), std::string::npos) << log;
+  EXPECT_EQ(log.find(proxy), std::string::npos) << log;
+  EXPECT_EQ(inst.LogCount("VRNBuild::ReadVariables AdmPw=*****"), 1);
+  EXPECT_EQ(inst.LogCount("VRNBuild::ReadVariables Proxy=*****"), 1);
+  EXPECT_EQ(inst.LogCount("VRNBuild::ReadVariables Plain=shown"), 1);
+  // Each template's substitution: the configuration's and the
+  // registration's.
+  EXPECT_EQ(inst.LogCount("adding to AE AdmPw=*****"), 2);
+  EXPECT_EQ(inst.LogCount("adding to AE Proxy=*****"), 2);
+  EXPECT_EQ(inst.LogCount("adding to AE Plain=shown"), 2);
 }

@@ -1,12 +1,12 @@
 #include "platform/crypt/crypt.h"
 
 #include "platform/crypt/nettle_backend.h"
+#include "platform/toolkit/owner_only_file.h"
 
-#include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -59,25 +59,14 @@ bool init_fixed_des_key(DesKey* key) {
   std::memset(key->bytes, 0, sizeof key->bytes);
   const char* env = std::getenv("VRN_CRYPT_KEY_FILE");
   std::string path = (env && *env) ? env : "/etc/ztl-vrn/crypt.key";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    SetKeyError("the key file " + path + " cannot be opened");
+  // At most 128 bytes: a key file holds 16 digits and some white space.
+  std::string text;
+  const os_owner_only_error error = os_read_owner_only_file(path, text, 128);
+  if (error != os_owner_only_error::none) {
+    SetKeyError("the key file " + path + " " + os_owner_only_error_text(error));
     return false;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    SetKeyError("the key file " + path + " is not a regular file");
-    return false;
-  }
-  if ((st.st_mode & 077) != 0) {
-    ::close(fd);
-    SetKeyError("the key file " + path + " may be read by others than its owner");
-    return false;
-  }
-  char text[128];
-  ssize_t n = ::read(fd, text, sizeof text);
-  ::close(fd);
+  const auto n = static_cast<ssize_t>(text.size());
   int digits = 0;
   unsigned char bytes[8] = {0};
   bool ok = n > 0;
@@ -92,7 +81,7 @@ bool init_fixed_des_key(DesKey* key) {
     bytes[digits / 2] = static_cast<unsigned char>((bytes[digits / 2] << 4) | v);
     ++digits;
   }
-  std::memset(text, 0, sizeof text);
+  os_wipe_secret(text);
   if (!ok || digits != 16) {
     std::memset(bytes, 0, sizeof bytes);
     SetKeyError("the key file " + path + " does not hold 16 hexadecimal digits");
