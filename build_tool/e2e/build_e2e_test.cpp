@@ -873,6 +873,8 @@ TEST(BuildE2E, AVariableNothingSetsNeverReachesAValue) {
   EXPECT_EQ(VrnReadFile(inst.HpnDir() + "/vrn_hpn.ini"),
             "[desktop]\ncomponent = /ZTL_Software/vrnkel/Config/configurations/reports/main\n"
             "security_type = none\n");
+}
+
 // A password given in the variables file named by VRN_BUILD_VARIABLES_FILE
 // never stands on the command line, where every account could read it
 // (ps, /proc/<pid>/cmdline), yet reaches the store as an argument would;
