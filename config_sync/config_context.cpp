@@ -167,9 +167,14 @@ bool CTamberConfiguration::LoadToSysConfiguration() {
 bool CTamberConfiguration::SaveToFile(const std::string& path) {
   if (!loaded_ && !LoadToSysConfiguration()) return false;
   if (path.empty()) return false;
+  const CAttribute& tree = *GetSysConfiguration();
+  if (!HasUploadedSettings(tree, "CTamberConfiguration::SaveToFile",
+                           "process " + process_configuration_.GetProcessName(), path)) {
+    return false;
+  }
   // The attribute file is written to a temporary file beside the target and
   // renamed over it only when complete: a failed save keeps the old file.
-  return CAttributeFile::SaveToPath(*GetSysConfiguration(), path);
+  return CAttributeFile::SaveToPath(tree, path);
 }
 
 bool CTamberConfiguration::UpdateConfigServer(const std::string& path) {

@@ -146,7 +146,7 @@ int64_t ToLong(const VRNRBValue& value, const char* item) {
     return value.ToLong();
   } catch (const VRNError& error) {
     throw VRNRBexception(std::string("item \"") + item + "\": " + error.What(), error.Code(),
-                         error.Severity(), error.File(), error.Line());
+                         error.Severity(), error.File(), error.Line(), error.Operation());
   }
 }
 

@@ -4,11 +4,13 @@
 #include <list>
 #include <ostream>
 
+#include "config_sync/config_log.h"
 #include "platform/component_info/component_info.h"
 #include "platform/conn_file/connection_file.h"
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
 #include "platform/osl/strings.h"
+#include "platform/osl/standard_output.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/process_connector.h"
 #include "settings/attribute_file.h"
@@ -93,7 +95,8 @@ bool CQxConfiguration::Export(const std::string& output_dir, const std::string& 
         LogSkipped(id, "unknown error");
         continue;
       }
-      if (!CAttributeFile::SaveToPath(tree, path)) {
+      if (!HasUploadedSettings(tree, kExportSource, "component " + id, path) ||
+          !CAttributeFile::SaveToPath(tree, path)) {
         LogExportError(Message("")["ZTLQXS2703E"] << id << path);
         result = false;
       }
@@ -135,8 +138,9 @@ bool VRNQXExport::Init(int argc, char** argv) {
   try {
     failure_text = Message("")["ZTLQXS2701E"].Text();
     ApplicationRoot() = GetApplicationRoot(entry);
-    std::string messages_path = MessagesFilePath();
-    Message catalog(messages_path);  // serves the whole run
+    // Loaded into the process for the whole run; without it the built-in
+    // texts serve.
+    LoadInstallationCatalog(MessagesFilePath());
     result = loader_ ? CQxConfiguration::Export(output_dir, entry, loader_)
                      : CQxConfiguration::Export(output_dir, entry);
   } catch (const VRNError& error) {
@@ -153,6 +157,12 @@ bool VRNQXExport::Init(int argc, char** argv) {
     result = false;
   }
   std::cout << (result ? "Operation succeeded" : "vrn_qx_export_configuration failed") << std::endl;
+  if (!StandardOutputWritten()) {
+    SayStandardOutputFailed(result ? "the export files are written" : "");
+    return false;
+  }
+  // With a log file the records are there; the console still says why.
+  if (!result) CLog::Instance().SayFailureOnConsole();
   return result;
 }
 

@@ -278,16 +278,22 @@ TEST_F(ExportTest, AMissingConnectionFileIsReportedAndTheRunFails) {
   EXPECT_EQ(log.CountContaining("ZTLQXS1233E"), 1u);
 }
 
-TEST_F(ExportTest, AnUnreadableCatalogEndsTheRunWithTheEarlierText) {
-  std::filesystem::remove(dir_.File("root/messages/general.msg"));
+// The installation's catalog is not needed: without it the export runs on
+// the shipped texts built into the program, and one trace record names
+// the file and the reason.
+TEST_F(ExportTest, WithoutTheCatalogTheExportRunsOnTheBuiltInTexts) {
+  const std::string catalog = dir_.File("root/messages/general.msg");
+  std::filesystem::remove(catalog);
   Seed("qx.db", Component("a", "qxmain", "Quillex Server", "Configurations"));
   LogCapture log;
   std::string out;
-  EXPECT_EQ(Run({out_dir_, "ini"}, &out), -1);
-  EXPECT_EQ(out, "vrn_qx_export_configuration failed\n");
-  ASSERT_EQ(log.CountContaining("ZTLQXS2701E"), 1u);
-  EXPECT_EQ(log.Records()[0].source, "qx_config_export");
-  EXPECT_TRUE(loaded_.empty());
+  EXPECT_EQ(Run({out_dir_, "ini"}, &out), 0);
+  EXPECT_EQ(out, "Operation succeeded\n");
+  ASSERT_EQ(log.CountContaining("the message catalog " + catalog +
+                                " cannot be read (No such file or directory); the built-in texts are used"),
+            1u);
+  EXPECT_EQ(log.Records()[0].severity, 1);
+  EXPECT_EQ(loaded_.size(), 1u);
 }
 
 TEST_F(ExportTest, NoArgumentPrintsTheUsage) {

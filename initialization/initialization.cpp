@@ -5,6 +5,7 @@
 #include "platform/conn_file/connection_file.h"
 #include "platform/osl/log.h"
 #include "platform/osl/message.h"
+#include "platform/osl/standard_output.h"
 #include "platform/osl/unicode_configuration.h"
 #include "settings/attribute.h"
 #include "settings/languages.h"
@@ -32,7 +33,7 @@ void LoadMessageCatalog() {
   // Without an application root there is no catalog to load: nothing is
   // read from the file-system root or the working directory instead.
   if (GetRootDir().empty()) return;
-  Message catalog(GetMessagesFilePath(GetEmptyNameId()));
+  LoadInstallationCatalog(GetMessagesFilePath(GetEmptyNameId()));
 }
 
 CTamberConfiguration& GetTamberConfiguration() {
@@ -40,15 +41,16 @@ CTamberConfiguration& GetTamberConfiguration() {
   return context;
 }
 
-void LogInitializationMessage(const char* message_id) {
+void LogInitializationMessage(const char* message_id, const std::string& argument) {
   CLogMsg log("initialization", "", LogSeverity(1));
-  log << LogSeverity(3) << Message("")[message_id].Text() << std::flush;
+  log << LogSeverity(3) << Message("")[message_id].Text();
+  if (!argument.empty()) log << argument;
+  log << std::flush;
 }
 
 bool RunDump() {
   GetSysConfiguration()->Dump(std::cout, 0);
-  std::cout << std::flush;
-  return static_cast<bool>(std::cout);  // a full disk or a closed pipe is a failure
+  return StandardOutputWritten();  // a full disk or a closed pipe is a failure
 }
 
 namespace {
@@ -57,8 +59,10 @@ namespace {
 // command's record when it fails. An empty application root gives an empty
 // path, which the context refuses: never "/config/qxinit.ini".
 bool RunOnQxInitFile(bool (CTamberConfiguration::*step)(const std::string&), const char* failure_id) {
-  if (!(GetTamberConfiguration().*step)(GetQxInitFilePath())) {
-    LogInitializationMessage(failure_id);
+  const std::string path = GetQxInitFilePath();
+  if (!(GetTamberConfiguration().*step)(path)) {
+    LogInitializationMessage(failure_id, path.empty() ? "no file: the connection entry qx gives no application root"
+                                                      : path);
     return false;
   }
   return true;
@@ -104,7 +108,11 @@ int RunInitializationCommand(int argc, const char* const* argv) {
   try {
     switch (mode) {
       case 0:
-        succeeded = RunDump();
+        if (!RunDump()) {
+          SayStandardOutputFailed();
+          return -1;
+        }
+        succeeded = true;
         break;
       case 1:
         succeeded = RunCsLoad();
@@ -116,13 +124,26 @@ int RunInitializationCommand(int argc, const char* const* argv) {
   } catch (...) {
     // Out of memory, most often: the mode's failure, never an abort.
     try {
-      if (mode == 1) LogInitializationMessage("ZTLQXS2207E");
-      if (mode == 2) LogInitializationMessage("ZTLQXS2208E");
+      if (mode == 1) LogInitializationMessage("ZTLQXS2207E", GetQxInitFilePath());
+      if (mode == 2) LogInitializationMessage("ZTLQXS2208E", GetQxInitFilePath());
+      CLog::Instance().SayFailureOnConsole();
     } catch (...) {
     }
     return -1;
   }
-  if (!succeeded) return -1;
-  std::cout << "Operation succeeded" << "\n" << "\n" << std::flush;
-  return std::cout ? 0 : -1;
+  if (!succeeded) {
+    // With a log file the records are there; the console still says why.
+    CLog::Instance().SayFailureOnConsole();
+    return -1;
+  }
+  std::cout << "Operation succeeded" << "\n" << "\n";
+  if (!StandardOutputWritten()) {
+    // The mode's work is done by now: say so, so that it is not taken for
+    // a failed one.
+    if (mode == 1) SayStandardOutputFailed(GetQxInitFilePath() + " is written");
+    if (mode == 2) SayStandardOutputFailed("the upload is committed to the store");
+    if (mode == 0) SayStandardOutputFailed();
+    return -1;
+  }
+  return 0;
 }

@@ -36,7 +36,9 @@ void PrintInitializationUsage();
 // The application root of the connection entry "qx", "" when it cannot be
 // read (with one line on the error stream).
 std::string GetQxApplicationRoot();
-// Loads the message catalog of the current language into the process.
+// Loads the message catalog of the current language into the process; a
+// catalog that cannot be read leaves the built-in texts (see
+// LoadInstallationCatalog).
 void LoadMessageCatalog();
 // The one configuration context of the process.
 CTamberConfiguration& GetTamberConfiguration();
@@ -44,7 +46,9 @@ CTamberConfiguration& GetTamberConfiguration();
 bool RunDump();
 bool RunCsLoad();
 bool RunCsInit();
-void LogInitializationMessage(const char* message_id);
+// One error record of the command: the message's text, then `argument`
+// (the file the mode failed on) when given.
+void LogInitializationMessage(const char* message_id, const std::string& argument = "");
 
 // The whole command: 0 on success, -1 otherwise.
 int RunInitializationCommand(int argc, const char* const* argv);

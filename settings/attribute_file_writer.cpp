@@ -479,7 +479,7 @@ bool CAttributeFile::SaveToPath(const CAttribute& root, const std::string& path)
     return !refused && w.Finish();
   };
   // Owner-only: the file holds passwords.
-  SafeSaveResult saved = SaveFileSafely(path, content, 0600);
+  SafeSaveResult saved = SaveFileSafely(path, content, 0600, SaveAccess::kOwnerOnly);
   if (refused) return false;  // the tree's own record says why
   if (!saved.ok) {
     LogErrorWithExtras("CAttributeFile::SaveToPath", "ZTLQXS1209E", path, saved.Text());

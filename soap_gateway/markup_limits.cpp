@@ -317,3 +317,36 @@ bool DeclaredEncodingReadable(std::string_view body, std::string& declared) {
   declared = name;
   return false;
 }
+
+bool PrologHoldsDoctype(std::string_view body) {
+  const CUnitReader reader = DetectReader(body);
+  const size_t width = reader.width;
+  size_t i = reader.start;
+  if (width == 1 && !reader.ebcdic && body.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  auto at = [&](size_t k) -> uint32_t { return k + width <= body.size() ? reader.At(body, k) : 0; };
+  auto starts = [&](size_t k, std::string_view text) {
+    for (char c : text) {
+      if (at(k) != static_cast<unsigned char>(c)) return false;
+      k += width;
+    }
+    return true;
+  };
+  // The offset just past the first `text` from k on, or npos.
+  auto past = [&](size_t k, std::string_view text) {
+    for (; k + width <= body.size(); k += width) {
+      if (starts(k, text)) return k + text.size() * width;
+    }
+    return std::string_view::npos;
+  };
+  while (i != std::string_view::npos) {
+    while (at(i) == ' ' || at(i) == '\t' || at(i) == '\r' || at(i) == '\n') i += width;
+    if (starts(i, "<?")) {
+      i = past(i + 2 * width, "?>");
+    } else if (starts(i, "<!--")) {
+      i = past(i + 4 * width, "-->");
+    } else {
+      return starts(i, "<!DOCTYPE");
+    }
+  }
+  return false;
+}

@@ -34,3 +34,9 @@ bool StartTagAttributesWithin(std::string_view body, size_t maxAttributes);
 // declaration names no encoding. The declaration is read in the width and
 // byte order its first bytes give.
 bool DeclaredEncodingReadable(std::string_view body, std::string& declared);
+
+// True when the document's prolog (before its first element, past the XML
+// declaration, processing instructions, comments and blanks) holds a
+// document type declaration, which the gateway refuses: its fault then
+// says so. Linear in the prolog's length.
+bool PrologHoldsDoctype(std::string_view body);

@@ -370,13 +370,20 @@ void DOMTreeErrorReporter::Report(const char* prefix, const SAXParseException& e
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, ", line %ld, column %ld", static_cast<long>(e.getLineNumber()),
                 static_cast<long>(e.getColumnNumber()));
+  const bool first = m_errorText.empty();
   m_errorText += prefix;
   m_errorText += '"';
   m_errorText += TranscodeToString(e.getSystemId());
   m_errorText += '"';
   m_errorText += numbers;
   m_errorText += "\n   Message: ";
-  m_errorText += TranscodeToString(e.getMessage());
+  if (m_doctypeRefused && first) {
+    m_errorText += "a document type declaration (<!DOCTYPE ...>) is not accepted (";
+    m_errorText += TranscodeToString(e.getMessage());
+    m_errorText += ')';
+  } else {
+    m_errorText += TranscodeToString(e.getMessage());
+  }
   m_errorText += '\n';
 }
 
@@ -543,6 +550,7 @@ void ParseSoapRequestImpl(std::string_view body, std::string* releaseBody, std::
   SecurityManager security;
   CSoapDomParser parser(maxElements, maxRequestTextBytes, body.size());
   ConfigureParser(parser, security, *reporter);
+  if (PrologHoldsDoctype(body)) reporter->SetDoctypeRefused();
 
   try {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()), body.size(), kBufferId, false);

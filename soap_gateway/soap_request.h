@@ -105,10 +105,14 @@ class DOMTreeErrorReporter : public xercesc::ErrorHandler {
   void resetErrors() override {}
 
   const std::string& GetErrorText() const { return m_errorText; }
+  // The document holds a DOCTYPE, which the parser refuses: the first
+  // report says that this is why.
+  void SetDoctypeRefused() { m_doctypeRefused = true; }
 
  private:
   void Report(const char* prefix, const xercesc::SAXParseException& e);
   std::string m_errorText;
+  bool m_doctypeRefused = false;
 };
 
 // Parser text (UTF-16) as UTF-8; "" for null.

@@ -262,10 +262,12 @@ TEST(ParseSoapRequest, ParserReportsBecomeParseFaults) {
        "Fatal Error at file \"SoapMessage\", line 1, column 4\n   Message: input ended before all started tags were "
        "ended; last tag started is 'a'\n"},
       {"document type declaration", doctype + Envelope(""),
-       "Fatal Error at file \"SoapMessage\", line 2, column 10\n   Message: invalid document structure\n"},
+       "Fatal Error at file \"SoapMessage\", line 2, column 10\n   Message: a document type declaration (<!DOCTYPE "
+       "...>) is not accepted (invalid document structure)\n"},
       {"external entity",
        "<!DOCTYPE r [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><r>&x;</r>",
-       "Fatal Error at file \"SoapMessage\", line 1, column 10\n   Message: invalid document structure\n"},
+       "Fatal Error at file \"SoapMessage\", line 1, column 10\n   Message: a document type declaration (<!DOCTYPE "
+       "...>) is not accepted (invalid document structure)\n"},
       {"undeclared entity", Request("params_x", "<a>&x;</a>"),
        "Fatal Error at file \"SoapMessage\", line 1, column 201\n   Message: entity 'x' not found\n"},
   };

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
+#include "platform/osl/standard_output.h"
 #include "platform/toolkit/toolkit_init.h"
 
 namespace {
@@ -16,6 +18,9 @@ constexpr const char* kFailureText = "Failed to generate the Statistics report. 
 
 void CStepListener::OnStep(const CQVStatisticsGeneratorStepInfo& step) {
   std::cout << step.getDescription() << std::endl;
+  // A step line that cannot be written stops the run before the next
+  // step: the report is written after the last line.
+  if (!std::cout) throw CQVException(std::string(kCannotWriteStandardOutput));
 }
 
 CStatisticsReportCommand& CStatisticsReportCommand::Instance() {
@@ -59,16 +64,16 @@ void CStatisticsReportCommand::StartToolkits() {
 
 int CStatisticsReportCommand::Run(int argc, char* argv[]) {
   StartToolkits();
-  if (argc != 2) {
+  auto usage = [] {
     WriteUsage(std::cout);
-    return 0;
-  }
+    if (StandardOutputWritten()) return 0;
+    SayStandardOutputFailed();
+    return 1;
+  };
+  if (argc != 2) return usage();
   const char* argument = argv[1];
   for (const char* option : kHelpOptions) {
-    if (std::strcmp(argument, option) == 0) {
-      WriteUsage(std::cout);
-      return 0;
-    }
+    if (std::strcmp(argument, option) == 0) return usage();
   }
   try {
     CStepListener listener;

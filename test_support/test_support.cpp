@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <pwd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +114,42 @@ std::string VrnDeviceNode(const VrnTempDir& dir, const std::string& name) {
   }
   close(fd);
   return node;
+}
+
+VrnAccount VrnOtherAccount() {
+  VrnAccount account;
+  if (const struct passwd* nobody = getpwnam("nobody")) {
+    account.uid = nobody->pw_uid;
+    account.gid = nobody->pw_gid;
+  }
+  return account;
+}
+
+bool VrnGiveToOtherAccount(const std::string& path) {
+  const VrnAccount other = VrnOtherAccount();
+  return lchown(path.c_str(), other.uid, other.gid) == 0;
+}
+
+VrnRunResult VrnRunAsOtherAccount(const std::string& program, const std::vector<std::string>& args) {
+  const VrnAccount other = VrnOtherAccount();
+  std::vector<std::string> line = {"--reuid=" + std::to_string(other.uid), "--regid=" + std::to_string(other.gid),
+                                   "--clear-groups", program};
+  line.insert(line.end(), args.begin(), args.end());
+  return VrnRun("/usr/bin/setpriv", line);
+}
+
+bool VrnAsOtherAccount(const std::function<bool()>& body) {
+  const VrnAccount other = VrnOtherAccount();
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    bool ok = setgroups(0, nullptr) == 0 && setresgid(other.gid, other.gid, other.gid) == 0 &&
+              setresuid(other.uid, other.uid, other.uid) == 0 && body();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 VrnFifoReader::VrnFifoReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +47,28 @@ void VrnExpectGolden(const std::string& path, const std::string& actual);
 // target would replace that node and never the machine's own; otherwise
 // /dev/<name> itself (which a process without root cannot replace).
 std::string VrnDeviceNode(const VrnTempDir& dir, const std::string& name);
+
+// Another account of this machine ("nobody" and its group), for tests of
+// what a program does to files and links of an account other than its
+// own. Such tests need root (to chown and to run as that account) and
+// skip themselves otherwise: VRN_SKIP_UNLESS_ROOT().
+struct VrnAccount {
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+};
+VrnAccount VrnOtherAccount();
+#define VRN_SKIP_UNLESS_ROOT() \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: files of another account and runs as it"
+
+// Hands the path (a file, folder or link, not followed) to the other
+// account; false when that fails.
+bool VrnGiveToOtherAccount(const std::string& path);
+// Runs the program as the other account (setpriv, without supplementary
+// groups), with this process's environment.
+VrnRunResult VrnRunAsOtherAccount(const std::string& program, const std::vector<std::string>& args);
+// Runs `body` in a child process that has become the other account; true
+// when it returned true.
+bool VrnAsOtherAccount(const std::function<bool()>& body);
 
 // Reads a FIFO on a thread of its own from construction until Finish, so a
 // program the test runs can write into it without waiting and without a

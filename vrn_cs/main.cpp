@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/osl/standard_output.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/rb/connection.h"
 #include "platform/rb/key_path.h"
@@ -73,11 +74,11 @@ int Remove(const std::string& path, const std::string& key_path) {
   auto store = VRNRBStore::Open(path);
   std::vector<std::string> names = VRNRBSplitKeyPath(key_path, nullptr);
   if (names.empty()) VRN_THROW("rm needs the path of a key", 0, 12);
+  int64_t id = VRNCSFind(*store, names);
+  if (id == 0) VRN_THROW("no key " + VRNRBJoinRelativePath(names) + " in " + path, 0, 12);
   if (names.size() == 1) {
     VRN_THROW("refusing to remove the root key " + names[0] + " (the store needs it)", 0, 12);
   }
-  int64_t id = VRNCSFind(*store, names);
-  if (id == 0) VRN_THROW("no key " + VRNRBJoinRelativePath(names) + " in " + path, 0, 12);
   VRNRBTransaction remove(*store, VRNRBTransaction::Kind::kWrite);
   store->DeleteSubtree(id);
   remove.Commit();
@@ -92,8 +93,9 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   if (IsHelp(command)) {
     WriteUsage(std::cout);
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    if (StandardOutputWritten()) return 0;
+    SayStandardOutputFailed();
+    return 1;
   }
   if (command != "init" && command != "load" && command != "dump" && command != "rm") {
     return UsageError("unknown command " + command);

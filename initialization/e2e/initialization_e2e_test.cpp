@@ -182,18 +182,36 @@ TEST(InitializationE2E, AMissingRootSettingIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(run.out.substr(run.out.size() - kSucceeded.size()), kSucceeded);
 }
 
-TEST(InitializationE2E, AnUnreadableCatalogEndsTheRunOnStandardOutput) {
-  InitInstallation site;
-  fs::remove(site.File("approot/messages/general.msg"));
-  std::string before = site.StoreDump();
-  VrnRunResult run = site.Init({"csinit"});
-  EXPECT_EQ(run.exit_code, 255);
-  // The texts built into the program stand in for the missing catalog's.
-  EXPECT_EQ(run.out,
-            "ZTLQXS2205E The Quillex configuration could not be loaded from the configuration server.\n"
-            "ZTLQXS2206E The message catalog or the connection could not be initialised.\n");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(site.StoreDump(), before);
+// Without the installation's catalog, or with one that cannot be read, the
+// command runs on the shipped texts built into it, failures included; the
+// log names the file and the reason.
+TEST(InitializationE2E, WithoutItsCatalogTheCommandRunsOnTheBuiltInTexts) {
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder in its place" : "missing");
+    InitInstallation site;
+    const std::string catalog = site.File("approot/messages/general.msg");
+    fs::remove(catalog);
+    if (folder) fs::create_directory(catalog);
+    const std::string notice = "the message catalog " + catalog + " cannot be read (" +
+                               (folder ? "Is a directory" : "No such file or directory") +
+                               "); the built-in texts are used";
+    VrnRunResult failed = site.Init({"csload"});  // nothing uploaded yet
+    EXPECT_EQ(failed.exit_code, 255);
+    EXPECT_NE(failed.err.find("ZTLQXS2207E The settings could not be saved to the attribute file: " +
+                              site.QxInitPath()),
+              std::string::npos)
+        << failed.err;
+    EXPECT_EQ(site.LogCount(notice), 1) << site.LogText();
+
+    site.InstallQxInit();
+    const std::string before = site.StoreDump("qx-private-data");
+    VrnRunResult run = site.Init({"csinit"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "Operation succeeded\n\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(site.StoreDump("qx-private-data"), before);
+    EXPECT_EQ(site.LogCount(notice), 1) << site.LogText();
+  }
 }
 
 TEST(InitializationE2E, NoStoreFailsTheConnection) {

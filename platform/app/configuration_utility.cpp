@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/osl/log.h"
+#include "platform/osl/standard_output.h"
 #include "platform/osl/vrn_error.h"
 #include "platform/toolkit/tokenizer.h"
 
@@ -147,7 +148,7 @@ bool VRNConfigurationUtility::OutputWritten() {
   out_->flush();
   if (*out_) return true;
   out_->clear();
-  ReportError("Cannot write to standard output");
+  ReportError(std::string(kCannotWriteStandardOutput));
   return false;
 }
 

@@ -27,13 +27,13 @@ namespace {
 
 // Both forms go through the one safe save (an unnamed temporary file put
 // into place only when complete).
-bool SaveWithMode(const std::string& path, std::string_view data, mode_t mode,
+bool SaveWithMode(const std::string& path, std::string_view data, mode_t mode, SaveAccess access,
                   std::string* error) {
   if (path.empty()) {
     if (error) *error = std::string("no file name: ") + std::strerror(ENOENT);
     return false;
   }
-  SafeSaveResult saved = SaveFileSafely(path, data, mode);
+  SafeSaveResult saved = SaveFileSafely(path, data, mode, access);
   if (!saved.ok && error) *error = saved.Text();
   return saved.ok;
 }
@@ -41,11 +41,9 @@ bool SaveWithMode(const std::string& path, std::string_view data, mode_t mode,
 }  // namespace
 
 bool SaveFileReplacing(const std::string& path, std::string_view data, std::string* error) {
-  struct stat st;
-  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
-  return SaveWithMode(path, data, mode, error);
+  return SaveWithMode(path, data, DefaultFileMode(), SaveAccess::kAsBefore, error);
 }
 
 bool SavePrivateFileReplacing(const std::string& path, std::string_view data, std::string* error) {
-  return SaveWithMode(path, data, 0600, error);
+  return SaveWithMode(path, data, 0600, SaveAccess::kOwnerOnly, error);
 }

@@ -1,5 +1,6 @@
 #include "platform/osl/log.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "platform/osl/ini.h"
+#include "platform/osl/write_target.h"
 
 namespace {
 
@@ -174,6 +176,70 @@ void FormatRecord(int severity, std::string_view source, LogPieces pieces, bool 
 // The bound on the records a batch holds before they are written.
 constexpr size_t kBatchBytes = 64 * 1024;
 
+// True when st is what standard output or standard error is: the one kind
+// of device, FIFO or socket a log may go to (/dev/stderr, a pipe to a
+// mail command).
+bool IsStandardStream(const struct stat& st) {
+  for (int fd : {1, 2}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == st.st_dev && stream.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+// Opens the log file for appending the way a save treats its target
+// (write_target.h): a link is followed only under the link rule; a
+// folder, and a device, FIFO or socket other than the standard streams,
+// are refused; a new file is owner-only (records may name what a run
+// touched). Null with the reason otherwise.
+FILE* OpenForAppend(const std::string& path, std::string& reason) {
+  WriteTarget target;
+  WriteTargetFailure refused;
+  if (!ResolveWriteTarget(path, target, refused)) {
+    reason = refused.Text();
+    return nullptr;
+  }
+  auto kind_refused = [&](const struct stat& st) -> const char* {
+    if (S_ISREG(st.st_mode)) return nullptr;
+    if (!S_ISDIR(st.st_mode) && IsStandardStream(st)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (S_ISFIFO(st.st_mode)) return "it is a FIFO, not a file";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a file";
+    return "it is a device other than standard output or standard error";
+  };
+  if (target.kind != WriteTarget::Kind::kMissing) {
+    if (const char* why = kind_refused(target.st)) {
+      reason = why;
+      return nullptr;
+    }
+  }
+  // A stream is named by its link in /proc, which only the kernel
+  // follows; anything else is the end of the chain the rule allowed.
+  const bool stream = target.kind == WriteTarget::Kind::kStream;
+  int fd = ::open(target.path.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (stream ? 0 : O_NOFOLLOW),
+                  0600);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  // What was opened is checked again: the path may have changed since.
+  struct stat st {};
+  const char* why = ::fstat(fd, &st) == 0 ? kind_refused(st) : std::strerror(errno);
+  if (why) {
+    ::close(fd);
+    reason = why;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = ::fdopen(fd, "a");
+  if (!file) {
+    reason = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
 // The log file stays open between records (a build writes one record per
 // object it touches, and opening the file for each one cost more than the
 // work). It is opened again when the path changes, or when the file at the
@@ -181,11 +247,12 @@ constexpr size_t kBatchBytes = 64 * 1024;
 // record always lands in the file the path names. Callers hold CLog's lock.
 class LogFile {
  public:
-  bool Append(const std::string& path, std::string_view line) {
+  // False with the reason when the file cannot be opened or written.
+  bool Append(const std::string& path, std::string_view line, std::string& reason) {
     if (!IsCurrent(path)) {
       Close();
-      file_ = std::fopen(path.c_str(), "a");
-      if (!file_) return false;  // errno says why
+      file_ = OpenForAppend(path, reason);
+      if (!file_) return false;
       path_ = path;
       struct stat st;
       if (::fstat(::fileno(file_), &st) == 0) {
@@ -197,9 +264,8 @@ class LogFile {
     bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
     if (std::fflush(file_) != 0) ok = false;
     if (!ok) {
-      int error = errno;  // the write's reason, which closing must not hide
+      reason = std::strerror(errno);  // the write's reason, before closing can change errno
       Close();
-      errno = error;
     }
     return ok;
   }
@@ -261,8 +327,14 @@ void CLog::WriteToFileOnly(const LogRecord& record) {
   Emit(record.severity, record.source, record.text, /*shown_on_console=*/true);
 }
 
-void CLog::Emit(int severity, std::string_view source, std::string_view text, bool shown_on_console) {
-  EmitPieces(severity, source, {&text, 1}, false, shown_on_console);
+void CLog::Emit(int severity, std::string_view source, std::string_view text, bool shown_on_console,
+                std::string_view details) {
+  if (details.empty()) {
+    EmitPieces(severity, source, {&text, 1}, false, shown_on_console);
+    return;
+  }
+  const std::string_view pieces[] = {text, text.empty() ? "" : " ", details};
+  EmitPieces(severity, source, pieces, false, shown_on_console, 1);
 }
 
 void CLog::WritePieces(int severity, std::string_view source,
@@ -271,8 +343,14 @@ void CLog::WritePieces(int severity, std::string_view source,
 }
 
 void CLog::EmitPieces(int severity, std::string_view source, LogPieces pieces, bool one_line,
-                      bool shown_on_console) {
+                      bool shown_on_console, size_t console_pieces) {
   std::lock_guard<std::mutex> lock(mutex_);
+  const LogPieces console = pieces.first(std::min(console_pieces, pieces.size()));
+  if (severity >= 3) {
+    last_error_.clear();
+    for (std::string_view piece : console) last_error_ += piece;
+    if (one_line) MakeOneLine(last_error_.data(), last_error_.size());
+  }
   if (observer_) {
     LogRecord record;
     record.severity = severity;
@@ -289,11 +367,17 @@ void CLog::EmitPieces(int severity, std::string_view source, LogPieces pieces, b
   std::string_view path = (env && *env) ? std::string_view(env) : configured_file_;
   if (path.empty()) {
     // No log file: standard error gets what needs a reader (notices and
-    // errors), not the traces of a run that goes well.
+    // errors), not the traces of a run that goes well, and of the notices
+    // only as many as a screen holds: a large run that goes well would
+    // write one per object it touches.
     if (severity < kConsoleSeverity || shown_on_console) return;
+    if (severity < 3 && ++console_notices_ > kConsoleNotices) {
+      if (hidden_notices_++ == 0) std::atexit(SayHiddenNotices);
+      return;
+    }
     FlushPendingLocked();
     line_.clear();
-    FormatRecord(severity, source, pieces, one_line, line_);
+    FormatRecord(severity, source, console, one_line, line_);
     WriteToStandardError(line_);
     return;
   }
@@ -313,15 +397,35 @@ void CLog::EmitPieces(int severity, std::string_view source, LogPieces pieces, b
   Append(std::string(path), line_, shown_on_console);
 }
 
+void CLog::SayHiddenNotices() {
+  CLog& log = Instance();
+  std::lock_guard<std::mutex> lock(log.mutex_);
+  if (log.hidden_notices_ == 0) return;
+  WriteToStandardError(std::string(program_invocation_short_name) + ": " + std::to_string(log.hidden_notices_) +
+                       " more notices not shown here (set VRN_LOG_FILE to keep every record in a log file)\n");
+  log.hidden_notices_ = 0;
+}
+
+void CLog::SayFailureOnConsole() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  FlushPendingLocked();
+  const char* env = LogFileVariable();
+  const std::string path = (env && *env) ? std::string(env) : configured_file_;
+  // Without a log file, or with one that could not be written, the records
+  // are on standard error already.
+  if (path.empty() || path == failed_path_ || last_error_.empty() || observer_) return;
+  WriteToStandardError(std::string(program_invocation_short_name) + ": " + last_error_ + "\n");
+}
+
 void CLog::Append(const std::string& path, std::string_view lines, bool shown_on_console) {
   if (path != failed_path_) {
-    if (OpenLogFile().Append(path, lines)) return;
+    std::string reason;
+    if (OpenLogFile().Append(path, lines, reason)) return;
     // Said once; the records, which the administrator asked to keep, go
     // to standard error from then on.
-    int error = errno;
     failed_path_ = path;
     std::string notice = std::string(program_invocation_short_name) + ": cannot write the log file " + path +
-                         " (" + std::strerror(error) + "); log records go to standard error\n";
+                         " (" + reason + "); log records go to standard error\n";
     WriteToStandardError(notice);
   }
   if (!shown_on_console) WriteToStandardError(lines);
@@ -406,6 +510,15 @@ CLogMsg& CLogMsg::operator<<(double value) {
   return AppendPart(buffer);
 }
 
+CLogMsg& CLogMsg::operator<<(LogDetail detail) {
+  if (detail.text.empty()) return *this;
+  if (!details_.empty()) details_ += ' ';
+  details_.append(detail.text);
+  MakeOneLine(details_.data(), details_.size());
+  started_ = true;
+  return *this;
+}
+
 CLogMsg& CLogMsg::operator<<(std::ostream& (*)(std::ostream&)) {
   Flush();
   return *this;
@@ -420,8 +533,9 @@ CLogMsg& CLogMsg::AppendPart(std::string_view part, bool one_line) {
 }
 
 void CLogMsg::Flush() {
-  CLog::Instance().Emit(severity_, source_, text_.View());
+  CLog::Instance().Emit(severity_, source_, text_.View(), false, details_);
   text_.Clear();
+  details_.clear();
   has_part_ = false;
   severity_ = default_severity_;
   started_ = false;

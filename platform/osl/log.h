@@ -3,7 +3,10 @@
 // Records go to the file named by VRN_LOG_FILE, else to the file the loaded
 // log configuration names; never to standard output. Without a log file,
 // only records of severity 2 and above (notices, errors) go to standard
-// error, so that a run that goes well is quiet. A log file that cannot be
+// error, so that a run that goes well is quiet: every error, and the first
+// kConsoleNotices notices of a run, then one line at exit that counts the
+// notices left out. A record's details (an error's code, severity and
+// place: LogDetail) go to the log file only. A log file that cannot be
 // written is said once on standard error, and every record goes there
 // instead.
 #pragma once
@@ -34,7 +37,15 @@ using LogPieces = std::span<const std::string_view>;
 struct LogRecord {
   int severity = 1;
   std::string source;
-  std::string text;  // the parts joined by blanks
+  std::string text;  // the parts joined by blanks, details included
+};
+
+// A part of a record for the log file only, after its text: what helps
+// whoever reads the log (an error's code, severity and place) but not
+// the console, which shows the text alone.
+struct LogDetail {
+  explicit LogDetail(std::string_view t) : text(t) {}
+  std::string_view text;
 };
 
 class CLog {
@@ -56,6 +67,14 @@ class CLog {
 
   // The lowest severity that reaches standard error when no log file is set.
   static constexpr int kConsoleSeverity = 2;
+  // How many records below severity 3 a run shows there at most.
+  static constexpr int kConsoleNotices = 10;
+
+  // For a program that fails: when this run's records went to a log file,
+  // so that standard error has not shown them, writes the text of its last
+  // error record there as one line "<program>: <text>". Without a log file
+  // the error records are on standard error already.
+  void SayFailureOnConsole();
 
   // Test support: while an observer is set, records go only to it.
   using Observer = std::function<void(const LogRecord&)>;
@@ -77,9 +96,12 @@ class CLog {
   friend class CLogMsg;
   CLog() = default;
   void Emit(int severity, std::string_view source, std::string_view text,
-            bool shown_on_console = false);
+            bool shown_on_console = false, std::string_view details = {});
+  // The console shows the first `console_pieces` pieces of the record.
   void EmitPieces(int severity, std::string_view source, LogPieces pieces, bool one_line,
-                  bool shown_on_console);
+                  bool shown_on_console, size_t console_pieces = SIZE_MAX);
+  // Writes the count of the notices left out of the console, once, at exit.
+  static void SayHiddenNotices();
   void FlushPendingLocked();
   // Appends the lines to the log file at path; when it cannot be written,
   // says so once and writes them to standard error (unless the caller
@@ -98,6 +120,12 @@ class CLog {
   std::string line_;  // reused for every record
   // The log file that could not be written, said once on standard error.
   std::string failed_path_;
+  // Records below severity 3 shown on, and left out of, the console.
+  int console_notices_ = 0;
+  int hidden_notices_ = 0;
+  // The text of the run's last record of severity 3 or more, without its
+  // details.
+  std::string last_error_;
 };
 
 // While one lives, the records bound for a log file are kept in memory,
@@ -143,6 +171,8 @@ class CLogMsg {
     return AppendPart(std::string_view(buffer, static_cast<size_t>(end - buffer)));
   }
   CLogMsg& operator<<(bool value) { return AppendPart(value ? "true" : "false"); }
+  // A part for the log file only (joined to the other details by blanks).
+  CLogMsg& operator<<(LogDetail detail);
   // std::flush, std::endl: end of record.
   CLogMsg& operator<<(std::ostream& (*)(std::ostream&));
 
@@ -176,6 +206,7 @@ class CLogMsg {
 
   CLogMsg& AppendPart(std::string_view part, bool one_line = false);
   std::string source_;
+  std::string details_;
   int default_severity_;
   int severity_;
   Text text_;

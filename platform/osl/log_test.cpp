@@ -282,7 +282,8 @@ ChildOutput InChild(const VrnTempDir& dir, const std::string& log_file, void (*w
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return {ReadLines(err), log_file.empty() ? std::vector<std::string>{} : ReadLines(log_file)};
+  const bool file = !log_file.empty() && std::filesystem::is_regular_file(log_file);
+  return {ReadLines(err), file ? ReadLines(log_file) : std::vector<std::string>{}};
 }
 
 void OneRecordOfEachSeverity() {
@@ -327,6 +328,71 @@ TEST(Log, WhereRecordsGoWithAndWithoutALogFile) {
   EXPECT_TRUE(Holds(broken.err, 0, ": cannot write the log file " + missing + " (No such file or directory)"));
   EXPECT_TRUE(Holds(broken.err, 1, " 1 CTest::Run trace"));
   EXPECT_TRUE(Holds(broken.err, 3, " 3 CTest::Run error"));
+}
+
+// The log file is opened the way a save treats its target: a link is
+// followed only when it belongs to this account, to root or to the owner
+// of the file it names; a folder, a FIFO and a device other than the
+// standard streams are refused (said once, with the reason, and the
+// records go to standard error); a new log file is owner-only.
+TEST(Log, TheLogFileIsOpenedOnlyWhereAppendingIsSafe) {
+  VrnTempDir dir;
+  const bool root = ::geteuid() == 0;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.File("folder"));
+  struct Refused {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Refused> refused = {
+      {dir.File("folder"), "it is a folder"},
+      {fifo, "it is a FIFO, not a file"},
+      {VrnDeviceNode(dir, "null"), "it is a device other than standard output or standard error"},
+  };
+  // A link another account put into a folder it may write, to a file of
+  // root's: the file stays as it was.
+  const std::string roots = dir.File("roots.conf");
+  VrnWriteFile(roots, "root's own\n");
+  if (root) {
+    std::filesystem::create_symlink(roots, dir.File("shared.log"));
+    ASSERT_TRUE(VrnGiveToOtherAccount(dir.File("shared.log")));
+    refused.push_back({dir.File("shared.log"), "refusing to follow the link " + dir.File("shared.log") + ": "});
+  }
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.path);
+    ChildOutput out = InChild(dir, r.path, OneRecordOfEachSeverity);
+    ASSERT_EQ(out.err.size(), 4u) << ::testing::PrintToString(out.err);
+    EXPECT_TRUE(Holds(out.err, 0, ": cannot write the log file " + r.path + " (" + r.reason));
+    EXPECT_TRUE(Holds(out.err, 1, " 1 CTest::Run trace"));
+  }
+  EXPECT_EQ(VrnReadFile(roots), "root's own\n");
+
+  // A new log file is owner-only whatever the umask.
+  const mode_t mask = ::umask(022);
+  ChildOutput fresh = InChild(dir, dir.File("new.log"), OneRecordOfEachSeverity);
+  ::umask(mask);
+  EXPECT_TRUE(fresh.err.empty()) << ::testing::PrintToString(fresh.err);
+  EXPECT_EQ(fresh.file.size(), 4u);
+  EXPECT_EQ(std::filesystem::status(dir.File("new.log")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // Standard error named as a file is a log like any other.
+  ChildOutput stream = InChild(dir, "/dev/stderr", OneRecordOfEachSeverity);
+  ASSERT_EQ(stream.err.size(), 4u) << ::testing::PrintToString(stream.err);
+  EXPECT_TRUE(Holds(stream.err, 0, " 1 CTest::Run trace"));
+
+  // Another account's link to its own file is followed.
+  if (root) {
+    const std::string theirs = dir.File("theirs.log");
+    VrnWriteFile(theirs, "");
+    ASSERT_TRUE(VrnGiveToOtherAccount(theirs));
+    std::filesystem::create_symlink(theirs, dir.File("their-link.log"));
+    ASSERT_TRUE(VrnGiveToOtherAccount(dir.File("their-link.log")));
+    ChildOutput followed = InChild(dir, dir.File("their-link.log"), OneRecordOfEachSeverity);
+    EXPECT_TRUE(followed.err.empty()) << ::testing::PrintToString(followed.err);
+    EXPECT_EQ(ReadLines(theirs).size(), 4u);
+  }
 }
 
 // A batch's held records follow the same rule when the batch ends.

@@ -1,6 +1,11 @@
 #include "platform/osl/message.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -8,6 +13,7 @@
 #include <string_view>
 
 #include "platform/osl/builtin_catalog.h"
+#include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 
 namespace {
@@ -54,18 +60,53 @@ const Texts& BuiltInTexts() {
   return *texts;
 }
 
-void LoadCatalogFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    VRN_THROW("Cannot read the message catalog " + path, 0, 12);
+// The catalog's text, or false with the reason.
+bool ReadCatalogText(const std::string& path, std::string& text, int& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return false;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      ::close(fd);
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Loads the file into the process catalog; false with the errno.
+bool TryLoadCatalogFile(const std::string& path, int& error) {
+  std::string text;
+  if (!ReadCatalogText(path, text, error)) return false;
   Texts loaded;
-  if (!ParseCatalog(in, loaded)) {
-    VRN_THROW("Cannot read the message catalog " + path, 0, 12);
-  }
+  std::istringstream in(std::move(text));
+  ParseCatalog(in, loaded);
   Catalog& catalog = TheCatalog();
   std::unique_lock lock(catalog.mutex);
-  for (auto& [id, text] : loaded) catalog.texts[id] = std::move(text);
+  for (auto& [id, t] : loaded) catalog.texts[id] = std::move(t);
+  return true;
+}
+
+void LoadCatalogFile(const std::string& path) {
+  int error = 0;
+  if (!TryLoadCatalogFile(path, error)) {
+    VRN_THROW("Cannot read the message catalog " + path + ": " + std::strerror(error), 0, 12);
+  }
 }
 
 }  // namespace
@@ -105,6 +146,20 @@ bool Message::HasMessage(std::string_view id) {
   Catalog& catalog = TheCatalog();
   std::shared_lock lock(catalog.mutex);
   return catalog.texts.find(id) != catalog.texts.end();
+}
+
+bool LoadInstallationCatalog(const std::string& path) {
+  if (path.empty()) return false;
+  int error = 0;
+  if (TryLoadCatalogFile(path, error)) return true;
+  // The shipped texts are built in: the run goes on with them. A catalog
+  // that is simply not there is the installation's choice, kept in the
+  // log; one that is there but cannot be read is worth a look.
+  CLogMsg log("Message::LoadInstallationCatalog", "", LogSeverity(error == ENOENT ? 1 : 2));
+  log << "the message catalog " + path + " cannot be read (" + std::strerror(error) +
+             "); the built-in texts are used"
+      << std::flush;
+  return false;
 }
 
 bool MTMapFile::LoadMap(const std::string& path) {

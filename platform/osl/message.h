@@ -50,6 +50,13 @@ class Message {
   std::string text_;
 };
 
+// Loads an installation's catalog (<root>/messages/general.msg) into the
+// process when it can be read; false when it cannot, which is no failure:
+// the shipped texts, built in, serve instead. A missing file is said in a
+// trace record (severity 1, the log file only); one that is there but
+// cannot be read in a notice (severity 2) naming the file and the reason.
+bool LoadInstallationCatalog(const std::string& path);
+
 // A further map file merged into the process catalog.
 class MTMapFile {
  public:

@@ -1,38 +1,37 @@
 #include "platform/osl/safe_save.h"
 
+#include "platform/osl/write_target.h"
+
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <exception>
 #include <random>
+#include <utility>
 
 namespace {
 
 std::atomic<bool> g_named_only{false};
 std::atomic<void (*)()> g_before_link{nullptr};
 
-SafeSaveResult Failure(const char* what, int error) {
+SafeSaveResult Failure(std::string what, int error) {
   SafeSaveResult r;
-  r.what = what;
+  r.what = std::move(what);
   r.error = error;
   return r;
 }
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 constexpr const char* kRefused = "the content was refused";
+
+SafeSaveContent WholeContent(std::string_view content) {
+  SafeSaveContent whole;
+  whole.write = [content](SafeSaveOutput& out) { return out.Write(content); };
+  return whole;
+}
 
 // Writes each block to one file as it comes; keeps the first error.
 class FileOutput final : public SafeSaveOutput {
@@ -108,20 +107,57 @@ std::string TemporaryName(const std::string& path) {
   return name;
 }
 
-enum class Unnamed { kDone, kUnsupported };
+bool Refuses(int error) { return error == EACCES || error == EPERM; }
+
+// The file a save replaces: what it was, and the permissions its
+// replacement gets.
+struct OldFile {
+  struct stat st;
+  mode_t mode;
+};
+
+mode_t ReplacementMode(const struct stat& st, SaveAccess access) {
+  const mode_t mode = st.st_mode & 07777;
+  return access == SaveAccess::kOwnerOnly ? (mode & 0700) : mode;
+}
+
+// Gives the temporary the old file's owner and group before anything is
+// written into it: 0, or the errno (EPERM: this account may not).
+int TakeOwner(int fd, const OldFile* old) {
+  if (!old) return 0;
+  struct stat mine {};
+  if (::fstat(fd, &mine) != 0) return errno;
+  if (mine.st_uid == old->st.st_uid && mine.st_gid == old->st.st_gid) return 0;
+  return ::fchown(fd, old->st.st_uid, old->st.st_gid) == 0 ? 0 : errno;
+}
+
+// How a replacing save ended: done (result says how), or the way needs
+// to be another.
+enum class Way { kDone, kUnsupported, kInPlace };
 
 // The O_TMPFILE way. kUnsupported (nothing done) when the file system or
-// the kernel has no unnamed files, or /proc is missing for the link.
-Unnamed SaveUnnamed(const std::string& path, const SafeSaveContent& content, mode_t mode, SafeSaveResult& result) {
-  int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+// the kernel has no unnamed files, or /proc is missing for the link;
+// kInPlace (nothing done) when the folder refuses the file or the old
+// owner cannot be kept. `replace`: an existing file may be renamed over.
+Way SaveUnnamed(const std::string& path, const OldFile* old, const SafeSaveContent& content, mode_t mode,
+                bool replace, SafeSaveResult& result) {
+  const std::string folder = FolderOfPath(path);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) return Unnamed::kUnsupported;
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) return Way::kUnsupported;
+    if (old && Refuses(errno)) return Way::kInPlace;
     result = Failure("cannot create a file in its folder", errno);
-    return Unnamed::kDone;
+    return Way::kDone;
+  }
+  if (int error = TakeOwner(fd, old); error != 0) {
+    ::close(fd);
+    if (Refuses(error)) return Way::kInPlace;
+    result = Failure("cannot keep the file's owner", error);
+    return Way::kDone;
   }
   if (!WriteAll(fd, content, mode, result)) {
     ::close(fd);
-    return Unnamed::kDone;
+    return Way::kDone;
   }
   BeforeLink();
   std::string proc = "/proc/self/fd/" + std::to_string(fd);
@@ -130,16 +166,16 @@ Unnamed SaveUnnamed(const std::string& path, const SafeSaveContent& content, mod
   if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     ::close(fd);
     result.ok = true;
-    return Unnamed::kDone;
+    return Way::kDone;
   }
   if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
     ::close(fd);
-    return Unnamed::kUnsupported;
+    return Way::kUnsupported;
   }
-  if (errno != EEXIST) {
-    result = Failure("cannot put the file into place", errno);
+  if (errno != EEXIST || !replace) {
+    result = errno == EEXIST ? Failure("it already exists", EEXIST) : Failure("cannot put the file into place", errno);
     ::close(fd);
-    return Unnamed::kDone;
+    return Way::kDone;
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temp = TemporaryName(path);
@@ -159,125 +195,129 @@ Unnamed SaveUnnamed(const std::string& path, const SafeSaveContent& content, mod
   }
   if (!result.ok && result.what.empty()) result = Failure("cannot put the file into place", EEXIST);
   ::close(fd);
-  return Unnamed::kDone;
+  return Way::kDone;
 }
 
-SafeSaveResult SaveNamed(const std::string& path, const SafeSaveContent& content, mode_t mode) {
+// The named way, for file systems without unnamed files.
+Way SaveNamed(const std::string& path, const OldFile* old, const SafeSaveContent& content, mode_t mode,
+              bool replace, SafeSaveResult& result) {
   std::string temp = path + ".tmpXXXXXX";
   int fd = ::mkstemp(temp.data());  // mode 0600
-  if (fd < 0) return Failure("cannot create a file in its folder", errno);
-  SafeSaveResult failure;
-  if (!WriteAll(fd, content, mode, failure)) {
+  if (fd < 0) {
+    if (old && Refuses(errno)) return Way::kInPlace;
+    result = Failure("cannot create a file in its folder", errno);
+    return Way::kDone;
+  }
+  if (int error = TakeOwner(fd, old); error != 0) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return failure;
+    if (Refuses(error)) return Way::kInPlace;
+    result = Failure("cannot keep the file's owner", error);
+    return Way::kDone;
+  }
+  if (!WriteAll(fd, content, mode, result)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Way::kDone;
   }
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return Failure("cannot write", err);
+    result = Failure("cannot write", err);
+    return Way::kDone;
   }
   BeforeLink();
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return Failure("cannot replace the file", err);
+  // A new file takes a name that nothing holds (link refuses one that
+  // does); a replaced one is renamed over.
+  const bool placed = replace ? ::rename(temp.c_str(), path.c_str()) == 0 : ::link(temp.c_str(), path.c_str()) == 0;
+  int err = errno;
+  ::unlink(temp.c_str());
+  if (!placed) {
+    result = !replace && err == EEXIST ? Failure("it already exists", EEXIST) : Failure("cannot replace the file", err);
+    return Way::kDone;
   }
+  result.ok = true;
+  return Way::kDone;
+}
+
+// Runs the content's check, when it has one: false when the content is
+// refused (or the check threw).
+bool ContentPasses(const SafeSaveContent& content) {
+  if (!content.check) return true;
+  try {
+    return content.check();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A regular file whose replacement cannot be made (see Way::kInPlace):
+// the content, checked first, goes into the file itself, which keeps its
+// owner, group, mode and other names. A file that may hold secrets loses
+// what its mode gives others before anything is written, and is refused
+// when that cannot be done.
+SafeSaveResult WriteFileInPlace(const std::string& path, const OldFile& old, const SafeSaveContent& content,
+                                SaveAccess access) {
+  if (!ContentPasses(content)) return Failure(kRefused, 0);
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Failure("cannot open the file to write it in place", errno);
+  SafeSaveResult failure;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != old.st.st_dev || st.st_ino != old.st.st_ino) {
+    ::close(fd);
+    return Failure("the file changed while it was saved", 0);
+  }
+  const mode_t narrowed = ReplacementMode(st, access);
+  if (narrowed != (st.st_mode & 07777) && ::fchmod(fd, narrowed) != 0) {
+    failure = Failure("cannot make the file owner-only before writing it in place", errno);
+    ::close(fd);
+    return failure;
+  }
+  bool written = ::ftruncate(fd, 0) == 0 ? WriteContent(fd, content, failure)
+                                          : (failure = Failure("cannot write", errno), false);
+  if (written && ::fsync(fd) != 0) {
+    written = false;
+    failure = Failure("cannot write", errno);
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    failure = Failure("cannot write", errno);
+  }
+  if (!written) return failure;
   SafeSaveResult ok;
   ok.ok = true;
   return ok;
 }
 
-// What a save of a path writes to.
-struct SaveTarget {
-  enum class Kind {
-    kFile,     // a regular file to create or replace atomically at `path`
-    kInPlace,  // a device, FIFO, socket or open stream: written as it is
-  };
-  Kind kind = Kind::kFile;
-  std::string path;
-};
-
-// The end of the chain of symbolic links that starts at `path` (a link),
-// walked by hand, and whether a link on the way lies in /proc: such a link
-// names a stream a process holds open (/dev/stdout, /dev/fd/1), not a file
-// to replace. Only lstat, readlink and statfs are used, which follow no
-// final link; the kernel follows the chain itself when the target is
-// opened. Fails with ELOOP after 40 links, as the kernel does.
-bool WalkLinks(std::string path, std::string& end, bool& through_proc, int& error) {
-  through_proc = false;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      error = errno;
-      return false;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      end = path;
-      return true;
-    }
-    struct statfs fs {};
-    if (::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-      through_proc = true;
-      end = path;
-      return true;
-    }
-    std::string target(PATH_MAX, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<size_t>(n) >= target.size()) {
-      error = n < 0 ? errno : ENAMETOOLONG;
-      return false;
-    }
-    target.resize(static_cast<size_t>(n));
-    // A relative target is taken from the link's own folder; ".." in it
-    // resolves as the kernel resolves it.
-    path = (!target.empty() && target[0] == '/') ? target : FolderOf(path) + "/" + target;
-  }
-  error = ELOOP;
-  return false;
+// Creates or replaces the regular file `path` (old: what is there now).
+SafeSaveResult SaveRegular(const std::string& path, const OldFile* old, const SafeSaveContent& content,
+                           mode_t mode, SaveAccess access, bool replace) {
+  const mode_t final_mode = old ? old->mode : mode;
+  SafeSaveResult result;
+  Way way = Way::kUnsupported;
+  if (!g_named_only.load()) way = SaveUnnamed(path, old, content, final_mode, replace, result);
+  if (way == Way::kUnsupported) way = SaveNamed(path, old, content, final_mode, replace, result);
+  if (way == Way::kInPlace) return WriteFileInPlace(path, *old, content, access);
+  return result;
 }
 
-// Where a save of `path` lands. A path that names nothing is a new file.
-// A symbolic link is followed to the end of its chain, and the regular
-// file it names is what gets replaced, in that file's own folder; the link
-// stays. A link that names nothing is refused rather than followed: a save
-// never creates a file where a link merely points. A device, FIFO or
-// socket, and a stream named through /proc, are written in place. A folder
-// is refused.
-bool ResolveTarget(const std::string& path, SaveTarget& target, SafeSaveResult& failure) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      failure = Failure("cannot look at the file", errno);
-      return false;
-    }
-    target = {SaveTarget::Kind::kFile, path};
-    return true;
+// What a save of `path` writes to: false with the refusal of a link the
+// link rule refuses, of a link that names no file (a save never creates a
+// file where a link merely points) and of a folder.
+bool ResolveSave(const std::string& path, WriteTarget& target, SafeSaveResult& failure) {
+  WriteTargetFailure refused;
+  if (!ResolveWriteTarget(path, target, refused)) {
+    failure = Failure(refused.what, refused.error);
+    return false;
   }
-  std::string end = path;
-  bool through_proc = false;
-  if (S_ISLNK(st.st_mode)) {
-    // The kernel follows the chain (its rules for links in shared folders
-    // apply) and says what is at its end.
-    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-      failure = errno == ENOENT ? Failure("the link names no file", ENOENT) : Failure("cannot follow the link", errno);
-      return false;
-    }
-    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
-    ::close(fd);
-    bool walked = error == 0 && WalkLinks(path, end, through_proc, error);
-    if (!walked) {
-      failure = Failure("cannot follow the link", error);
-      return false;
-    }
-  }
-  if (S_ISDIR(st.st_mode)) {
+  if (target.kind == WriteTarget::Kind::kFolder) {
     failure = Failure("it is a folder", 0);
     return false;
   }
-  bool replace = S_ISREG(st.st_mode) && !through_proc;
-  target = {replace ? SaveTarget::Kind::kFile : SaveTarget::Kind::kInPlace, replace ? end : path};
+  if (target.kind == WriteTarget::Kind::kMissing && target.through_link) {
+    failure = Failure("the link names no file", ENOENT);
+    return false;
+  }
   return true;
 }
 
@@ -289,18 +329,18 @@ bool ResolveTarget(const std::string& path, SaveTarget& target, SafeSaveResult& 
 // failed write, such as ENOSPC from /dev/full, is a failed save. What is
 // written here cannot be taken back, so content that may be refused is
 // checked before the target is even opened.
-SafeSaveResult WriteInPlace(const std::string& path, const SafeSaveContent& content) {
-  if (content.check) {
-    bool fine = false;
-    try {
-      fine = content.check();
-    } catch (const std::exception&) {
-      fine = false;
-    }
-    if (!fine) return Failure(kRefused, 0);
-  }
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+SafeSaveResult WriteInPlace(const WriteTarget& target, const SafeSaveContent& content) {
+  if (!ContentPasses(content)) return Failure(kRefused, 0);
+  // A stream is named by its link in /proc, which only the kernel follows;
+  // anything else is the end of the chain the link rule allowed.
+  const int follow = target.kind == WriteTarget::Kind::kStream ? 0 : O_NOFOLLOW;
+  int fd = ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | follow);
   if (fd < 0) return Failure("cannot open", errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino) {
+    ::close(fd);
+    return Failure("the file changed while it was saved", 0);
+  }
   SafeSaveResult failure;
   bool written = WriteContent(fd, content, failure);
   if (::close(fd) != 0 && written) {
@@ -325,28 +365,38 @@ std::string SafeSaveResult::Text() const {
   return text;
 }
 
-SafeSaveResult SaveFileSafely(const std::string& path, const SafeSaveContent& content, mode_t mode) {
-  SaveTarget target;
-  SafeSaveResult failure;
-  if (!ResolveTarget(path, target, failure)) return failure;
-  if (target.kind == SaveTarget::Kind::kInPlace) return WriteInPlace(target.path, content);
-  if (!g_named_only.load()) {
-    SafeSaveResult result;
-    if (SaveUnnamed(target.path, content, mode, result) == Unnamed::kDone) return result;
+SafeSaveResult SaveFileSafely(const std::string& path, const SafeSaveContent& content, mode_t mode,
+                              SaveAccess access) {
+  WriteTarget target;
+  SafeSaveResult refused;
+  if (!ResolveSave(path, target, refused)) return refused;
+  switch (target.kind) {
+    case WriteTarget::Kind::kMissing:
+      return SaveRegular(target.path, nullptr, content, mode, access, true);
+    case WriteTarget::Kind::kStream:
+    case WriteTarget::Kind::kSpecial:
+      return WriteInPlace(target, content);
+    default:
+      break;
   }
-  return SaveNamed(target.path, content, mode);
+  const OldFile old{target.st, ReplacementMode(target.st, access)};
+  return SaveRegular(target.path, &old, content, mode, access, true);
 }
 
-SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode) {
-  SafeSaveContent whole;
-  whole.write = [content](SafeSaveOutput& out) { return out.Write(content); };
-  return SaveFileSafely(path, whole, mode);
+SafeSaveResult SaveFileSafely(const std::string& path, std::string_view content, mode_t mode, SaveAccess access) {
+  return SaveFileSafely(path, WholeContent(content), mode, access);
+}
+
+SafeSaveResult SaveNewFileSafely(const std::string& path, std::string_view content, mode_t mode) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return Failure("it already exists", EEXIST);
+  return SaveRegular(path, nullptr, WholeContent(content), mode, SaveAccess::kAsBefore, false);
 }
 
 SafeSaveResult CheckSaveTarget(const std::string& path) {
-  SaveTarget target;
+  WriteTarget target;
   SafeSaveResult result;
-  if (!ResolveTarget(path, target, result)) return result;
+  if (!ResolveSave(path, target, result)) return result;
   result.ok = true;
   return result;
 }

@@ -144,7 +144,7 @@ TEST_F(SafeSaveTargetTest, KeepsWhatThePathNames) {
       if (c.saved) {
         EXPECT_TRUE(target.ok) << target.Text();
       }
-      SafeSaveResult result = SaveFileSafely(path, kNew, 0600);
+      SafeSaveResult result = SaveFileSafely(path, kNew, 0600, SaveAccess::kOwnerOnly);
       if (!target.ok) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.Text(), target.Text());
@@ -184,7 +184,7 @@ TEST_F(SafeSaveTargetTest, WritesIntoAFifo) {
       fs::create_symlink(fifo, path);
     }
     VrnFifoReader reader(fifo);
-    SafeSaveResult result = SaveFileSafely(path, kNew, 0600);
+    SafeSaveResult result = SaveFileSafely(path, kNew, 0600, SaveAccess::kOwnerOnly);
     ASSERT_TRUE(result.ok) << result.Text();
     EXPECT_EQ(reader.Finish(), kNew);
     EXPECT_EQ(VrnTypeOf(fifo), S_IFIFO);
@@ -203,7 +203,7 @@ TEST_F(SafeSaveTargetTest, AppendsToAStreamNamedThroughProc) {
   ASSERT_GE(fd, 0);
   std::string link = dir.File("stdout");
   fs::create_symlink("/proc/self/fd/" + std::to_string(fd), link);
-  SafeSaveResult result = SaveFileSafely(link, kNew, 0600);
+  SafeSaveResult result = SaveFileSafely(link, kNew, 0600, SaveAccess::kOwnerOnly);
   ::close(fd);
   ASSERT_TRUE(result.ok) << result.Text();
   EXPECT_EQ(VrnReadFile(out), "before\n" + kNew);
@@ -227,3 +227,165 @@ TEST_F(SafeSaveTargetTest, ReplacingKeepsTheLinkedFilesMode) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const Owner& o) const { return uid == o.uid && gid == o.gid && mode == o.mode; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Owner& o) {
+  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+}
+
+Owner OwnerOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+}  // namespace
+
+// Run as root over a file of another account, the saved file is still that
+// account's, with its group and mode; a file that may hold secrets loses
+// only what its mode gave others. Both ways of making the new file.
+TEST_F(SafeSaveTargetTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
+  VRN_SKIP_UNLESS_ROOT();
+  const VrnAccount other = VrnOtherAccount();
+  struct Row {
+    mode_t before;
+    SaveAccess access;
+    mode_t after;
+  };
+  const Row rows[] = {
+      {0640, SaveAccess::kOwnerOnly, 0600},
+      {0400, SaveAccess::kOwnerOnly, 0400},
+      {0664, SaveAccess::kAsBefore, 0664},
+      {0600, SaveAccess::kAsBefore, 0600},
+  };
+  for (bool named_only : {false, true}) {
+    SetSafeSaveNamedTemporaryOnly(named_only);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::to_string(row.before) + (named_only ? " (named temporary)" : ""));
+      VrnTempDir dir;
+      const std::string path = dir.File("qxinit.ini");
+      VrnWriteFile(path, kOld);
+      ASSERT_TRUE(VrnGiveToOtherAccount(path));
+      ASSERT_EQ(::chmod(path.c_str(), row.before), 0);
+      // A second name of the file keeps the old text: the new file is a
+      // file of its own.
+      ASSERT_EQ(::link(path.c_str(), dir.File("other-name.ini").c_str()), 0);
+      SafeSaveResult result = SaveFileSafely(path, kNew, 0600, row.access);
+      ASSERT_TRUE(result.ok) << result.Text();
+      EXPECT_EQ(VrnReadFile(path), kNew);
+      EXPECT_EQ(OwnerOf(path), (Owner{other.uid, other.gid, row.after}));
+      EXPECT_EQ(VrnReadFile(dir.File("other-name.ini")), kOld);
+      EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"other-name.ini", "qxinit.ini"}));
+    }
+  }
+}
+
+// An account whose file lies in a folder that takes no new file from it
+// (a report it may write in a folder of root's): the file is written in
+// place and stays the same file, with its owner and mode; one that may
+// hold secrets first loses what its mode gave others. A new file there
+// fails.
+TEST_F(SafeSaveTargetTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
+  VRN_SKIP_UNLESS_ROOT();
+  const VrnAccount other = VrnOtherAccount();
+  VrnTempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string report = dir.File("report.csv");
+  const std::string secret = dir.File("qxinit.ini");
+  for (const std::string& path : {report, secret}) {
+    VrnWriteFile(path, kOld);
+    ASSERT_TRUE(VrnGiveToOtherAccount(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  }
+  const ino_t report_inode = InodeOf(report);
+  for (bool named_only : {false, true}) {
+    SCOPED_TRACE(named_only ? "named temporary" : "unnamed temporary");
+    SetSafeSaveNamedTemporaryOnly(named_only);
+    EXPECT_TRUE(VrnAsOtherAccount([&] {
+      return SaveFileSafely(report, kNew, 0644, SaveAccess::kAsBefore).ok &&
+             SaveFileSafely(secret, kNew, 0600, SaveAccess::kOwnerOnly).ok;
+    }));
+    EXPECT_EQ(VrnReadFile(report), kNew);
+    EXPECT_EQ(InodeOf(report), report_inode);
+    EXPECT_EQ(OwnerOf(report), (Owner{other.uid, other.gid, 0644}));
+    EXPECT_EQ(VrnReadFile(secret), kNew);
+    EXPECT_EQ(OwnerOf(secret), (Owner{other.uid, other.gid, 0600}));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"qxinit.ini", "report.csv"}));
+    VrnWriteFile(report, kOld);
+  }
+  SetSafeSaveNamedTemporaryOnly(false);
+  const std::string fresh = dir.File("new.csv");
+  EXPECT_TRUE(VrnAsOtherAccount([&] {
+    SafeSaveResult result = SaveFileSafely(fresh, kNew, 0644, SaveAccess::kAsBefore);
+    return !result.ok && result.Text() == "cannot create a file in its folder: Permission denied";
+  }));
+  EXPECT_FALSE(VrnFileExists(fresh));
+}
+
+// The link rule, run as root: a link of another account is followed only
+// to a file of that account's, never to one of root's; a link of root's
+// is followed to anyone's file; every link of a chain counts. A refused
+// link is named and nothing is written.
+TEST_F(SafeSaveTargetTest, ALinkIsFollowedOnlyWhereItsOwnerCouldWrite) {
+  VRN_SKIP_UNLESS_ROOT();
+  struct Row {
+    const char* name;
+    bool link_is_others;    // the link at the path
+    bool middle_is_others;  // a second link between it and the file; absent when false and !chain
+    bool chain;
+    bool file_is_others;
+    bool saved;
+  };
+  const Row rows[] = {
+      {"another account's link to root's file", true, false, false, false, false},
+      {"another account's link to its own file", true, false, false, true, true},
+      {"root's link to another account's file", false, false, false, true, true},
+      {"root's link through another account's link to root's file", false, true, true, false, false},
+      {"another account's links all the way to its own file", true, true, true, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VrnTempDir dir;
+    fs::create_directory(dir.File("etc"));
+    const std::string file = dir.File("etc/qxinit.ini");
+    VrnWriteFile(file, kOld);
+    if (row.file_is_others) {
+      ASSERT_TRUE(VrnGiveToOtherAccount(file));
+    }
+    std::string next = file;
+    if (row.chain) {
+      fs::create_symlink(file, dir.File("etc/current.ini"));
+      if (row.middle_is_others) {
+        ASSERT_TRUE(VrnGiveToOtherAccount(dir.File("etc/current.ini")));
+      }
+      next = dir.File("etc/current.ini");
+    }
+    const std::string link = dir.File("qxinit.ini");
+    fs::create_symlink(next, link);
+    if (row.link_is_others) {
+      ASSERT_TRUE(VrnGiveToOtherAccount(link));
+    }
+    SafeSaveResult result = SaveFileSafely(link, kNew, 0600, SaveAccess::kOwnerOnly);
+    EXPECT_EQ(result.ok, row.saved) << result.Text();
+    EXPECT_EQ(VrnReadFile(file), row.saved ? kNew : kOld);
+    if (!row.saved) {
+      const std::string refused = row.link_is_others ? link : dir.File("etc/current.ini");
+      EXPECT_EQ(result.Text().rfind("refusing to follow the link " + refused + ": ", 0), 0u) << result.Text();
+    }
+    EXPECT_EQ(VrnTypeOf(link), S_IFLNK);
+  }
+}

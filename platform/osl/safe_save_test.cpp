@@ -31,20 +31,27 @@ class SafeSaveTest : public ::testing::Test {
   std::string dir_ = temp_.Path();
 };
 
-// Both ways, the unnamed temporary and the named fallback: new and
-// replaced files, exact permissions, nothing left beside the target.
+// Both ways, the unnamed temporary and the named fallback: a new file gets
+// exactly the save's permissions, a replaced one keeps its own (less what
+// it gave others, for a file that may hold secrets), and nothing is left
+// beside the target.
 TEST_F(SafeSaveTest, SavesAndReplacesLeavingNothingBeside) {
   for (bool named_only : {false, true}) {
     SetSafeSaveNamedTemporaryOnly(named_only);
     std::string path = dir_ + "/file.ini";
-    SafeSaveResult first = SaveFileSafely(path, "one\n", 0600);
+    mode_t old_mask = ::umask(077);
+    SafeSaveResult first = SaveFileSafely(path, "one\n", 0664, SaveAccess::kAsBefore);
+    ::umask(old_mask);
     ASSERT_TRUE(first.ok) << first.Text() << named_only;
     EXPECT_EQ(VrnReadFile(path), "one\n");
-    EXPECT_EQ(VrnModeOf(path), 0600u);
-    SafeSaveResult second = SaveFileSafely(path, std::string(100000, 'x'), 0644);
+    EXPECT_EQ(VrnModeOf(path), 0664u);
+    SafeSaveResult second = SaveFileSafely(path, std::string(100000, 'x'), 0600, SaveAccess::kAsBefore);
     ASSERT_TRUE(second.ok) << second.Text();
     EXPECT_EQ(VrnReadFile(path), std::string(100000, 'x'));
-    EXPECT_EQ(VrnModeOf(path), 0644u);
+    EXPECT_EQ(VrnModeOf(path), 0664u);
+    SafeSaveResult secret = SaveFileSafely(path, "password = x\n", 0600, SaveAccess::kOwnerOnly);
+    ASSERT_TRUE(secret.ok) << secret.Text();
+    EXPECT_EQ(VrnModeOf(path), 0600u);
     EXPECT_EQ(Names(), std::vector<std::string>{"file.ini"}) << named_only;
     std::filesystem::remove(path);
   }
@@ -54,11 +61,11 @@ TEST_F(SafeSaveTest, FailuresLeaveTheOldFileAndNothingElse) {
   for (bool named_only : {false, true}) {
     SetSafeSaveNamedTemporaryOnly(named_only);
     std::filesystem::create_directory(dir_ + "/folder");
-    SafeSaveResult folder = SaveFileSafely(dir_ + "/folder", "x", 0600);
+    SafeSaveResult folder = SaveFileSafely(dir_ + "/folder", "x", 0600, SaveAccess::kOwnerOnly);
     EXPECT_FALSE(folder.ok);
     EXPECT_FALSE(folder.Text().empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/folder"));
-    EXPECT_FALSE(SaveFileSafely(dir_ + "/missing/file", "x", 0600).ok);
+    EXPECT_FALSE(SaveFileSafely(dir_ + "/missing/file", "x", 0600, SaveAccess::kOwnerOnly).ok);
     EXPECT_EQ(Names(), std::vector<std::string>{"folder"}) << named_only;
     std::filesystem::remove(dir_ + "/folder");
   }
@@ -73,7 +80,7 @@ TEST_F(SafeSaveTest, ContentMadeWhileItIsWritten) {
   for (bool named_only : {false, true}) {
     SetSafeSaveNamedTemporaryOnly(named_only);
     std::string path = dir_ + "/file.ini";
-    ASSERT_TRUE(SaveFileSafely(path, "old\n", 0600).ok);
+    ASSERT_TRUE(SaveFileSafely(path, "old\n", 0600, SaveAccess::kOwnerOnly).ok);
     for (bool give_up : {true, false}) {
       SafeSaveContent content;
       content.write = [&whole, give_up](SafeSaveOutput& out) {
@@ -82,10 +89,10 @@ TEST_F(SafeSaveTest, ContentMadeWhileItIsWritten) {
         }
         return !give_up;
       };
-      SafeSaveResult result = SaveFileSafely(path, content, 0640);
+      SafeSaveResult result = SaveFileSafely(path, content, 0640, SaveAccess::kAsBefore);
       EXPECT_EQ(result.ok, !give_up) << result.Text() << named_only;
       EXPECT_EQ(VrnReadFile(path), give_up ? "old\n" : whole) << named_only;
-      EXPECT_EQ(VrnModeOf(path), give_up ? 0600u : 0640u);
+      EXPECT_EQ(VrnModeOf(path), 0600u);
       EXPECT_EQ(Names(), std::vector<std::string>{"file.ini"}) << named_only;
     }
     std::filesystem::remove(path);
@@ -97,7 +104,7 @@ TEST_F(SafeSaveTest, ContentMadeWhileItIsWritten) {
   SafeSaveContent refused;
   refused.check = [] { return false; };
   refused.write = [&written](SafeSaveOutput& out) { return written = out.Write("text\n"); };
-  SafeSaveResult result = SaveFileSafely(fifo, refused, 0600);
+  SafeSaveResult result = SaveFileSafely(fifo, refused, 0600, SaveAccess::kOwnerOnly);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.Text(), "the content was refused");
   EXPECT_FALSE(written);
@@ -108,14 +115,14 @@ TEST_F(SafeSaveTest, ContentMadeWhileItIsWritten) {
 // leaves the old file as it was and no copy of the new content beside it.
 TEST_F(SafeSaveTest, AKilledSaveLeavesNoCopyBehind) {
   std::string path = dir_ + "/qxinit.ini";
-  ASSERT_TRUE(SaveFileSafely(path, "old\n", 0600).ok);
+  ASSERT_TRUE(SaveFileSafely(path, "old\n", 0600, SaveAccess::kOwnerOnly).ok);
   for (bool replace : {true, false}) {
     if (!replace) std::filesystem::remove(path);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       SetSafeSaveBeforeLinkHook([] { ::raise(SIGKILL); });
-      SaveFileSafely(path, "secret new content\n", 0600);
+      SaveFileSafely(path, "secret new content\n", 0600, SaveAccess::kOwnerOnly);
       ::_exit(0);
     }
     int status = 0;

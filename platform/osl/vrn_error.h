@@ -10,17 +10,22 @@
 
 class VRNError {
  public:
+  // `operation` names what failed ("VRNRBStore::BeginTransaction") where
+  // the source line alone would not tell (a helper that throws for many
+  // callers).
   VRNError(std::string message, int64_t code, int64_t severity,
-           std::string file = "", int64_t line = 0);
+           std::string file = "", int64_t line = 0, std::string operation = "");
   virtual ~VRNError() = default;
 
   const std::string& What() const { return message_; }
   int64_t Code() const { return code_; }
   int64_t Severity() const { return severity_; }
-  // "file:line", or "" when the error carries no place. The build names
-  // sources relative to the source tree (-ffile-prefix-map), so no place
-  // shows the build machine's folders.
+  // "file:line", "operation (file:line)" when the error names its
+  // operation, or "" when it carries no place. The build names sources
+  // relative to the source tree (-ffile-prefix-map), so no place shows the
+  // build machine's folders.
   std::string Where() const;
+  const std::string& Operation() const { return operation_; }
   const std::string& File() const { return file_; }
   int64_t Line() const { return line_; }
 
@@ -30,6 +35,7 @@ class VRNError {
   int64_t severity_;
   std::string file_;
   int64_t line_;
+  std::string operation_;
 };
 
 // The error as a user reads it: its message. The code, severity and

@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <source_location>
+#include <string_view>
 
+#include "platform/osl/safe_save.h"
 #include "platform/rb/rb_error.h"
 
 namespace {
@@ -50,8 +53,21 @@ const std::vector<std::pair<const char*, std::vector<std::string>>>& RequiredCol
   return columns;
 }
 
-[[noreturn]] void Throw(const std::string& what, int code) {
-  throw VRNRBexception(what, code, 12, __FILE__, __LINE__);
+// The store operation a source location stands in: "VRNRBStore::Commit"
+// of "void VRNRBStore::Commit()".
+std::string OperationName(const char* function) {
+  std::string_view name(function);
+  name = name.substr(0, name.find('('));
+  size_t blank = name.rfind(' ');
+  if (blank != std::string_view::npos) name.remove_prefix(blank + 1);
+  return std::string(name);
+}
+
+// Every error of the store names the operation that failed and its line:
+// the caller's, for the helpers that throw on behalf of many callers.
+[[noreturn]] void Throw(const std::string& what, int code,
+                        std::source_location where = std::source_location::current()) {
+  throw VRNRBexception(what, code, 12, where.file_name(), where.line(), OperationName(where.function_name()));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -96,11 +112,11 @@ std::string FileSystemCause(const std::string& path, int code, int sys_errno) {
 // A failure of the first statements on a store: its file-system cause
 // when there is one, else the error as it is.
 [[noreturn]] void ThrowOpenFailure(const std::string& path, const VRNRBexception& error,
-                                   sqlite3* db) {
+                                   sqlite3* db, std::source_location where = std::source_location::current()) {
   const int code = static_cast<int>(error.Code());
   std::string cause = FileSystemCause(path, code, sqlite3_system_errno(db));
   if (cause.empty()) throw error;
-  Throw("cannot open configuration store " + path + ": " + cause, code);
+  Throw("cannot open configuration store " + path + ": " + cause, code, where);
 }
 
 }  // namespace
@@ -201,105 +217,78 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
   return store;
 }
 
-namespace {
-
-// The temporary name a new store is built under: hidden, beside the path,
-// so that the rename stays on one file system.
-std::string TemporaryStoreName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + base + ".init-XXXXXX";
-}
-
-void RemoveStoreFiles(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
-}
-
-// Gives the complete store its name, refusing to replace a file that
-// appeared there meanwhile.
-void MoveIntoPlace(const std::string& temp, const std::string& path) {
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS) {
-    // A file system without the no-replace rename: a hard link refuses an
-    // existing name as well.
-    if (::link(temp.c_str(), path.c_str()) == 0) {
-      ::unlink(temp.c_str());
-      return;
-    }
-    error = errno;
-  }
-  if (error == EEXIST) Throw("refusing to create a store: " + path + " already exists", 0);
-  Throw("cannot create " + path + ": " + std::strerror(error), 0);
-}
-
-}  // namespace
-
 void VRNRBStore::Create(const std::string& path) {
   if (path.empty()) Throw("no configuration store path given", 0);
   struct stat info;
   if (::lstat(path.c_str(), &info) == 0) {
     Throw("refusing to create a store: " + path + " already exists", 0);
   }
-  std::string temp = TemporaryStoreName(path);
-  // mkstemp makes the file owner-only (0600) whatever the umask; SQLite's
-  // -wal and -shm files take the mode of the store file.
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) Throw("cannot create " + path + ": " + std::strerror(errno), 0);
-  ::close(fd);
+  // The store is made in memory and then saved as one new file, which gets
+  // its name only when it is complete: a failed or killed creation leaves
+  // nothing at the path or beside it.
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    RemoveStoreFiles(temp);
     Throw("cannot create configuration store " + path + ": " + why, rc);
   }
-  try {
-    {
-      std::shared_ptr<VRNRBStore> store(new VRNRBStore(temp, db));
-      store->Exec("PRAGMA journal_mode=WAL");
-      store->BeginTransaction();
-      store->Exec(kSchema);
-      for (const std::string& root : VRNRBRootKeyNames()) {
-        store->CreateChild(0, root, VRNRBKind::Key);
-      }
-      store->Commit();
-      // Closing the last connection checkpoints the WAL into the file and
-      // removes the -wal and -shm files of the temporary name.
+  std::string image;
+  {
+    std::shared_ptr<VRNRBStore> store(new VRNRBStore(path, db));
+    store->BeginTransaction();
+    store->Exec(kSchema);
+    for (const std::string& root : VRNRBRootKeyNames()) {
+      store->CreateChild(0, root, VRNRBKind::Key);
     }
-    MoveIntoPlace(temp, path);
-  } catch (...) {
-    RemoveStoreFiles(temp);
-    throw;
+    store->Commit();
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+    if (!bytes || size < 100) {
+      sqlite3_free(bytes);
+      Throw("cannot create configuration store " + path + ": " + sqlite3_errstr(SQLITE_NOMEM), SQLITE_NOMEM);
+    }
+    image.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    sqlite3_free(bytes);
+  }
+  // The header's write and read versions 2 make it a write-ahead-log
+  // database from its first open, as every open makes it anyway.
+  image[18] = image[19] = 2;
+  // Owner-only from its first byte; SQLite's -wal and -shm files take the
+  // mode of the store file.
+  SafeSaveResult saved = SaveNewFileSafely(path, image, 0600);
+  if (!saved.ok) {
+    if (saved.error == EEXIST) Throw("refusing to create a store: " + path + " already exists", 0);
+    Throw("cannot create " + path + ": " + saved.Text(), 0);
   }
 }
 
-void VRNRBStore::Fail(const std::string& what, int code) {
-  Throw(what + ": " + sqlite3_errmsg(db_) + " (" + path_ + ")", code);
+void VRNRBStore::Fail(const std::string& what, int code, std::source_location where) {
+  Throw(what + ": " + sqlite3_errmsg(db_) + " (" + path_ + ")", code, where);
 }
 
-void VRNRBStore::Exec(const char* sql) {
+void VRNRBStore::Exec(const char* sql, std::source_location where) {
   char* message = nullptr;
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
     std::string why = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
-    Throw("configuration store " + path_ + ": " + why, rc);
+    Throw("configuration store " + path_ + ": " + why, rc, where);
   }
 }
 
 // ---------------------------------------------------------------- statements
 
-VRNRBStore::Statement::Statement(VRNRBStore& store, const char* sql) : store_(store) {
+VRNRBStore::Statement::Statement(VRNRBStore& store, const char* sql, std::source_location where)
+    : store_(store) {
   auto found = store.statements_.find(sql);
   if (found != store.statements_.end()) {
     stmt_ = found->second;
     return;
   }
   int rc = sqlite3_prepare_v3(store.db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
-  if (rc != SQLITE_OK) store.Fail("cannot prepare a statement", rc);
+  if (rc != SQLITE_OK) store.Fail("cannot prepare a statement", rc, where);
   store.statements_[sql] = stmt_;
 }
 
@@ -318,7 +307,7 @@ VRNRBStore::Statement& VRNRBStore::Statement::Bind(int index, std::string_view t
   return *this;
 }
 
-bool VRNRBStore::Statement::Step() {
+bool VRNRBStore::Statement::Step(std::source_location where) {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -326,9 +315,9 @@ bool VRNRBStore::Statement::Step() {
   sqlite3_reset(stmt_);
   store_.NoteFailure(code);
   if ((code & 0xff) == SQLITE_BUSY) {
-    Throw("configuration store " + store_.path_ + " is busy (another process holds it)", code);
+    Throw("configuration store " + store_.path_ + " is busy (another process holds it)", code, where);
   }
-  store_.Fail("store statement failed", code);
+  store_.Fail("store statement failed", code, where);
 }
 
 int64_t VRNRBStore::Statement::Int(int column) { return sqlite3_column_int64(stmt_, column); }
@@ -374,17 +363,17 @@ void VRNRBStore::NoteFailure(int code) {
   if (sqlite3_get_autocommit(db_)) doomed_ = true;
 }
 
-void VRNRBStore::CheckWritable() {
+void VRNRBStore::CheckWritable(std::source_location where) {
   if (in_transaction_ || scope_depth_ > 0) {
     if (!doomed_ && sqlite3_get_autocommit(db_)) doomed_ = true;
     if (doomed_) {
       Throw("the transaction on configuration store " + path_ +
                 " was ended by an earlier error; nothing of it is written",
-            0);
+            0, where);
     }
     return;
   }
-  if (read_depth_ > 0) Throw("a write inside a read transaction of store " + path_, 0);
+  if (read_depth_ > 0) Throw("a write inside a read transaction of store " + path_, 0, where);
 }
 
 void VRNRBStore::BeginTransaction() {
@@ -452,20 +441,21 @@ void VRNRBStore::Checkpoint() noexcept {
   sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
-VRNRBStore::WriteScope::WriteScope(VRNRBStore& store) : store_(store), outer_(store.scope_depth_ == 0) {
+VRNRBStore::WriteScope::WriteScope(VRNRBStore& store, std::source_location where)
+    : store_(store), outer_(store.scope_depth_ == 0) {
   if (outer_) {
-    store.CheckWritable();
-    Statement open(store, store.in_transaction_ ? "SAVEPOINT vrn_call" : "BEGIN IMMEDIATE");
-    open.Step();
+    store.CheckWritable(where);
+    Statement open(store, store.in_transaction_ ? "SAVEPOINT vrn_call" : "BEGIN IMMEDIATE", where);
+    open.Step(where);
   }
   ++store.scope_depth_;
 }
 
-void VRNRBStore::WriteScope::Done() {
+void VRNRBStore::WriteScope::Done(std::source_location where) {
   if (outer_ && !done_) {
-    store_.CheckWritable();
-    Statement close(store_, store_.in_transaction_ ? "RELEASE vrn_call" : "COMMIT");
-    close.Step();
+    store_.CheckWritable(where);
+    Statement close(store_, store_.in_transaction_ ? "RELEASE vrn_call" : "COMMIT", where);
+    close.Step(where);
   }
   done_ = true;
 }
@@ -492,8 +482,8 @@ VRNRBStore::WriteScope::~WriteScope() {
 
 // ---------------------------------------------------------------- nodes
 
-void VRNRBStore::CheckName(std::string_view name) {
-  if (name.empty()) Throw("a key or value name must not be empty", 0);
+void VRNRBStore::CheckName(std::string_view name, std::source_location where) {
+  if (name.empty()) Throw("a key or value name must not be empty", 0, where);
 }
 
 bool VRNRBStore::GetNode(int64_t id, Node* out) {
@@ -583,19 +573,19 @@ int VRNRBStore::KnownDepth(int64_t id) {
 }
 
 bool VRNRBStore::InsertChild(int64_t parent, std::string_view name, std::string_view kind,
-                             Node* out) {
-  CheckWritable();
-  CheckName(name);
-  if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0);
+                             Node* out, std::source_location where) {
+  CheckWritable(where);
+  CheckName(name, where);
+  if (!VRNRBKind::IsValid(kind)) Throw("unknown node kind \"" + std::string(kind) + "\"", 0, where);
   // One query answers both: a missing parent has no level.
   int parent_depth = parent == 0 ? 0 : KnownDepth(parent);
-  if (parent != 0 && parent_depth == 0) Throw("the parent key no longer exists", 0);
+  if (parent != 0 && parent_depth == 0) Throw("the parent key no longer exists", 0, where);
   if (parent_depth >= kMaxDepth) {
     // A child already there is found, however it came to lie so deep.
     if (FindChild(parent, name, out)) return false;
     Throw("refusing to create key \"" + std::string(name) + "\": keys may be at most " +
               std::to_string(kMaxDepth) + " levels deep",
-          0);
+          0, where);
   }
   // The child comes after its parent's last one.
   const bool memo = in_transaction_ && !doomed_;
@@ -619,7 +609,7 @@ bool VRNRBStore::InsertChild(int64_t parent, std::string_view name, std::string_
   }
   if (sqlite3_changes(db_) == 0) {
     if (FindChild(parent, name, out)) return false;
-    Throw("cannot create key \"" + std::string(name) + "\"", 0);
+    Throw("cannot create key \"" + std::string(name) + "\"", 0, where);
   }
   int64_t id = sqlite3_last_insert_rowid(db_);
   if (memo) {
@@ -636,7 +626,7 @@ bool VRNRBStore::InsertChild(int64_t parent, std::string_view name, std::string_
 VRNRBStore::Node VRNRBStore::CreateChild(int64_t parent, std::string_view name,
                                          std::string_view kind) {
   Node node;
-  if (!InsertChild(parent, name, kind, &node)) {
+  if (!InsertChild(parent, name, kind, &node, std::source_location::current())) {
     Throw("a key named \"" + node.name + "\" already exists", 0);
   }
   return node;
@@ -652,7 +642,7 @@ VRNRBStore::Node VRNRBStore::OpenOrCreateChild(int64_t parent, std::string_view 
     return node;
   }
   WriteScope scope(*this);
-  *created = InsertChild(parent, name, kind, &node);
+  *created = InsertChild(parent, name, kind, &node, std::source_location::current());
   scope.Done();
   return node;
 }
@@ -689,8 +679,7 @@ void VRNRBStore::DeleteSubtree(int64_t id) {
 VRNRBValue VRNRBStore::DecodeValue(const std::string& type_name, const std::string& data) {
   VRNRBValue::Type type;
   if (!VRNRBValue::TypeFromName(type_name, type)) {
-    throw VRNRBexception("stored value has an unknown type \"" + type_name + "\"", 0, 12, __FILE__,
-                         __LINE__);
+    Throw("stored value has an unknown type \"" + type_name + "\"", 0);
   }
   return VRNRBValue::FromStored(type, data);
 }

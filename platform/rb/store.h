@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,9 +78,10 @@ class VRNRBStore {
   // throws VRNRBexception before anything in or beside it is changed.
   static std::shared_ptr<VRNRBStore> Open(const std::string& path);
   // Creates a new store with its tables and root keys, owner-only. Refuses
-  // (throws) when a file already exists at the path. The store is built
-  // under a temporary name beside the path and renamed into place when
-  // complete, so a failed or killed creation leaves no file at the path.
+  // (throws) when a file already exists at the path. The store is made in
+  // memory and saved as a new file that gets its name only when complete
+  // (safe_save.h), so a failed or killed creation leaves no file at the
+  // path, nor a temporary beside it.
   static void Create(const std::string& path);
 
   // The deepest level a key may have (a root key is level 1).
@@ -102,7 +104,8 @@ class VRNRBStore {
   bool InTransaction() const { return in_transaction_; }
   // Throws when a write cannot join an open transaction: SQLite ended it
   // by itself, an earlier error doomed it, or only a read scope is open.
-  void CheckWritable();
+  // A failure names the caller as the store operation that failed.
+  void CheckWritable(std::source_location where = std::source_location::current());
 
   // A read of many statements (a whole tree) that sees one committed
   // state; programs bracket it with VRNRBTransaction (connection.h).
@@ -131,9 +134,10 @@ class VRNRBStore {
   // scopes join the outermost one.
   class WriteScope {
    public:
-    explicit WriteScope(VRNRBStore& store);
+    // A failure names the code that opened the scope as its operation.
+    explicit WriteScope(VRNRBStore& store, std::source_location where = std::source_location::current());
     ~WriteScope();
-    void Done();
+    void Done(std::source_location where = std::source_location::current());
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
 
@@ -230,19 +234,21 @@ class VRNRBStore {
   const std::any* KeptRead(int64_t node) const;
 
   // Runs SQL without parameters (schema statements, pragmas).
-  void Exec(const char* sql);
+  void Exec(const char* sql, std::source_location where = std::source_location::current());
 
   // A prepared statement from the session's cache; reset when released.
   class Statement {
    public:
-    Statement(VRNRBStore& store, const char* sql);
+    // Failures name the code that prepares or steps the statement as the
+    // store operation that failed.
+    Statement(VRNRBStore& store, const char* sql, std::source_location where = std::source_location::current());
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& Bind(int index, int64_t value);
     Statement& Bind(int index, std::string_view text);
     // True while a row is there; throws on errors.
-    bool Step();
+    bool Step(std::source_location where = std::source_location::current());
     int64_t Int(int column);
     std::string Text(int column);
     // The column's text without a copy; valid until the next Step.
@@ -257,8 +263,8 @@ class VRNRBStore {
 
  private:
   VRNRBStore(std::string path, sqlite3* db);
-  [[noreturn]] void Fail(const std::string& what, int code);
-  void CheckName(std::string_view name);
+  [[noreturn]] void Fail(const std::string& what, int code, std::source_location where);
+  void CheckName(std::string_view name, std::source_location where = std::source_location::current());
   // Notes a failed statement: an error after which SQLite may have rolled
   // back dooms the session's transaction.
   void NoteFailure(int code);
@@ -269,7 +275,9 @@ class VRNRBStore {
   int KnownDepth(int64_t id);
   // Inserts the child and returns true, or returns false with the child of
   // that name that is there (in any letter case) in *out.
-  bool InsertChild(int64_t parent, std::string_view name, std::string_view kind, Node* out);
+  // Its failures name `where` (the public operation) as what failed.
+  bool InsertChild(int64_t parent, std::string_view name, std::string_view kind, Node* out,
+                   std::source_location where);
 
 
   std::string path_;

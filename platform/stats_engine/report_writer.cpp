@@ -98,8 +98,9 @@ std::string RenderHtml(const ReportDefinition& d, const std::vector<ReportRow>& 
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {
-  // A report gets the usual permissions of a new file.
-  SafeSaveResult saved = SaveFileSafely(path, content, DefaultFileMode());
+  // A new report gets the usual permissions of a new file; an old one
+  // keeps its owner, group and permissions.
+  SafeSaveResult saved = SaveFileSafely(path, content, DefaultFileMode(), SaveAccess::kAsBefore);
   if (!saved.ok) throw CQVException("Cannot write the report file " + path + ": " + saved.Text());
 }
 

@@ -221,6 +221,8 @@ TEST(GatewayProgram, RefusedRequestsGetTheirFaultQuicklyAndInLittleMemory) {
       "<?xml version='1.0'?>\n<!DOCTYPE s:Envelope [ <!ENTITY x SYSTEM 'file:///etc/passwd'> ]>\n" +
       Envelope("<q:params_x xmlns:q='" + kNs + "'><a>&x;</a></q:params_x>").substr(22);
   const std::string parseFault = "SOAP GW:An error occurred during parsing: Fatal Error at file &quot;SoapMessage&quot;, ";
+  const std::string doctypeRefused =
+      "a document type declaration (&lt;!DOCTYPE ...&gt;) is not accepted (invalid document structure)\n";
 
   struct Case {
     const char* what;
@@ -251,8 +253,9 @@ TEST(GatewayProgram, RefusedRequestsGetTheirFaultQuicklyAndInLittleMemory) {
       {"missing request element", {}, Envelope(""), "SOAP GW: Request Tag not found: "},
       {"wrong request namespace", {}, Envelope("<q:params_x xmlns:q='urn:other:'/>"),
        "SOAP GW: Request namespace invalid: "},
-      {"billion laughs", {}, laughs, parseFault + "line 2, column 10\n   Message: invalid document structure\n"},
-      {"external entity", {}, external, parseFault + "line 2, column 10\n   Message: invalid document structure\n"},
+      // A DOCTYPE is refused, and the fault says that it is the reason.
+      {"billion laughs", {}, laughs, parseFault + "line 2, column 10\n   Message: " + doctypeRefused},
+      {"external entity", {}, external, parseFault + "line 2, column 10\n   Message: " + doctypeRefused},
       {"CONTENT_LENGTH 2^31", {{"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", "2147483648"}},
        "", "Veron SOAP GW: Request too large: "},
       {"CONTENT_LENGTH -1", {{"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", "-1"}},
