@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
 #include "platform/rb/store.h"
 #include "platform/rb/test_support.h"
 
@@ -88,6 +92,12 @@ TEST_F(VrnCsTest, RmRemovesASubtree) {
   VrnRunResult root = Cs({"rm", store_, "repository"});
   EXPECT_EQ(root.exit_code, 1);
   EXPECT_NE(root.err.find("root key"), std::string::npos) << root.err;
+  // A name that is no key is said to be none, root level or not.
+  for (const std::string missing : {"nosuch", "repository/nosuch"}) {
+    VrnRunResult none = Cs({"rm", store_, missing});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.err, "vrn-cs: no key " + missing + " in " + store_ + "\n");
+  }
   EXPECT_EQ(Dump(store_), after);
 }
 
@@ -119,14 +129,31 @@ TEST_F(VrnCsTest, ASeedMustBeARegularReadableFile) {
   EXPECT_EQ(Dump(store_), before);
 }
 
+// The names in a folder that begin with a dot.
+std::vector<std::string> HiddenNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') names.push_back(name);
+  }
+  return names;
+}
+
 TEST_F(VrnCsTest, InitMakesAnOwnerOnlyStoreAndAKilledInitBlocksNoOther) {
   auto mode = [](const std::string& file) {
     struct stat info;
     return ::stat(file.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
   };
   EXPECT_EQ(mode(store_), 0600);
-  // Killed at any moment, init leaves at its path nothing or a whole store.
-  for (int round = 0; round < 20; ++round) {
+  // Killed at any moment, init leaves at its path nothing or a whole store,
+  // and nothing beside it. The kills are spread over the time one whole
+  // init takes here.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Cs({"init", dir_.File("timed.db")}).exit_code, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::filesystem::remove(dir_.File("timed.db"));
+  const int rounds = 30;
+  for (int round = 0; round < rounds; ++round) {
     std::string path = dir_.File("killed" + std::to_string(round) + ".db");
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -134,10 +161,12 @@ TEST_F(VrnCsTest, InitMakesAnOwnerOnlyStoreAndAKilledInitBlocksNoOther) {
       execl(VRN_CS_PROGRAM, VRN_CS_PROGRAM, "init", path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    usleep(static_cast<useconds_t>(round * 500));
+    usleep(static_cast<useconds_t>(whole.count() * round / rounds));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    // Nor anything beside it: no temporary copy of a store is ever named.
+    EXPECT_EQ(HiddenNames(dir_.Path()), std::vector<std::string>{}) << "round " << round;
     if (VrnFileExists(path)) {
       EXPECT_EQ(Cs({"dump", path, "repository"}).exit_code, 0) << "round " << round;
     } else {

@@ -347,6 +347,7 @@ void CLog::EmitPieces(int severity, std::string_view source, LogPieces pieces, b
   std::lock_guard<std::mutex> lock(mutex_);
   const LogPieces console = pieces.first(std::min(console_pieces, pieces.size()));
   if (severity >= 3) {
+    cause_.swap(last_error_);
     last_error_.clear();
     for (std::string_view piece : console) last_error_ += piece;
     if (one_line) MakeOneLine(last_error_.data(), last_error_.size());
@@ -414,7 +415,9 @@ void CLog::SayFailureOnConsole() {
   // Without a log file, or with one that could not be written, the records
   // are on standard error already.
   if (path.empty() || path == failed_path_ || last_error_.empty() || observer_) return;
-  WriteToStandardError(std::string(program_invocation_short_name) + ": " + last_error_ + "\n");
+  std::string line = std::string(program_invocation_short_name) + ": " + last_error_;
+  if (!cause_.empty()) line += " (" + cause_ + ")";
+  WriteToStandardError(line + "\n");
 }
 
 void CLog::Append(const std::string& path, std::string_view lines, bool shown_on_console) {

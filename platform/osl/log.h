@@ -72,8 +72,10 @@ class CLog {
 
   // For a program that fails: when this run's records went to a log file,
   // so that standard error has not shown them, writes the text of its last
-  // error record there as one line "<program>: <text>". Without a log file
-  // the error records are on standard error already.
+  // error record there as one line "<program>: <text> (<cause>)", the cause
+  // being the error record before it (most often what made the operation
+  // fail). Without a log file the error records are on standard error
+  // already.
   void SayFailureOnConsole();
 
   // Test support: while an observer is set, records go only to it.
@@ -123,9 +125,10 @@ class CLog {
   // Records below severity 3 shown on, and left out of, the console.
   int console_notices_ = 0;
   int hidden_notices_ = 0;
-  // The text of the run's last record of severity 3 or more, without its
-  // details.
+  // The texts of the run's last record of severity 3 or more and of the
+  // one before it, without their details.
   std::string last_error_;
+  std::string cause_;
 };
 
 // While one lives, the records bound for a log file are kept in memory,

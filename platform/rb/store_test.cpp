@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/rb/connection.h"
 #include "platform/rb/key.h"
@@ -366,7 +367,7 @@ TEST(StoreTest, AReadTransactionSeesOneCommittedState) {
   EXPECT_EQ(ValueNames(writer), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST(StoreTest, TheStoreIsOwnerOnlyAndBuiltUnderATemporaryName) {
+TEST(StoreTest, TheStoreIsOwnerOnlyAndNothingIsLeftBesideIt) {
   VrnTempDir dir;
   std::string path = dir.File("store.db");
   mode_t old_mask = umask(022);
@@ -626,4 +627,55 @@ TEST(StoreTest, WriteStampsAndKeptReadsLastUntilTheTreeMayHaveChanged) {
   connection.Rollback();
   EXPECT_EQ(store.KeptRead(a), nullptr);
   EXPECT_EQ(store.SnapshotEpoch(), 0u);
+}
+
+// Each error names the store operation that failed, not the one line of
+// the helper that throws for all of them.
+TEST(StoreTest, EveryErrorNamesTheOperationThatFailed) {
+  VrnTempDir dir;
+  std::string path = dir.File("store.db");
+  VRNConnection connection = VrnMakeStore(path);
+  VRNRBStore& store = connection.Store();
+  VRNRBKey key = VRNRBRootKey("repository", connection).CreateSubkey("t");
+  VRNRBKey deepest = key;
+  for (int level = 3; level <= VRNRBStore::kMaxDepth; ++level) deepest = deepest.CreateSubkey("k");
+  auto operation_of = [](const std::function<void()>& failing) {
+    try {
+      failing();
+    } catch (const VRNRBexception& error) {
+      return error.Where();
+    }
+    return std::string("no error");
+  };
+  struct Cause {
+    const char* name;
+    std::function<void()> failing;
+    const char* operation;
+  };
+  const std::vector<Cause> causes = {
+      {"depth limit", [&] { deepest.CreateSubkey("too-deep"); }, "VRNRBStore::CreateChild"},
+      {"empty name", [&] { store.SetValue(key.GetNodeId(), VRNRBNs::Values, "", VRNRBValue("x")); },
+       "VRNRBStore::SetValue"},
+      {"commit without a transaction", [&] { store.Commit(); }, "VRNRBStore::Commit"},
+      {"a transaction the store ended",
+       [&] {
+         store.Exec(
+             "CREATE TRIGGER refuse BEFORE INSERT ON value WHEN NEW.name_fold = 'b' "
+             "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END;");
+         connection.BeginTransaction();
+         try {
+           store.SetValue(key.GetNodeId(), VRNRBNs::Values, "b", VRNRBValue("2"));
+         } catch (const VRNRBexception&) {
+         }
+         store.DeleteSubtree(deepest.GetNodeId());
+       },
+       "VRNRBStore::DeleteSubtree"},
+  };
+  for (const Cause& cause : causes) {
+    SCOPED_TRACE(cause.name);
+    const std::string where = operation_of(cause.failing);
+    EXPECT_EQ(where.rfind(std::string(cause.operation) + " (", 0), 0u) << where;
+    EXPECT_NE(where.find("platform/rb/store.cpp:"), std::string::npos) << where;
+  }
+  connection.Rollback();
 }
