@@ -103,10 +103,12 @@ std::vector<Failure> Failures(const Site& site) {
       {"initialization without a store", VRN_INIT_PROGRAM, {"dump"}, I::kBroken},
       {"initialization, strict, an optional item missing", VRN_INIT_PROGRAM, {"dump", "1"}, I::kLacking},
       {"initialization, csload before csinit", VRN_INIT_PROGRAM, {"csload"}, I::kGood},
+      {"initialization, csinit without a file", VRN_INIT_PROGRAM, {"csinit"}, I::kGood},
       {"initialization, unknown mode", VRN_INIT_PROGRAM, {"load"}, I::kGood},
       {"export without a connection file", VRN_EXPORT_PROGRAM, {site.File("out")}, I::kMissing},
       {"export without a store", VRN_EXPORT_PROGRAM, {site.File("out")}, I::kBroken},
       {"export into a missing folder", VRN_EXPORT_PROGRAM, {site.File("no/such/folder"), "ini"}, I::kLacking},
+      {"export before anything is uploaded", VRN_EXPORT_PROGRAM, {site.File("inst"), "ini"}, I::kGood},
       {"build tool without a connection file", VRN_BUILD_PROGRAM, {"-config=" + missing}, I::kMissing},
       {"build tool without a store", VRN_BUILD_PROGRAM, {"-config=" + missing}, I::kBroken},
       {"build tool, missing template", VRN_BUILD_PROGRAM, {"-config=" + missing}, I::kGood},
@@ -144,6 +146,10 @@ TEST(ConsoleE2E, FailuresShowNoBuildFolders) {
       for (const std::string* text : {&run.out, &run.err, &log_text}) {
         EXPECT_EQ(text->find(kSource), std::string::npos) << *text;
         EXPECT_EQ(text->find(VRN_BINARY_ROOT), std::string::npos) << *text;
+      }
+      // Every failing program says so on standard error, log file or not.
+      if (f.program != VRN_SOAPGW_PROGRAM) {
+        EXPECT_NE(run.err, "");
       }
       // A console line shows an error's text, never its code, severity
       // and place.
@@ -225,6 +231,114 @@ TEST(ConsoleE2E, AnErrorIsShownOnce) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(CountLines(run.err, "cannot write the log file " + unwritable), 1) << run.err;
   EXPECT_GE(CountLines(run.err, " 1 "), 10) << run.err;
+}
+
+// The first csload or export on a store that holds no uploaded settings
+// says so and how they get there, and the mode's record names its file;
+// with a log file the console has it as one line, with its cause.
+TEST(ConsoleE2E, NothingUploadedYetIsSaidAsSuch) {
+  Site site;
+  const std::string qxinit = site.File("inst/approot/config/qxinit.ini");
+  const std::string cause = "ZTLQXS1228E The settings tree has no record metadata: " + qxinit +
+                            " (the store holds no uploaded settings of process qx yet; "
+                            "ztl-vrn-qx-initialization csinit uploads them)";
+  VrnRunResult csload = site.Run(VRN_INIT_PROGRAM, {"csload"}, Installation::kGood, true);
+  EXPECT_EQ(csload.exit_code, 255);
+  EXPECT_EQ(csload.err, "ztl-vrn-qx-initialization: ZTLQXS2207E The settings could not be saved to the "
+                        "attribute file: " + qxinit + " (" + cause + ")\n");
+  EXPECT_EQ(CountLines(site.LogText(), cause), 1) << site.LogText();
+
+  VrnRunResult exported = site.Run(VRN_EXPORT_PROGRAM, {site.File("inst"), "ini"});
+  EXPECT_EQ(exported.exit_code, 255);
+  EXPECT_EQ(CountLines(exported.err, "ZTLQXS1228E The settings tree has no record metadata: " +
+                                         site.File("inst/qxinit_qxmain.ini") +
+                                         " (the store holds no uploaded settings of component "),
+            1)
+      << exported.err;
+  EXPECT_FALSE(VrnFileExists(site.File("inst/qxinit_qxmain.ini")));
+}
+
+// Without a log file a large run that goes well keeps to a screen: the
+// first notices, then one line that counts the others and says how to keep
+// them. The log file keeps every one, and the console stays empty.
+TEST(ConsoleE2E, ALargeRunThatGoesWellKeepsToAScreen) {
+  Site site;
+  VrnRunResult schema = VrnRun(VRN_CS_PROGRAM, {"load", site.Store(), kExamples + "/build_tool/schema.cs"});
+  ASSERT_EQ(schema.exit_code, 0) << schema.err;
+  const int items = 25;
+  std::string items_list, sections;
+  for (int i = 1; i <= items; ++i) {
+    items_list += (i > 1 ? "," : "") + std::string("p") + std::to_string(i);
+    sections += "[printers/p" + std::to_string(i) + "]\nitemtype = __item__\n";
+  }
+  VrnWriteFile(site.File("printers.ini"),
+               "[root]\nschema_type = reports\nname = main\nproperties = class-id\nclass-id = reports\n"
+               "new = printers\n[printers]\nitemtype = __class__\nnew = " +
+                   items_list + "\n" + sections);
+  const std::string config = "-config=" + site.File("printers.ini");
+  const std::string update = "-update=" + site.File("printers.ini");
+  ASSERT_EQ(site.Run(VRN_BUILD_PROGRAM, {config}).exit_code, 0);
+
+  VrnRunResult quiet = site.Run(VRN_BUILD_PROGRAM, {update, "SchemaType=reports", "InstallName=main"});
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(CountLines(quiet.err, " 2 - Already has item p"), 10) << quiet.err;
+  EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 11) << quiet.err;
+  EXPECT_NE(quiet.err.find("\nztl-vrn-build: 15 more notices not shown here (set VRN_LOG_FILE to keep every "
+                           "record in a log file)\n"),
+            std::string::npos)
+      << quiet.err;
+
+  VrnRunResult logged =
+      site.Run(VRN_BUILD_PROGRAM, {update, "SchemaType=reports", "InstallName=main"}, Installation::kGood, true);
+  EXPECT_EQ(logged.exit_code, 0);
+  EXPECT_EQ(logged.err, "");
+  EXPECT_EQ(CountLines(site.LogText(), " 2 - Already has item p"), items) << site.LogText();
+}
+
+// Standard output that cannot be written fails every program with one
+// line that says so, and says what was done before the line failed.
+TEST(ConsoleE2E, StandardOutputThatCannotBeWrittenIsAFailure) {
+  Site site;
+  const std::string qxinit = site.File("inst/approot/config/qxinit.ini");
+  fs::copy_file(site.File("inst/qxinit.ini"), qxinit);
+  VrnWriteFile(site.File("report.ini"), "[report]\ndata = data.csv\noutput = report.csv\n");
+  VrnWriteFile(site.File("data.csv"), "2026-12-01T10:00:00,login,ann,12,ok\n");
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const std::string init = "ztl-vrn-qx-initialization: Cannot write to standard output";
+  const std::vector<Case> cases = {
+      {"csinit", VRN_INIT_PROGRAM, {"csinit"}, 255, init + "; the upload is committed to the store\n"},
+      {"dump", VRN_INIT_PROGRAM, {"dump"}, 255, init + "\n"},
+      {"csload", VRN_INIT_PROGRAM, {"csload"}, 255, init + "; " + qxinit + " is written\n"},
+      {"export", VRN_EXPORT_PROGRAM, {site.File("out"), "ini"}, 255,
+       "ztl-vrn-qx-exportconfig: Cannot write to standard output; the export files are written\n"},
+      {"statistics report", VRN_STATISTICS_PROGRAM, {site.File("report.ini")}, 1,
+       "Failed to generate the Statistics report. Cannot write to standard output\n"},
+      {"statistics usage", VRN_STATISTICS_PROGRAM, {}, 1,
+       "ztl-vrn-qx-statistics-reporting-cli: Cannot write to standard output\n"},
+      {"vrn-cs help", VRN_CS_PROGRAM, {"help"}, 1, "vrn-cs: Cannot write to standard output\n"},
+      {"build tool usage", VRN_BUILD_PROGRAM, {"-?"}, 1, "ztl-vrn-build: Cannot write to standard output\n"},
+  };
+  fs::create_directory(site.File("out"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> line = {"-c", "exec \"$0\" \"$@\" > /dev/full", c.program};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    setenv("VRN_CONNECTION_FILE", site.Connections().c_str(), 1);
+    unsetenv("VRN_LOG_FILE");
+    VrnRunResult run = VrnRun("/bin/sh", line);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.err);
+  }
+  // The work that was done before the line failed is there.
+  EXPECT_NE(VrnReadFile(qxinit).find("metadata for general items"), std::string::npos);
+  EXPECT_TRUE(VrnFileExists(site.File("out/qxinit_qxmain.ini")));
+  EXPECT_FALSE(VrnFileExists(site.File("report.csv")));
 }
 
 }  // namespace

@@ -224,6 +224,11 @@ TEST(InitializationE2E, NoStoreFailsTheConnection) {
   EXPECT_FALSE(fs::exists(site.Store()));
 }
 
+// Another writer is waited for, then the upload fails with nothing
+// written. The console says why in one line when a log file keeps the
+// records, and shows the records' texts alone (no code, severity or
+// place) when none does; the log's record names the store operation that
+// failed.
 TEST(InitializationE2E, CsInitWaitsForAnotherWriterAndWritesNothing) {
   InitInstallation site;
   site.InstallQxInit();
@@ -240,14 +245,29 @@ TEST(InitializationE2E, CsInitWaitsForAnotherWriterAndWritesNothing) {
   auto start = std::chrono::steady_clock::now();
   VrnRunResult run = site.Init({"csinit"});
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string log = site.LogText();
+  site.UseEnvironment();
+  unsetenv("VRN_LOG_FILE");
+  VrnRunResult console = VrnRun(VRN_INIT_PROGRAM, {"csinit"});
   VrnKillAndWait(holder, SIGKILL);
 
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(run.out, "");
   EXPECT_GE(waited, 4.0);
-  EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << site.LogText();
-  EXPECT_EQ(site.LogCount("ZTLQXS1236E"), 1) << site.LogText();
+  const std::string busy = "ZTLQXS1236E The configuration server refused a request: configuration store " +
+                           site.Store() + " is busy (another process holds it)";
+  EXPECT_EQ(run.err, "ztl-vrn-qx-initialization: ZTLQXS2208E The attribute file could not be written to the "
+                     "configuration server: " + site.QxInitPath() + " (" + busy + ")\n");
+  EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << log;
+  EXPECT_EQ(site.LogCount(busy + " 5 12 VRNRBStore::BeginTransaction ("), 1) << log;
   EXPECT_EQ(site.StoreDump(), before);
+
+  EXPECT_EQ(console.exit_code, 255);
+  EXPECT_NE(console.err.find(" 3 CTamberConfiguration::UpdateConfigServer " + busy + "\n"), std::string::npos)
+      << console.err;
+  for (const char* detail : {" 5 12", "VRNRBStore::", ".cpp:"}) {
+    EXPECT_EQ(console.err.find(detail), std::string::npos) << console.err;
+  }
 }
 
 // Makes the store refuse every write of a value of that name (a trigger that
