@@ -116,6 +116,21 @@ std::string VrnDeviceNode(const VrnTempDir& dir, const std::string& name) {
   return node;
 }
 
+std::ostream& operator<<(std::ostream& out, const VrnOwnership& o) {
+  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+}
+
+VrnOwnership VrnOwnershipOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+ino_t VrnInodeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 VrnAccount VrnOtherAccount() {
   VrnAccount account;
   if (const struct passwd* nobody = getpwnam("nobody")) {

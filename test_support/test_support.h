@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,20 @@ mode_t VrnTypeOf(const std::string& path);
 mode_t VrnModeOf(const std::string& path);
 // What a symbolic link holds; "" when the path is no link.
 std::string VrnLinkText(const std::string& path);
+
+// Who owns what the path names (links followed), and its permission bits
+// (07777); all 0 when nothing is there.
+struct VrnOwnership {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  bool operator==(const VrnOwnership& o) const { return uid == o.uid && gid == o.gid && mode == o.mode; }
+};
+std::ostream& operator<<(std::ostream& out, const VrnOwnership& o);
+VrnOwnership VrnOwnershipOf(const std::string& path);
+// The inode number of what the path names (links followed): the same file
+// keeps it, a file put in its place has another.
+ino_t VrnInodeOf(const std::string& path);
 
 // Expects actual to equal the golden file at path (a missing file fails).
 // With VRN_UPDATE_GOLDEN=1 in the environment it writes actual to the

@@ -19,23 +19,6 @@ namespace {
 
 const std::string kExamples = std::string(VRN_SOURCE_ROOT) + "/examples";
 
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-  bool operator==(const Owner& o) const { return uid == o.uid && gid == o.gid && mode == o.mode; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Owner& o) {
-  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
-
-Owner OwnerOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-
 // The example installation with its settings uploaded, in a folder every
 // account may read; the log file, when asked for, beside it.
 class Installation {
@@ -77,7 +60,7 @@ TEST(AccountsE2E, CsLoadKeepsTheOwnerOfTheSettingsFile) {
   EXPECT_TRUE(IsCsLoadOutput(VrnReadFile(site.QxInit())));
   // The account that runs the installation can still read its settings;
   // its group, which may not see passwords, no longer can.
-  EXPECT_EQ(OwnerOf(site.QxInit()), (Owner{other.uid, other.gid, 0600}));
+  EXPECT_EQ(VrnOwnershipOf(site.QxInit()), (VrnOwnership{other.uid, other.gid, 0600}));
 }
 
 // A statistics report keeps its owner, group and mode; run as an account
@@ -97,20 +80,17 @@ TEST(AccountsE2E, AReportKeepsItsOwnerAndIsWrittenInPlaceWhereItsFolderRefusesNe
 
   VrnRunResult as_root = VrnRun(VRN_STATISTICS_PROGRAM, {dir.File("report.ini")});
   ASSERT_EQ(as_root.exit_code, 0) << as_root.err;
-  EXPECT_EQ(OwnerOf(report), (Owner{other.uid, other.gid, 0664}));
+  EXPECT_EQ(VrnOwnershipOf(report), (VrnOwnership{other.uid, other.gid, 0664}));
   const std::string first = VrnReadFile(report);
   EXPECT_NE(first.find("2026-12-01,login,1,0"), std::string::npos) << first;
 
   VrnWriteFile(report, "old\n");
-  struct stat before {};
-  ::stat(report.c_str(), &before);
+  const ino_t before = VrnInodeOf(report);
   VrnRunResult as_other = VrnRunAsOtherAccount(VRN_STATISTICS_PROGRAM, {dir.File("report.ini")});
   ASSERT_EQ(as_other.exit_code, 0) << as_other.err;
   EXPECT_EQ(VrnReadFile(report), first);
-  struct stat after {};
-  ::stat(report.c_str(), &after);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(OwnerOf(report), (Owner{other.uid, other.gid, 0664}));
+  EXPECT_EQ(VrnInodeOf(report), before);
+  EXPECT_EQ(VrnOwnershipOf(report), (VrnOwnership{other.uid, other.gid, 0664}));
 }
 
 // A settings file kept as a link: a link of another account's is followed
@@ -134,7 +114,7 @@ TEST(AccountsE2E, CsLoadFollowsALinkOnlyWhereItsOwnerCouldWrite) {
     if (theirs) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
       EXPECT_TRUE(IsCsLoadOutput(VrnReadFile(target)));
-      EXPECT_EQ(OwnerOf(target).uid, other.uid);
+      EXPECT_EQ(VrnOwnershipOf(target).uid, other.uid);
     } else {
       EXPECT_EQ(run.exit_code, 255);
       EXPECT_EQ(VrnReadFile(target), "kept\n");

@@ -193,7 +193,7 @@ TEST(InitializationE2E, WithoutItsCatalogTheCommandRunsOnTheBuiltInTexts) {
     fs::remove(catalog);
     if (folder) fs::create_directory(catalog);
     const std::string notice = "the message catalog " + catalog + " cannot be read (" +
-                               (folder ? "Is a directory" : "No such file or directory") +
+                               (folder ? "not a regular file" : "No such file or directory") +
                                "); the built-in texts are used";
     VrnRunResult failed = site.Init({"csload"});  // nothing uploaded yet
     EXPECT_EQ(failed.exit_code, 255);

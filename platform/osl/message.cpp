@@ -1,11 +1,6 @@
 #include "platform/osl/message.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -13,6 +8,7 @@
 #include <string_view>
 
 #include "platform/osl/builtin_catalog.h"
+#include "platform/osl/file_read.h"
 #include "platform/osl/log.h"
 #include "platform/osl/vrn_error.h"
 
@@ -60,53 +56,23 @@ const Texts& BuiltInTexts() {
   return *texts;
 }
 
-// The catalog's text, or false with the reason.
-bool ReadCatalogText(const std::string& path, std::string& text, int& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      ::close(fd);
-      return false;
-    }
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-// Loads the file into the process catalog; false with the errno.
-bool TryLoadCatalogFile(const std::string& path, int& error) {
+// Loads the file into the process catalog; what reading it gave.
+FileReadResult TryLoadCatalogFile(const std::string& path) {
   std::string text;
-  if (!ReadCatalogText(path, text, error)) return false;
+  const FileReadResult read = ReadRegularFile(path, text);
+  if (!read.ok()) return read;
   Texts loaded;
   std::istringstream in(std::move(text));
   ParseCatalog(in, loaded);
   Catalog& catalog = TheCatalog();
   std::unique_lock lock(catalog.mutex);
   for (auto& [id, t] : loaded) catalog.texts[id] = std::move(t);
-  return true;
+  return read;
 }
 
 void LoadCatalogFile(const std::string& path) {
-  int error = 0;
-  if (!TryLoadCatalogFile(path, error)) {
-    VRN_THROW("Cannot read the message catalog " + path + ": " + std::strerror(error), 0, 12);
-  }
+  const FileReadResult read = TryLoadCatalogFile(path);
+  if (!read.ok()) VRN_THROW("Cannot read the message catalog " + path + ": " + read.Reason(), 0, 12);
 }
 
 }  // namespace
@@ -150,14 +116,14 @@ bool Message::HasMessage(std::string_view id) {
 
 bool LoadInstallationCatalog(const std::string& path) {
   if (path.empty()) return false;
-  int error = 0;
-  if (TryLoadCatalogFile(path, error)) return true;
+  const FileReadResult read = TryLoadCatalogFile(path);
+  if (read.ok()) return true;
   // The shipped texts are built in: the run goes on with them. A catalog
   // that is simply not there is the installation's choice, kept in the
   // log; one that is there but cannot be read is worth a look.
-  CLogMsg log("Message::LoadInstallationCatalog", "", LogSeverity(error == ENOENT ? 1 : 2));
-  log << "the message catalog " + path + " cannot be read (" + std::strerror(error) +
-             "); the built-in texts are used"
+  const bool missing = read.status == FileReadResult::Status::kNotFound && read.error == ENOENT;
+  CLogMsg log("Message::LoadInstallationCatalog", "", LogSeverity(missing ? 1 : 2));
+  log << "the message catalog " + path + " cannot be read (" + read.Reason() + "); the built-in texts are used"
       << std::flush;
   return false;
 }

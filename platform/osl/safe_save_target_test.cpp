@@ -228,32 +228,6 @@ TEST_F(SafeSaveTargetTest, ReplacingKeepsTheLinkedFilesMode) {
 
 }  // namespace
 
-namespace {
-
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-  bool operator==(const Owner& o) const { return uid == o.uid && gid == o.gid && mode == o.mode; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Owner& o) {
-  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
-
-Owner OwnerOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-
-ino_t InodeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_ino;
-}
-
-}  // namespace
 
 // Run as root over a file of another account, the saved file is still that
 // account's, with its group and mode; a file that may hold secrets loses
@@ -287,7 +261,7 @@ TEST_F(SafeSaveTargetTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
       SafeSaveResult result = SaveFileSafely(path, kNew, 0600, row.access);
       ASSERT_TRUE(result.ok) << result.Text();
       EXPECT_EQ(VrnReadFile(path), kNew);
-      EXPECT_EQ(OwnerOf(path), (Owner{other.uid, other.gid, row.after}));
+      EXPECT_EQ(VrnOwnershipOf(path), (VrnOwnership{other.uid, other.gid, row.after}));
       EXPECT_EQ(VrnReadFile(dir.File("other-name.ini")), kOld);
       EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"other-name.ini", "qxinit.ini"}));
     }
@@ -311,7 +285,7 @@ TEST_F(SafeSaveTargetTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) 
     ASSERT_TRUE(VrnGiveToOtherAccount(path));
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   }
-  const ino_t report_inode = InodeOf(report);
+  const ino_t report_inode = VrnInodeOf(report);
   for (bool named_only : {false, true}) {
     SCOPED_TRACE(named_only ? "named temporary" : "unnamed temporary");
     SetSafeSaveNamedTemporaryOnly(named_only);
@@ -320,10 +294,10 @@ TEST_F(SafeSaveTargetTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) 
              SaveFileSafely(secret, kNew, 0600, SaveAccess::kOwnerOnly).ok;
     }));
     EXPECT_EQ(VrnReadFile(report), kNew);
-    EXPECT_EQ(InodeOf(report), report_inode);
-    EXPECT_EQ(OwnerOf(report), (Owner{other.uid, other.gid, 0644}));
+    EXPECT_EQ(VrnInodeOf(report), report_inode);
+    EXPECT_EQ(VrnOwnershipOf(report), (VrnOwnership{other.uid, other.gid, 0644}));
     EXPECT_EQ(VrnReadFile(secret), kNew);
-    EXPECT_EQ(OwnerOf(secret), (Owner{other.uid, other.gid, 0600}));
+    EXPECT_EQ(VrnOwnershipOf(secret), (VrnOwnership{other.uid, other.gid, 0600}));
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"qxinit.ini", "report.csv"}));
     VrnWriteFile(report, kOld);
   }
