@@ -251,6 +251,16 @@ bool ContentPasses(const SafeSaveContent& content) {
   }
 }
 
+// Closes a file written in place and gives the save's result: the failure
+// of the write, or of the close after a write that went well.
+SafeSaveResult Closed(int fd, bool written, const SafeSaveResult& failure) {
+  if (::close(fd) != 0 && written) return Failure("cannot write", errno);
+  if (!written) return failure;
+  SafeSaveResult ok;
+  ok.ok = true;
+  return ok;
+}
+
 // A regular file whose replacement cannot be made (see Way::kInPlace):
 // the content, checked first, goes into the file itself, which keeps its
 // owner, group, mode and other names. A file that may hold secrets loses
@@ -279,14 +289,7 @@ SafeSaveResult WriteFileInPlace(const std::string& path, const OldFile& old, con
     written = false;
     failure = Failure("cannot write", errno);
   }
-  if (::close(fd) != 0 && written) {
-    written = false;
-    failure = Failure("cannot write", errno);
-  }
-  if (!written) return failure;
-  SafeSaveResult ok;
-  ok.ok = true;
-  return ok;
+  return Closed(fd, written, failure);
 }
 
 // Creates or replaces the regular file `path` (old: what is there now).
@@ -343,14 +346,7 @@ SafeSaveResult WriteInPlace(const WriteTarget& target, const SafeSaveContent& co
   }
   SafeSaveResult failure;
   bool written = WriteContent(fd, content, failure);
-  if (::close(fd) != 0 && written) {
-    written = false;
-    failure = Failure("cannot write", errno);
-  }
-  if (!written) return failure;
-  SafeSaveResult ok;
-  ok.ok = true;
-  return ok;
+  return Closed(fd, written, failure);
 }
 
 }  // namespace
