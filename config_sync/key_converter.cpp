@@ -21,6 +21,9 @@ namespace {
 
 const char* const kWalkSource = "CAttributeVRNRBKeyConverter::AddSubAttributes";
 
+// The row at which the subtree query is made to fail (tests only); -1: never.
+int64_t g_fail_subtree_query_at = -1;
+
 // One error record of the walk: the message text, then the details.
 void LogWalkError(const char* message_id, const std::string& key_path, const std::string& detail) {
   CLogMsg log(kWalkSource, "", LogSeverity(1));
@@ -156,12 +159,30 @@ void CAttributeVRNRBKeyConverter::AddSubKeys(const CAttribute& directory, VRNRBK
 
 namespace {
 
+// Where the one-query read of a subtree stopped, for the key-by-key walk
+// that goes on from there: one entry per key it still had open, from the
+// subtree's own key down. The read had finished the first `done_children`
+// subkeys of each of those keys, with everything below them; the next
+// entry's key is the subkey after those.
+struct OpenKey {
+  int64_t id = 0;
+  size_t done_children = 0;
+  bool left_out = false;  // its record is written and nothing below it loads
+};
+
 // The walk of AddSubAttributes on the store's rows: one key's subkeys, then
 // its values, each in store order. `names` is the path of `id` (for the
-// records); the walk keeps it as it goes down and up.
-void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, CAttribute& directory) {
+// records); the walk keeps it as it goes down and up. With `resume`
+// (`resume_size` entries, the first for `id`) the walk leaves out what the
+// one-query read finished, so that nothing is put in or recorded twice.
+void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, CAttribute& directory,
+                const OpenKey* resume = nullptr, size_t resume_size = 0) {
   LoggedStep(names, [&] {
+    size_t index = 0;
     for (const VRNRBStore::Node& node : store.Children(id)) {
+      if (resume && index++ < resume->done_children) continue;
+      const bool next_open = resume && resume_size > 1 && node.id == resume[1].id;
+      if (next_open && resume[1].left_out) continue;
       // The store refuses keys deeper than its limit; one made by other
       // means is left out rather than walked as deep as it goes.
       if (names.size() + 1 > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
@@ -174,6 +195,8 @@ void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, 
       if (!child) {
         // A leaf of that name already stands where the directory belongs.
         LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names), "the setting of that name is not a directory");
+      } else if (next_open) {
+        AddKeyRows(store, node.id, names, *child, resume + 1, resume_size - 1);
       } else {
         AddKeyRows(store, node.id, names, *child);
       }
@@ -247,7 +270,9 @@ class SubtreeStream {
     bool any = false;
     int64_t group_id = 0;
     int64_t group_level = -1;
+    int64_t row = 0;
     while (s.Step()) {
+      if (row++ == g_fail_subtree_query_at) VRNRB_THROW("the subtree query failed (test)");
       int64_t id = s.Int(0);
       int64_t level = s.Int(1);
       if (!any || id != group_id || level != group_level) {
@@ -275,12 +300,18 @@ class SubtreeStream {
     return any;
   }
 
-  // After a failure: the keys still open are left (their values unread).
-  void Abandon() {
+  // After a failure: the keys still open are left (their values unread)
+  // and returned, the subtree's own key first, for the walk that goes on.
+  std::vector<OpenKey> Abandon() {
+    std::vector<OpenKey> open;
+    for (size_t i = 0; i < depth_; ++i) {
+      open.push_back(OpenKey{open_[i].id, open_[i].done_children, open_[i].directory == nullptr});
+    }
     while (depth_ > 0) {
       if (open_[depth_ - 1].named) names_.pop_back();
       --depth_;
     }
+    return open;
   }
 
  private:
@@ -302,6 +333,7 @@ class SubtreeStream {
     int64_t level = 0;
     CAttribute* directory = nullptr;  // nullptr: the key is left out
     bool named = false;               // its name is the last of names_
+    size_t done_children = 0;         // its subkeys read and closed
     std::string text;
     std::vector<Value> values;
   };
@@ -324,6 +356,7 @@ class SubtreeStream {
     key.level = level;
     key.directory = root;
     key.named = false;
+    key.done_children = 0;
     key.text.clear();
     key.values.clear();
     ++depth_;
@@ -360,6 +393,7 @@ class SubtreeStream {
     if (key.directory) LoggedStep(names_, [&] { AddValues(key); });
     if (key.named) names_.pop_back();
     --depth_;
+    if (depth_ > 0) ++open_[depth_ - 1].done_children;
   }
 
   void AddValues(Key& key) {
@@ -396,6 +430,8 @@ class SubtreeStream {
 
 }  // namespace
 
+void CAttributeVRNRBKeyConverter::FailSubtreeQueryAtRow(int64_t rows) { g_fail_subtree_query_at = rows; }
+
 void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribute& directory) {
   try {
     // Straight on the store's rows, without a key object per subkey: the
@@ -408,16 +444,24 @@ void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribu
     ValueNameIds value_ids;
     SubtreeStream stream(names, value_ids);
     bool read = false;
+    std::vector<OpenKey> open;
     try {
       read = stream.Run(store, key.GetNodeId(), static_cast<int64_t>(names.size()), directory);
     } catch (const VRNError&) {
-      stream.Abandon();
+      open = stream.Abandon();
     } catch (const std::exception&) {
-      stream.Abandon();
+      open = stream.Abandon();
     }
-    // A walk over what the query put in finds those keys and values in
-    // place and adds the rest in the same order.
-    if (!read) AddKeyRows(store, key.GetNodeId(), names, directory);
+    // The walk goes on where the query stopped: the keys it finished stay
+    // as they are, those it had open get the rest of their subkeys and
+    // then their values, in the same order.
+    if (!read) {
+      if (!open.empty() && open.front().id == key.GetNodeId()) {
+        AddKeyRows(store, key.GetNodeId(), names, directory, open.data(), open.size());
+      } else {
+        AddKeyRows(store, key.GetNodeId(), names, directory);
+      }
+    }
   } catch (const VRNError& error) {
     LogStoreError(error);
   }

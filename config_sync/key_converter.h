@@ -15,6 +15,7 @@
 // leave to the caller.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ class CAttributeVRNRBKeyConverter {
 
   void AddSubKeys(const CAttribute& directory, VRNRBKey& key);
   void AddSubAttributes(const VRNRBKey& key, CAttribute& directory);
+
+  // For tests: the one-query read of a subtree fails, as a store error
+  // would, when it is about to take row number `rows` (counted from 0) of
+  // its result; -1 (the default) never. The key-by-key walk then reads
+  // what the query did not.
+  static void FailSubtreeQueryAtRow(int64_t rows);
 
  private:
   VRNRBKey OnOwnConnection(const VRNRBKey& key) const;

@@ -504,7 +504,7 @@ bool VRNRBStore::FindChild(int64_t parent, std::string_view name, Node* out) {
 
 std::vector<VRNRBStore::Node> VRNRBStore::Children(int64_t parent) {
   std::vector<Node> nodes;
-  Statement s(*this, "SELECT id, parent, name, kind FROM node WHERE parent = ?1 ORDER BY seq");
+  Statement s(*this, "SELECT id, parent, name, kind FROM node WHERE parent = ?1 ORDER BY seq, id");
   s.Bind(1, parent);
   while (s.Step()) nodes.push_back(Node{s.Int(0), s.Int(1), s.Text(2), s.Text(3)});
   return nodes;

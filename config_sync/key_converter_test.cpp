@@ -1,0 +1,93 @@
+#include "config_sync/key_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config_sync/rb_key_configuration.h"
+#include "platform/osl/log_capture.h"
+#include "platform/rb/rb.h"
+#include "platform/rb/store.h"
+#include "platform/rb/test_support.h"
+#include "settings/attribute.h"
+
+namespace {
+
+// The tree and the records of one load of the process key "qx".
+struct Load {
+  std::string tree;
+  std::vector<std::string> records;
+};
+
+// Restores the subtree query after a test that made it fail.
+struct QueryFailure {
+  explicit QueryFailure(int64_t row) { CAttributeVRNRBKeyConverter::FailSubtreeQueryAtRow(row); }
+  ~QueryFailure() { CAttributeVRNRBKeyConverter::FailSubtreeQueryAtRow(-1); }
+};
+
+class SubtreeReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Values and subkeys in turn at several levels, records from values
+    // that do not read (a bad number, an unknown stored type) in keys at
+    // different depths, and a key whose place the tree holds as a leaf.
+    VRNRBKey qx = VRNRBRootKey("qx-private-data", connection_).CreateSubkey("qx");
+    qx.SetValue("top", VRNRBValue("sfirst"));
+    qx.SetValue("badtop", VRNRBValue("i12abc"));
+    VRNRBKey a = qx.CreateSubkey("a");
+    a.SetValue("a1", VRNRBValue("i1"));
+    a.SetValue("abad", VRNRBValue("ix"));
+    a.SetValue("a2", VRNRBValue("stwo"));
+    VRNRBKey x = a.CreateSubkey("x");
+    x.SetValue("x1", VRNRBValue("i10"));
+    x.SetValue("xbad", VRNRBValue("i1e999"));
+    a.CreateSubkey("y").CreateSubkey("z").SetValue("deep", VRNRBValue("sbottom"));
+    a.CreateSubkey("empty");
+    VRNRBKey b = qx.CreateSubkey("b");
+    b.SetValue("b1", VRNRBValue("i2"));
+    b.SetValue("unread", VRNRBValue("s?"));
+    b.CreateSubkey("under").SetValue("u", VRNRBValue("i3"));
+    VRNRBKey clash = qx.CreateSubkey("clash");
+    clash.SetValue("lost", VRNRBValue("s-"));
+    clash.CreateSubkey("below").SetValue("lost", VRNRBValue("s-"));
+    qx.CreateSubkey("c").SetValue("c1", VRNRBValue("slast"));
+    qx.SetValue("tail", VRNRBValue("i4"));
+    connection_.Store().Exec("UPDATE value SET type = 'unheard-of' WHERE name = 'unread'");
+  }
+
+  Load LoadTree() {
+    LogCapture log;
+    CRBKeyConfiguration keys;
+    EXPECT_TRUE(keys.LoadConfiguration("qx", connection_));
+    CDirectory tree;
+    tree.SetValue(CNamePath("clash"), CStringValue("a leaf"), true);
+    EXPECT_TRUE(keys.LoadToAttribute(tree));
+    Load load;
+    tree.Dump(load.tree, 1);
+    for (const LogRecord& record : log.Records()) load.records.push_back(record.source + ": " + record.text);
+    return load;
+  }
+
+  VrnTempDir dir_;
+  VRNConnection connection_ = VrnMakeStore(dir_.File("store.db"));
+};
+
+}  // namespace
+
+// Wherever the one-query read fails, the key-by-key walk that takes over
+// gives the same tree, in the same order (each key's subkeys, then its
+// values), with each record once.
+TEST_F(SubtreeReadTest, AFailedQueryAtAnyRowGivesTheTreeAndRecordsOfAWholeRead) {
+  const Load whole = LoadTree();
+  ASSERT_EQ(whole.records.size(), 5u);  // badtop, abad, xbad, unread, clash
+  ASSERT_NE(whole.tree.find("deep"), std::string::npos);
+  // The subtree has 20 rows (a key without values is one row): every row,
+  // and one past the last, where the query does not fail at all.
+  for (int64_t row = 0; row <= 21; ++row) {
+    QueryFailure failure(row);
+    const Load load = LoadTree();
+    EXPECT_EQ(load.tree, whole.tree) << "failing at row " << row;
+    EXPECT_EQ(load.records, whole.records) << "failing at row " << row;
+  }
+}
