@@ -142,3 +142,15 @@ same() {
 
 # growth FROM TO: TO / FROM as "12.3x".
 growth() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.1fx", b / a; else print "-" }'; }
+
+# The python3 interpreter itself, as a path: python3 on PATH may be a
+# version manager's launcher script that starts a shell first, which a
+# floor must not be charged for.
+real_python3() { python3 -c 'import sys; print(sys.executable)'; }
+
+# query_plan DB SQL: prints SQLite's plan of the floor's query, so that a
+# reader sees it reads through the indexes and sorts nothing.
+query_plan() {
+  echo "floor query plan:"
+  sqlite3 "$1" "EXPLAIN QUERY PLAN $2" | sed 's/^/    /'
+}

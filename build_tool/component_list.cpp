@@ -118,7 +118,7 @@ void VRNBuild::BuildComponentList(CXmlDoc& document, const std::string& version,
   document.CreateDoc("component-list");
   document.CreateElem("version")->SetText(version);
   document.CreateElem("unicode")->SetText(
-      Osl_UnicodeConfiguration::Instance().IsUnicodeMode() ? "yes" : "no");
+      Osl_UnicodeConfiguration::IsUnicodeMode() ? "yes" : "no");
   for (const VRNComponentInfo& component : components) {
     AddComponentElement(document, component, extract_mode);
   }

@@ -21,8 +21,9 @@ namespace {
 
 const char* const kWalkSource = "CAttributeVRNRBKeyConverter::AddSubAttributes";
 
-// The row at which the subtree query is made to fail (tests only); -1: never.
-int64_t g_fail_subtree_query_at = -1;
+// The step (a key or a value) at which the subtree read is made to fail
+// (tests only); -1: never.
+int64_t g_fail_subtree_read_at = -1;
 
 // One error record of the walk: the message text, then the details.
 void LogWalkError(const char* message_id, const std::string& key_path, const std::string& detail) {
@@ -159,7 +160,7 @@ void CAttributeVRNRBKeyConverter::AddSubKeys(const CAttribute& directory, VRNRBK
 
 namespace {
 
-// Where the one-query read of a subtree stopped, for the key-by-key walk
+// Where the whole-subtree read stopped, for the key-by-key walk
 // that goes on from there: one entry per key it still had open, from the
 // subtree's own key down. The read had finished the first `done_children`
 // subkeys of each of those keys, with everything below them; the next
@@ -174,7 +175,7 @@ struct OpenKey {
 // its values, each in store order. `names` is the path of `id` (for the
 // records); the walk keeps it as it goes down and up. With `resume`
 // (`resume_size` entries, the first for `id`) the walk leaves out what the
-// one-query read finished, so that nothing is put in or recorded twice.
+// whole-subtree read finished, so that nothing is put in or recorded twice.
 void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, CAttribute& directory,
                 const OpenKey* resume = nullptr, size_t resume_size = 0) {
   LoggedStep(names, [&] {
@@ -235,12 +236,13 @@ class ValueNameIds {
   std::vector<std::pair<std::string, CNameId>> names_;
 };
 
-// The rows of a whole subtree read in one query and put into the tree as
-// they come, keys depth first in store order, each key's row followed by
-// its values. A key's values are held until its subkeys are done, so the
+// A whole subtree read at once (VRNRBStore::ReadSubtree: its keys depth
+// first in store order, each followed by its values) and put into the tree
+// as it comes. A key's values are held until its subkeys are done, so the
 // tree is built in the order of AddKeyRows (a key's subkeys, then its
-// values) without holding the rows of the whole tree. The keys down to one
-// level past the depth limit are read, so that the walk can refuse those.
+// values) without holding the values of the whole tree. The keys down to
+// one level past the depth limit are read, so that the walk can refuse
+// those.
 class SubtreeStream {
  public:
   SubtreeStream(std::vector<std::string>& names, ValueNameIds& value_ids) : names_(names), value_ids_(value_ids) {}
@@ -249,53 +251,34 @@ class SubtreeStream {
   // store error, and when the rows do not come depth first; the tree then
   // holds what was read before.
   bool Run(VRNRBStore& store, int64_t root, int64_t root_level, CAttribute& directory) {
-    VRNRBStore::Statement s(store,
-                            "WITH RECURSIVE sub(id, level, parent, seq) AS ("
-                            "SELECT id, ?2, parent, seq FROM node WHERE id = ?1 UNION ALL "
-                            "SELECT n.id, sub.level + 1, n.parent, n.seq FROM sub "
-                            "JOIN node n ON n.parent = sub.id WHERE sub.level <= ?3 "
-                            // Deepest first: a key's subtree comes before its next
-                            // sibling. The limit of none keeps the query planner from
-                            // dropping the order as one no outer clause asks for.
-                            "ORDER BY 2 DESC, 4, 1 LIMIT -1) "
-                            // The keys in that order (the name read from the key's
-                            // row, not copied along with every value), then each
-                            // key's values.
-                            "SELECT sub.id, sub.level, sub.parent, k.name, v.seq, v.name, v.type, v.data "
-                            "FROM sub CROSS JOIN node k ON k.id = sub.id "
-                            "LEFT JOIN value v ON v.node = sub.id AND v.ns = 0");
-    s.Bind(1, root).Bind(2, root_level);
-    s.Bind(3, std::max<int64_t>(root_level, VRNRBStore::kMaxDepth));
     const std::string_view string_type = VRNRBValue::TypeName(VRNRBValue::Type::String);
+    // Each key and each value read is one step; the test seam fails one.
+    int64_t step = 0;
+    auto next_step = [&] {
+      if (step++ == g_fail_subtree_read_at) VRNRB_THROW("the subtree query failed (test)");
+    };
+    const int64_t deepest = std::max<int64_t>(root_level, VRNRBStore::kMaxDepth) + 1;
     bool any = false;
-    int64_t group_id = 0;
-    int64_t group_level = -1;
-    int64_t row = 0;
-    while (s.Step()) {
-      if (row++ == g_fail_subtree_query_at) VRNRB_THROW("the subtree query failed (test)");
-      int64_t id = s.Int(0);
-      int64_t level = s.Int(1);
-      if (!any || id != group_id || level != group_level) {
-        if (!any && (id != root || level != root_level)) VRNRB_THROW("the subtree's rows do not start at its key");
-        any = true;
-        group_id = id;
-        group_level = level;
-        while (depth_ > 0 && open_[depth_ - 1].level >= level) Close();
-        if (depth_ == 0 ? level != root_level || id != root
-                        : level != open_[depth_ - 1].level + 1 || s.Int(2) != open_[depth_ - 1].id) {
-          VRNRB_THROW("the subtree's rows do not come depth first");
-        }
-        Open(id, level, s.TextView(3), depth_ == 0 ? &directory : nullptr);
-      }
-      const std::optional<int64_t> seq = s.IntOrNull(4);
-      if (!seq) continue;
-      Key& key = open_[depth_ - 1];
-      if (!key.directory) continue;
-      std::string_view type = s.TextView(6);
-      bool is_string = type == string_type;
-      key.values.push_back(
-          Value{*seq, is_string, Add(key, s.TextView(5)), is_string ? Text{} : Add(key, type), Add(key, s.TextView(7))});
-    }
+    store.ReadSubtree(
+        root, static_cast<int>(deepest - root_level), VRNRBNs::Values,
+        [&](const VRNRBStore::TreeKey& k) {
+          next_step();
+          const int64_t level = root_level + k.level;
+          any = true;
+          while (depth_ > 0 && open_[depth_ - 1].level >= level) Close();
+          if (depth_ == 0 ? k.level != 0 || k.id != root
+                          : level != open_[depth_ - 1].level + 1 || k.parent != open_[depth_ - 1].id) {
+            VRNRB_THROW("the subtree's keys do not come depth first");
+          }
+          Open(k.id, level, k.name, depth_ == 0 ? &directory : nullptr);
+        },
+        [&](const VRNRBStore::TreeValue& v) {
+          next_step();
+          Key& key = open_[depth_ - 1];
+          if (!key.directory) return;
+          const bool is_string = v.type == string_type;
+          key.values.push_back(Value{is_string, Add(key, v.name), is_string ? Text{} : Add(key, v.type), Add(key, v.data)});
+        });
     while (depth_ > 0) Close();
     return any;
   }
@@ -320,7 +303,6 @@ class SubtreeStream {
     uint32_t size = 0;
   };
   struct Value {
-    int64_t seq = 0;
     bool is_string = true;  // otherwise `type` names the stored type
     Text name;
     Text type;
@@ -397,10 +379,6 @@ class SubtreeStream {
   }
 
   void AddValues(Key& key) {
-    auto by_seq = [](const Value& a, const Value& b) { return a.seq < b.seq; };
-    if (!std::is_sorted(key.values.begin(), key.values.end(), by_seq)) {
-      std::stable_sort(key.values.begin(), key.values.end(), by_seq);
-    }
     const Value* first = key.values.data();
     const Value* last = first + key.values.size();
     // Values of other types are converted first: one that does not read
@@ -430,13 +408,14 @@ class SubtreeStream {
 
 }  // namespace
 
-void CAttributeVRNRBKeyConverter::FailSubtreeQueryAtRow(int64_t rows) { g_fail_subtree_query_at = rows; }
+void CAttributeVRNRBKeyConverter::FailSubtreeReadAtStep(int64_t step) { g_fail_subtree_read_at = step; }
 
 void CAttributeVRNRBKeyConverter::AddSubAttributes(const VRNRBKey& key, CAttribute& directory) {
   try {
     // Straight on the store's rows, without a key object per subkey: the
     // whole tree is read once, inside the caller's read transaction, in
-    // one query. Should that query fail, the walk goes key by key, so that
+    // one read of its keys and one pass over their values. Should that
+    // read fail, the walk goes key by key from where it stopped, so that
     // what can be read is loaded and the failing key is the one named.
     if (!key.IsValid()) VRNRB_THROW("the walk of an empty key");
     std::vector<std::string> names = key.GetNames();

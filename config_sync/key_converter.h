@@ -50,11 +50,11 @@ class CAttributeVRNRBKeyConverter {
   void AddSubKeys(const CAttribute& directory, VRNRBKey& key);
   void AddSubAttributes(const VRNRBKey& key, CAttribute& directory);
 
-  // For tests: the one-query read of a subtree fails, as a store error
-  // would, when it is about to take row number `rows` (counted from 0) of
-  // its result; -1 (the default) never. The key-by-key walk then reads
-  // what the query did not.
-  static void FailSubtreeQueryAtRow(int64_t rows);
+  // For tests: the whole-subtree read fails, as a store error would, when
+  // it is about to take step number `step` (counted from 0; each key and
+  // each value read is a step); -1 (the default) never. The key-by-key
+  // walk then reads what the whole-subtree read did not.
+  static void FailSubtreeReadAtStep(int64_t step);
 
  private:
   VRNRBKey OnOwnConnection(const VRNRBKey& key) const;

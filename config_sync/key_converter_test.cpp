@@ -20,10 +20,10 @@ struct Load {
   std::vector<std::string> records;
 };
 
-// Restores the subtree query after a test that made it fail.
-struct QueryFailure {
-  explicit QueryFailure(int64_t row) { CAttributeVRNRBKeyConverter::FailSubtreeQueryAtRow(row); }
-  ~QueryFailure() { CAttributeVRNRBKeyConverter::FailSubtreeQueryAtRow(-1); }
+// Makes the whole-subtree read fail at one step, and no more once it ends.
+struct ReadFailure {
+  explicit ReadFailure(int64_t step) { CAttributeVRNRBKeyConverter::FailSubtreeReadAtStep(step); }
+  ~ReadFailure() { CAttributeVRNRBKeyConverter::FailSubtreeReadAtStep(-1); }
 };
 
 class SubtreeReadTest : public ::testing::Test {
@@ -75,19 +75,19 @@ class SubtreeReadTest : public ::testing::Test {
 
 }  // namespace
 
-// Wherever the one-query read fails, the key-by-key walk that takes over
-// gives the same tree, in the same order (each key's subkeys, then its
-// values), with each record once.
-TEST_F(SubtreeReadTest, AFailedQueryAtAnyRowGivesTheTreeAndRecordsOfAWholeRead) {
+// Wherever the whole-subtree read fails, the key-by-key walk that takes
+// over gives the same tree, in the same order (each key's subkeys, then
+// its values), with each record once.
+TEST_F(SubtreeReadTest, AReadFailingAtAnyStepGivesTheTreeAndRecordsOfAWholeRead) {
   const Load whole = LoadTree();
   ASSERT_EQ(whole.records.size(), 5u);  // badtop, abad, xbad, unread, clash
   ASSERT_NE(whole.tree.find("deep"), std::string::npos);
-  // The subtree has 20 rows (a key without values is one row): every row,
-  // and one past the last, where the query does not fail at all.
-  for (int64_t row = 0; row <= 21; ++row) {
-    QueryFailure failure(row);
+  // The subtree has 11 keys and 15 values: every step, and one past the
+  // last, where the read does not fail at all.
+  for (int64_t step = 0; step <= 26; ++step) {
+    ReadFailure failure(step);
     const Load load = LoadTree();
-    EXPECT_EQ(load.tree, whole.tree) << "failing at row " << row;
-    EXPECT_EQ(load.records, whole.records) << "failing at row " << row;
+    EXPECT_EQ(load.tree, whole.tree) << "failing at step " << step;
+    EXPECT_EQ(load.records, whole.records) << "failing at step " << step;
   }
 }

@@ -78,11 +78,18 @@ CS
   }'
 }
 
-# The same rows read by sqlite3: every value of the private key subtree.
-read_sql="WITH RECURSIVE sub(id) AS (
+# The same rows read by sqlite3: every value of the private key subtree,
+# key by key as the subtree's keys are found (each key's values through the
+# value walk index, in their order), which on this store is the order of
+# the keys' numbers, as the check below shows; no sort and no scan of
+# values outside the subtree.
+subtree_sql="WITH RECURSIVE sub(id) AS (
   SELECT id FROM node WHERE parent = (SELECT id FROM node WHERE parent = 0 AND name_fold = 'qx-private-data')
     AND name_fold = 'qx'
-  UNION ALL SELECT n.id FROM node n JOIN sub ON n.parent = sub.id)
+  UNION ALL SELECT n.id FROM node n JOIN sub ON n.parent = sub.id)"
+read_sql="$subtree_sql
+SELECT n.name, v.name, v.data FROM sub CROSS JOIN node n ON n.id = sub.id CROSS JOIN value v ON v.node = sub.id;"
+ordered_sql="$subtree_sql
 SELECT n.name, v.name, v.data FROM sub JOIN node n ON n.id = sub.id JOIN value v ON v.node = sub.id
 ORDER BY v.node, v.seq;"
 
@@ -121,6 +128,9 @@ for values in $sizes; do
   "$cs" init "$work/store.db"
   "$cs" load "$work/store.db" "$work/seed.cs"
   sqlite3 "$work/store.db" "$read_sql" > "$work/rows.ref"
+  sqlite3 "$work/store.db" "$ordered_sql" > "$work/rows.ordered"
+  same "sqlite3's rows in the keys' order" "$work/rows.ref" "$work/rows.ordered"
+  [ -n "${plan_shown:-}" ] || { query_plan "$work/store.db" "$read_sql"; plan_shown=1; }
   select_rows "$work/rows.ref" | LC_ALL=C sort > "$work/select.rows"
   alternate "$runs" clean_out run_export true run_select check_export check_select
   bytes=$(wc -c < "$work/export.ref")

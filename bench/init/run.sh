@@ -68,7 +68,9 @@ gen_sql() {
   }'
 }
 
-select_sql="SELECT n.name, v.name, v.data FROM node n JOIN value v ON v.node = n.id ORDER BY n.parent, n.seq, v.seq;"
+# The keys are numbered in walk order, so the value walk index gives the
+# rows in the dump's order without a sort.
+select_sql="SELECT n.name, v.name, v.data FROM node n JOIN value v ON v.node = n.id ORDER BY v.node, v.seq;"
 
 dir=$work/site
 mkdir -p "$dir"
@@ -131,6 +133,10 @@ for attrs in ${VRN_INIT_BENCH_SHAPES:-50 4}; do
     rm -f "$work/dump.ref"
     fresh_base; sqlite3 "$work/base.db" < "$work/rows.sql" >/dev/null
     sqlite3 "$work/base.db" "$select_sql" > "$work/rows.ref"
+    # The same rows in the same order as the walk of keys by their place.
+    sqlite3 "$work/base.db" "SELECT n.name, v.name, v.data FROM node n JOIN value v ON v.node = n.id ORDER BY n.parent, n.seq, v.seq;" > "$work/rows.walk"
+    same "sqlite3's rows in walk order" "$work/rows.ref" "$work/rows.walk"
+    [ -n "${plan_shown:-}" ] || { query_plan "$work/base.db" "$select_sql"; plan_shown=1; }
     LC_ALL=C sort "$work/rows.ref" > "$work/rows.sorted"
     cp "$work/qxinit.ini" "$dir/approot/config/qxinit.ini"
     alternate "$runs" fresh_store run_csinit fresh_base sql_insert check_csinit check_insert

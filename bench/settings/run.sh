@@ -16,14 +16,15 @@ bdir=${VRN_BUILD_DIR:-$top/_build-bench}
 bin="$bdir/bench/settings/settings_bench"
 floor="$top/bench/settings/floor.py"
 [ -x "$bin" ] || { echo "build with -DVRN_BENCH=ON first ($bin missing)"; exit 1; }
+py=$(real_python3)
 runs=${VRN_BENCH_RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 ours_save() { peak "$bin" save "$n" "$work/ours.ini"; }
-floor_write() { peak python3 "$floor" write "$n" "$work/floor.ini"; }
+floor_write() { peak "$py" "$floor" write "$n" "$work/floor.ini"; }
 ours_load() { peak "$bin" load "$work/ours.ini"; }
-floor_read() { peak python3 "$floor" read "$work/ours.ini"; }
+floor_read() { peak "$py" "$floor" read "$work/ours.ini"; }
 check_write() {
   if [ ! -f "$work/floor.ref" ]; then cp "$work/floor.ini" "$work/floor.ref"; fi
   same "configparser's file" "$work/floor.ini" "$work/floor.ref"
@@ -31,8 +32,8 @@ check_write() {
 check_save() {
   if [ ! -f "$work/ours.ref" ]; then
     cp "$work/ours.ini" "$work/ours.ref"
-    python3 "$floor" rows "$work/ours.ref" > "$work/ours.rows"
-    python3 "$floor" rows "$work/floor.ref" > "$work/floor.rows"
+    "$py" "$floor" rows "$work/ours.ref" > "$work/ours.rows"
+    "$py" "$floor" rows "$work/floor.ref" > "$work/floor.rows"
     same "the settings of the two files" "$work/ours.rows" "$work/floor.rows"
   fi
   same "the saved file" "$work/ours.ini" "$work/ours.ref"
@@ -41,11 +42,12 @@ check_save() {
 check_read() {
   [ -f "$work/read.checked" ] && return 0
   "$bin" rows "$work/ours.ini" | grep '^printer[0-9]' > "$work/ours.read"
-  python3 "$floor" rows "$work/ours.ini" | grep '^printer[0-9]' > "$work/floor.read"
+  "$py" "$floor" rows "$work/ours.ini" | grep '^printer[0-9]' > "$work/floor.read"
   same "the records read" "$work/ours.read" "$work/floor.read"
   : > "$work/read.checked"
 }
 
+echo "configparser through $py"
 echo "medians of $runs runs each, commands in turn; faster = median of the pairwise ratios configparser / ours (wall, cpu); peak resident memory"
 printf "%-8s %-6s %9s %9s %7s %7s %9s %9s %10s\n" records work ours python wall cpu mem mem-py "file bytes"
 for n in ${VRN_SETTINGS_BENCH_RECORDS:-10000 100000 1000000}; do

@@ -3,7 +3,9 @@
 answer formats (not taken from a run), so that every response of a timed
 run can be compared in full.
 
-  answers.py floor                      the bare and the XML floor CGI's answer
+  answers.py floor                      the bare floor CGI's answer
+  answers.py exchange TEXT SCRIPT       the XML floor CGI's answer: the stand-in's
+                                        normal reply to TEXT, in an envelope
   answers.py fault CODE MESSAGE ERRNO TEXT NS
                                         the gateway's fault (CODE Client or Server)
   answers.py login NS SCRIPT TEXT       the gateway's response to a login request
@@ -30,6 +32,12 @@ def escape(text):
 def floor():
     return ("<?xml version='1.0' encoding='UTF-8'?>" + CRLF + '<SOAP-ENV:Envelope xmlns:SOAP-ENV="' + ENV +
             '"><SOAP-ENV:Body><ok/></SOAP-ENV:Body></SOAP-ENV:Envelope>' + CRLF)
+
+
+def exchange(request_text, script):
+    return ("<?xml version='1.0' encoding='UTF-8'?>" + CRLF + '<SOAP-ENV:Envelope xmlns:SOAP-ENV="' + ENV +
+            '"><SOAP-ENV:Body><qx_root>' + echoed("login", request_text, script) + "</qx_root></SOAP-ENV:Body>"
+            "</SOAP-ENV:Envelope>" + CRLF)
 
 
 def fault(code, message, errno, text, ns):
@@ -76,6 +84,8 @@ def main(argv):
     args = argv[2:] if body_only else argv[1:]
     if args[:1] == ["floor"] and len(args) == 1:
         answer = floor()
+    elif args[:1] == ["exchange"] and len(args) == 3:
+        answer = exchange(args[1], args[2])
     elif args[:1] == ["fault"] and len(args) == 6:
         answer = fault(*args[1:])
     elif args[:1] == ["login"] and len(args) == 4:

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Requests per second through lighttpd + gateway + stand-in Quillex server,
 # beside lighttpd + each of two floor programs linked the same way: the
-# bare CGI (reads the body, writes a fixed answer) and the XML floor (the
-# same after starting the XML library and parsing the request: the least
-# any gateway on this parser can cost). 8 concurrent clients on 127.0.0.1;
+# bare CGI (reads the body, writes a fixed answer) and the XML floor (reads
+# the body, starts the XML library, parses the request, and does the same
+# exchange with the same stand-in server as the gateway, sending the same
+# frame and writing the reply in an envelope: the least any gateway on
+# this parser and server can cost). 8 concurrent clients on 127.0.0.1;
 # every response is compared in full by the load client (status, length,
 # the whole body as the answer formats give it, bench/soap/answers.py),
 # and the CPU time per request of each CGI program is the user and system
@@ -48,6 +50,9 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/qx.port" ] && break; sleep 0.05; done
 qxport=$(cat "$work/qx.port")
 
+# The request text the gateway makes of the request below; the XML floor
+# is given it whole.
+text="RequestType=login&doclang=xml&user=ann+smith&lang=en&&elemtemplate=empty.txt&doclang=xml&"
 mkdir -p "$work/docroot/gw/soap" "$work/docroot/floor/soap" "$work/docroot/xfloor/soap"
 cp "$gateway" "$work/docroot/gw/soap/ztl-vrn-qx-soapgw"
 cp "$floor" "$work/docroot/floor/soap/soap_floor_cgi"
@@ -61,7 +66,7 @@ server.port = $port
 server.errorlog = "$work/error.log"
 server.max-connections = 256
 cgi.assign = ("/ztl-vrn-qx-soapgw" => "", "/soap_floor_cgi" => "", "/soap_xerces_floor_cgi" => "")
-setenv.add-environment = ("ZTL_VRN_QX_HOST" => "127.0.0.1", "ZTL_VRN_QX_PORT" => "$qxport")
+setenv.add-environment = ("ZTL_VRN_QX_HOST" => "127.0.0.1", "ZTL_VRN_QX_PORT" => "$qxport", "VRN_FLOOR_REQUEST_TEXT" => "$text")
 CONF
 "$lighttpd" -D -f "$work/lighttpd.conf" &
 lpid=$!
@@ -73,8 +78,8 @@ done
 
 ns=${VRN_SOAP_NAMESPACE:-http://quillex.veron.example/soap/}3.5.00
 printf "<?xml version='1.0' encoding='UTF-8'?><s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Body><q:params_login xmlns:q='%s'><q:user>ann smith</q:user><q:lang>en</q:lang></q:params_login></s:Body></s:Envelope>" "$ns" > "$work/body.xml"
-text="RequestType=login&doclang=xml&user=ann+smith&lang=en&&elemtemplate=empty.txt&doclang=xml&"
 python3 "$top/bench/soap/answers.py" --body floor >"$work/expected-floor.xml"
+python3 "$top/bench/soap/answers.py" --body exchange "$text" /xfloor/soap/soap_xerces_floor_cgi >"$work/expected-xfloor.xml"
 python3 "$top/bench/soap/answers.py" --body login "$ns" /gw/soap/ztl-vrn-qx-soapgw "$text" >"$work/expected-gateway.xml"
 
 # Children's CPU time of lighttpd in clock ticks (utime+stime of waited-for
@@ -101,7 +106,7 @@ load_run() {
   echo $((after - before)) >>"$work/ticks-$name"
 }
 load_bare() { load_run bare /floor/soap/soap_floor_cgi "$work/expected-floor.xml"; }
-load_xml() { load_run xml /xfloor/soap/soap_xerces_floor_cgi "$work/expected-floor.xml"; }
+load_xml() { load_run xml /xfloor/soap/soap_xerces_floor_cgi "$work/expected-xfloor.xml"; }
 load_gateway() { load_run gateway /gw/soap/ztl-vrn-qx-soapgw "$work/expected-gateway.xml"; }
 # Every response of the run was the expected one in full.
 all_expected() {
@@ -140,12 +145,13 @@ echo "== one request, run directly: gateway and xml floor in turn"
 length=$(stat -c %s "$work/body.xml")
 direct() {
   peak env -i REQUEST_METHOD=POST CONTENT_TYPE=text/xml CONTENT_LENGTH="$length" \
-    ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT="$qxport" SCRIPT_NAME=/gw/soap/ztl-vrn-qx-soapgw "$1" \
+    ZTL_VRN_QX_HOST=127.0.0.1 ZTL_VRN_QX_PORT="$qxport" SCRIPT_NAME=/gw/soap/ztl-vrn-qx-soapgw \
+    VRN_FLOOR_REQUEST_TEXT="$text" "$1" \
     <"$work/body.xml" >"$2"
 }
 direct_gateway() { direct "$gateway" "$work/direct-gateway.txt"; }
 direct_floor() { direct "$xfloor" "$work/direct-floor.txt"; }
-python3 "$top/bench/soap/answers.py" floor >"$work/expected-floor.txt"
+python3 "$top/bench/soap/answers.py" exchange "$text" /gw/soap/ztl-vrn-qx-soapgw >"$work/expected-floor.txt"
 python3 "$top/bench/soap/answers.py" login "$ns" /gw/soap/ztl-vrn-qx-soapgw "$text" >"$work/expected-gateway.txt"
 check_direct_gateway() { same "gateway answer" "$work/expected-gateway.txt" "$work/direct-gateway.txt"; }
 check_direct_floor() { same "xml floor answer" "$work/expected-floor.txt" "$work/direct-floor.txt"; }

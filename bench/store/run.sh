@@ -71,8 +71,11 @@ gen_sql() {
   }'
 }
 
-# Every value of the store with its key, in the dump's order of keys.
-select_sql="SELECT n.name, v.ns, v.name, v.type, v.data FROM node n LEFT JOIN value v ON v.node = n.id ORDER BY n.parent, n.seq, v.seq;"
+# Every value of the store with its key, in the dump's order of keys: the
+# keys are numbered in walk order, so the keys' own order and the value
+# walk index give the rows without a sort.
+select_sql="SELECT n.name, v.ns, v.name, v.type, v.data FROM node n LEFT JOIN value v ON v.node = n.id ORDER BY n.id, v.seq;"
+walk_sql="SELECT n.name, v.ns, v.name, v.type, v.data FROM node n LEFT JOIN value v ON v.node = n.id ORDER BY n.parent, n.seq, v.seq;"
 
 fresh_store() { rm -f "$work/store.db" "$work/store.db-wal" "$work/store.db-shm"; "$cs" init "$work/store.db"; }
 fresh_plain() { rm -f "$work/plain.db" "$work/plain.db-wal" "$work/plain.db-shm"; }
@@ -108,6 +111,9 @@ for keys0 in ${VRN_STORE_BENCH_KEYS:-10000 100000}; do
   valued "$work/seed.cs" > "$work/seed.valued"
   fresh_plain; sqlite3 "$work/plain.db" < "$work/seed.sql" > /dev/null
   sqlite3 "$work/plain.db" "$select_sql" > "$work/select.ref"
+  sqlite3 "$work/plain.db" "$walk_sql" > "$work/select.walk"
+  same "sqlite3's rows in walk order" "$work/select.ref" "$work/select.walk"
+  [ -n "${plan_shown:-}" ] || { query_plan "$work/plain.db" "$select_sql"; plan_shown=1; }
   alternate "$runs" fresh_store cs_load fresh_plain sql_insert check_load check_insert
   printf "%-7s %-8s %-7s %-5s %8s %8s %5sx %5sx %8s %8s\n" "$per" "$values" "$keys" load "$MED_A" "$MED_B" "$RATIO" "$CPU_RATIO" "$(mib "$MEM_A")" "$(mib "$MEM_B")"
   eval "load_${per}_$keys0=$MED_A"

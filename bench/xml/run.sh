@@ -19,8 +19,7 @@ source "$top/bench/lib.sh"
 bdir=${VRN_BUILD_DIR:-$top/_build-bench}
 bin="$bdir/bench/xml/xml_bench"
 [ -x "$bin" ] || { echo "missing $bin (build with -DVRN_BENCH=ON)"; exit 1; }
-# The interpreter itself, not a version manager's launcher in front of it.
-py=$(python3 -c 'import sys; print(sys.executable)')
+py=$(real_python3)
 runs=${VRN_BENCH_RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -18,8 +18,10 @@ class Osl_UnicodeConfiguration {
 
   // Loads ICU's data; true when it is usable. Safe to call more than once.
   bool Init();
-  // Text is UTF-8 throughout on this platform.
-  bool IsUnicodeMode() const { return true; }
+  // Text is UTF-8 throughout on this platform. Static, so that asking
+  // needs neither the instance nor ICU: a program that asks only this
+  // does not load ICU at its start.
+  static constexpr bool IsUnicodeMode() { return true; }
 
   // True when the first character of `text` with a strong direction is
   // written right to left (Hebrew, Arabic, ...). A text without such a

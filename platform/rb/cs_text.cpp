@@ -1,5 +1,6 @@
 #include "platform/rb/cs_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -180,56 +181,108 @@ void VRNCSLoader::ValueLine(std::string_view line) {
 
 namespace {
 
-bool NameIsPlain(const std::string& name) {
-  if (name.empty() || name != std::string(Trim(name))) return false;
+bool NameIsPlain(std::string_view name) {
+  if (name.empty() || name.size() != Trim(name).size()) return false;
   if (name.find_first_of("=\n\r") != std::string::npos) return false;
   if (name.find(':') != std::string::npos) return false;
   char c = name.front();
   return c != '@' && c != '?' && c != '!' && c != '%' && c != ';' && c != '[';
 }
 
-bool TextIsPlain(const std::string& text) {
-  if (text.find_first_of("\n\r") != std::string::npos) return false;
-  return text == std::string(Trim(text));
+bool TextIsPlain(std::string_view text) {
+  if (text.find_first_of("\n\r") != std::string_view::npos) return false;
+  return text.size() == Trim(text).size();
 }
 
+// The dump's text goes out in blocks, not a write per piece.
+constexpr size_t kDumpBlock = 64 * 1024;
+
 struct Dumper {
+  Dumper(VRNRBStore& s, std::ostream& o, std::ostream& w) : store(s), out(o), warnings(w) {}
   VRNRBStore& store;
   std::ostream& out;
   std::ostream& warnings;
   int64_t unfaithful = 0;
   bool first = true;
+  std::string block;
 
-  void Node(int64_t id, const std::string& kind, std::vector<std::string>& names) {
+  void Flush() {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    block.clear();
+  }
+
+  // The key `id` at `names` (its path from the root) and everything below
+  // it, in one read of the subtree.
+  void Tree(int64_t id, std::vector<std::string>& names) {
+    const size_t base = names.size() - 1;
+    // Each key's section path is its parent's and its own name: the paths
+    // of the keys above the one being written, by level.
+    std::vector<size_t> path_size;
+    std::string path;
+    std::string text;
+    block.reserve(kDumpBlock + 4096);
     // The store refuses deeper keys; one made by other means ends the dump
-    // with an error instead of a walk as deep as the tree.
-    if (names.size() > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
-      VRNRB_THROW("a key below [" + VRNRBJoinRelativePath(std::vector<std::string>(names.begin(), names.begin() + 8)) +
-                  "] is deeper than " + std::to_string(VRNRBStore::kMaxDepth) +
-                  " levels (remove it with vrn-cs rm)");
-    }
-    std::string path = VRNRBJoinRelativePath(names);
-    if (!first) out << '\n';
-    first = false;
-    out << '[' << path << "]\n";
-    if (kind != VRNRBKind::Key) out << "%kind = " << kind << '\n';
-    for (const VRNRBStore::Value& value : store.Values(id, -1)) {
-      VRNRBValue::Type type = value.value.GetType();
-      std::string text = type == VRNRBValue::Type::List ? VRNRBValue::JoinList(value.value.GetList())
-                                                         : value.value.ToString();
-      if (!NameIsPlain(value.name) || !TextIsPlain(text)) {
-        ++unfaithful;
-        warnings << "vrn-cs: warning: value \"" << value.name << "\" of [" << path
-                 << "] cannot be written so that load reads it back the same\n";
-      }
-      out << NsPrefix(value.ns) << value.name << TypeSuffix(type) << (text.empty() ? " =" : " = ")
-          << text << '\n';
-    }
-    for (const VRNRBStore::Node& child : store.Children(id)) {
-      names.push_back(child.name);
-      Node(child.id, child.kind, names);
-      names.pop_back();
-    }
+    // with an error instead of a walk as deep as the tree (one level more
+    // is read to find it).
+    const int below = VRNRBStore::kMaxDepth - static_cast<int>(base + 1) + 1;
+    store.ReadSubtree(
+        id, std::max(below, 0), -1,
+        [&](const VRNRBStore::TreeKey& key) {
+          const size_t level = static_cast<size_t>(key.level);
+          names.resize(base + level + 1);
+          if (level > 0) names.back().assign(key.name);
+          if (names.size() > static_cast<size_t>(VRNRBStore::kMaxDepth)) {
+            Flush();
+            VRNRB_THROW("a key below [" +
+                        VRNRBJoinRelativePath(std::vector<std::string>(names.begin(), names.begin() + 8)) +
+                        "] is deeper than " + std::to_string(VRNRBStore::kMaxDepth) +
+                        " levels (remove it with vrn-cs rm)");
+          }
+          if (level == 0) {
+            path = VRNRBJoinRelativePath(names);
+          } else {
+            path.resize(path_size[level - 1]);
+            path += '/';
+            path += VRNRBEncodeName(key.name);
+          }
+          path_size.resize(level + 1);
+          path_size[level] = path.size();
+          if (!first) block += '\n';
+          first = false;
+          block += '[';
+          block += path;
+          block += "]\n";
+          if (key.kind != VRNRBKind::Key) {
+            block += "%kind = ";
+            block += key.kind;
+            block += '\n';
+          }
+          if (block.size() >= kDumpBlock) Flush();
+        },
+        [&](const VRNRBStore::TreeValue& value) {
+          VRNRBValue::Type type = VRNRBValue::Type::String;
+          std::string_view shown = value.data;
+          if (value.type != VRNRBValue::TypeName(VRNRBValue::Type::String)) {
+            VRNRBValue decoded = VRNRBStore::DecodeValue(std::string(value.type), std::string(value.data));
+            type = decoded.GetType();
+            text = type == VRNRBValue::Type::List ? VRNRBValue::JoinList(decoded.GetList()) : decoded.ToString();
+            shown = text;
+          }
+          const std::string_view name = value.name;
+          if (!NameIsPlain(name) || !TextIsPlain(shown)) {
+            ++unfaithful;
+            warnings << "vrn-cs: warning: value \"" << name << "\" of [" << path << "] cannot be written so that load reads it back the same\n";
+          }
+          block += NsPrefix(value.ns);
+          block += name;
+          block += TypeSuffix(type);
+          block += shown.empty() ? " =" : " = ";
+          block += shown;
+          block += '\n';
+          if (block.size() >= kDumpBlock) Flush();
+        });
+    Flush();
+    names.resize(base + 1);
   }
 };
 
@@ -249,11 +302,11 @@ int64_t VRNCSDump(VRNRBStore& store, const std::vector<std::string>& names, std:
                   std::ostream& warnings) {
   // One read transaction: the dump is one committed state of the store.
   VRNRBTransaction read(store, VRNRBTransaction::Kind::kRead);
-  Dumper dumper{store, out, warnings};
+  Dumper dumper(store, out, warnings);
   if (names.empty()) {
     for (const VRNRBStore::Node& root : store.Children(0)) {
       std::vector<std::string> path = {root.name};
-      dumper.Node(root.id, root.kind, path);
+      dumper.Tree(root.id, path);
     }
     return dumper.unfaithful;
   }
@@ -269,6 +322,6 @@ int64_t VRNCSDump(VRNRBStore& store, const std::vector<std::string>& names, std:
     kind = node.kind;
     path.push_back(node.name);
   }
-  dumper.Node(id, kind, path);
+  dumper.Tree(id, path);
   return dumper.unfaithful;
 }

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <source_location>
@@ -319,6 +320,8 @@ bool VRNRBStore::Statement::Step(std::source_location where) {
   }
   store_.Fail("store statement failed", code, where);
 }
+
+void VRNRBStore::Statement::Reset() { sqlite3_reset(stmt_); }
 
 int64_t VRNRBStore::Statement::Int(int column) { return sqlite3_column_int64(stmt_, column); }
 
@@ -717,6 +720,187 @@ void VRNRBStore::ChildValues(int64_t parent,
               "WHERE n.parent = ?1 ORDER BY n.seq, n.id, v.seq");
   s.Bind(1, parent);
   while (s.Step()) each(s.Int(0), Value{static_cast<int>(s.Int(1)), s.Text(2), ReadValue(s, 3)});
+}
+
+namespace {
+
+// The keys of a subtree as read, their texts in one arena.
+struct SubtreeRow {
+  int64_t id = 0;
+  int64_t parent = 0;
+  int64_t seq = 0;
+  int level = 0;
+  uint32_t name_at = 0, name_size = 0, kind_at = 0, kind_size = 0;
+  uint32_t first_child = 0, children = 0;
+};
+
+bool BySeq(const SubtreeRow& a, const SubtreeRow& b) { return a.seq != b.seq ? a.seq < b.seq : a.id < b.id; }
+
+// Links each row to its children, when the rows come as SQLite's queue
+// gives them: level by level, each key's children together, in store
+// order, the groups in the order of their parents. False otherwise.
+bool LinkQueueOrder(std::vector<SubtreeRow>& rows) {
+  size_t parent = 0;
+  for (size_t j = 1; j < rows.size(); ++j) {
+    const SubtreeRow& row = rows[j];
+    while (parent < j && !(rows[parent].id == row.parent && rows[parent].level + 1 == row.level)) ++parent;
+    if (parent == j) return false;
+    SubtreeRow& p = rows[parent];
+    if (p.children == 0) {
+      p.first_child = static_cast<uint32_t>(j);
+    } else if (p.first_child + p.children != j || !BySeq(rows[j - 1], row)) {
+      return false;
+    }
+    ++p.children;
+  }
+  return true;
+}
+
+// The same for rows in any order: sorted by level, parent and seq, each
+// level's keys found by id (a key is met once per level, since each has
+// one parent).
+void LinkAnyOrder(std::vector<SubtreeRow>& rows) {
+  std::stable_sort(rows.begin() + 1, rows.end(), [](const SubtreeRow& a, const SubtreeRow& b) {
+    if (a.level != b.level) return a.level < b.level;
+    if (a.parent != b.parent) return a.parent < b.parent;
+    return BySeq(a, b);
+  });
+  std::unordered_map<int64_t, size_t> previous{{rows[0].id, 0}};
+  std::unordered_map<int64_t, size_t> current;
+  int level = 1;
+  for (SubtreeRow& row : rows) row.children = 0;
+  for (size_t j = 1; j < rows.size(); ++j) {
+    if (rows[j].level != level) {
+      previous.swap(current);
+      current.clear();
+      level = rows[j].level;
+    }
+    current.emplace(rows[j].id, j);
+    auto found = previous.find(rows[j].parent);
+    if (found == previous.end()) continue;  // not below the root after all
+    SubtreeRow& p = rows[found->second];
+    if (p.children == 0) p.first_child = static_cast<uint32_t>(j);
+    ++p.children;
+  }
+}
+
+}  // namespace
+
+bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::function<void(const TreeKey&)>& key,
+                             const std::function<void(const TreeValue&)>& value) {
+  std::vector<SubtreeRow> rows;
+  std::string texts;
+  {
+    // Breadth first, as SQLite's queue takes them; the walk order is made
+    // here rather than by an ordered queue.
+    Statement s(*this,
+                "WITH RECURSIVE sub(id, level) AS (SELECT ?1, 0 UNION ALL SELECT n.id, sub.level + 1 "
+                "FROM sub JOIN node n ON n.parent = sub.id WHERE sub.level < ?2) "
+                "SELECT k.id, k.parent, k.seq, sub.level, k.name, k.kind FROM sub CROSS JOIN node k ON k.id = sub.id");
+    s.Bind(1, root).Bind(2, static_cast<int64_t>(max_below));
+    while (s.Step()) {
+      SubtreeRow row;
+      row.id = s.Int(0);
+      row.parent = s.Int(1);
+      row.seq = s.Int(2);
+      row.level = static_cast<int>(s.Int(3));
+      std::string_view name = s.TextView(4);
+      std::string_view kind = s.TextView(5);
+      row.name_at = static_cast<uint32_t>(texts.size());
+      row.name_size = static_cast<uint32_t>(name.size());
+      texts.append(name);
+      row.kind_at = static_cast<uint32_t>(texts.size());
+      row.kind_size = static_cast<uint32_t>(kind.size());
+      texts.append(kind);
+      rows.push_back(row);
+    }
+  }
+  if (rows.empty() || rows[0].level != 0) return false;
+  if (!LinkQueueOrder(rows)) LinkAnyOrder(rows);
+
+  int64_t low = rows[0].id, high = rows[0].id;
+  for (const SubtreeRow& row : rows) {
+    low = std::min(low, row.id);
+    high = std::max(high, row.id);
+  }
+  // One pass over the value walk index from the lowest key to the highest,
+  // unless other keys' values would make up most of it: then each key's
+  // values are looked up by themselves.
+  const uint64_t span = static_cast<uint64_t>(high - low) + 1;
+  const bool one_pass = span <= 4 * static_cast<uint64_t>(rows.size()) + 64;
+  std::vector<bool> inside;
+  if (one_pass) {
+    inside.assign(span, false);
+    for (const SubtreeRow& row : rows) inside[static_cast<size_t>(row.id - low)] = true;
+  }
+  // Values of keys met by the pass before the walk reached them (when key
+  // numbers do not follow the walk).
+  struct Held {
+    int ns;
+    uint32_t at, name_size, type_size, data_size;
+  };
+  std::unordered_map<int64_t, std::vector<Held>> held;
+  std::string held_texts;
+
+  Statement pass(*this, one_pass ? "SELECT node, ns, name, type, data FROM value INDEXED BY value_walk "
+                                   "WHERE node BETWEEN ?1 AND ?2 AND (?3 < 0 OR ns = ?3) ORDER BY node, seq"
+                                 : "SELECT node, ns, name, type, data FROM value INDEXED BY value_walk "
+                                   "WHERE node = ?1 AND (?3 < 0 OR ns = ?3) ORDER BY seq");
+  bool have_row = false;
+  bool pass_done = false;
+  if (one_pass) pass.Bind(1, low).Bind(2, high).Bind(3, static_cast<int64_t>(ns));
+  auto next_row = [&] {
+    have_row = !pass_done && pass.Step();
+    if (!have_row) pass_done = true;
+  };
+  auto row_value = [&]() {
+    return TreeValue{static_cast<int>(pass.Int(1)), pass.TextView(2), pass.TextView(3), pass.TextView(4)};
+  };
+  if (one_pass) next_row();
+
+  std::vector<uint32_t> stack{0};
+  while (!stack.empty()) {
+    const SubtreeRow& row = rows[stack.back()];
+    stack.pop_back();
+    const std::string_view all(texts);
+    key(TreeKey{row.id, row.parent, row.level, all.substr(row.name_at, row.name_size),
+                all.substr(row.kind_at, row.kind_size)});
+    if (!one_pass) {
+      pass.Bind(1, row.id).Bind(3, static_cast<int64_t>(ns));
+      while (pass.Step()) value(TreeValue{static_cast<int>(pass.Int(1)), pass.TextView(2), pass.TextView(3),
+                                          pass.TextView(4)});
+      pass.Reset();
+    } else {
+      // Rows of keys the walk has not reached yet are held for them.
+      while (have_row && pass.Int(0) < row.id) {
+        const int64_t node = pass.Int(0);
+        if (inside[static_cast<size_t>(node - low)]) {
+          TreeValue v = row_value();
+          held[node].push_back(Held{v.ns, static_cast<uint32_t>(held_texts.size()), static_cast<uint32_t>(v.name.size()),
+                                    static_cast<uint32_t>(v.type.size()), static_cast<uint32_t>(v.data.size())});
+          held_texts.append(v.name).append(v.type).append(v.data);
+        }
+        next_row();
+      }
+      if (!held.empty()) {
+        auto found = held.find(row.id);
+        if (found != held.end()) {
+          for (const Held& h : found->second) {
+            const std::string_view t = std::string_view(held_texts).substr(h.at);
+            value(TreeValue{h.ns, t.substr(0, h.name_size), t.substr(h.name_size, h.type_size),
+                            t.substr(h.name_size + h.type_size, h.data_size)});
+          }
+          held.erase(found);
+        }
+      }
+      while (have_row && pass.Int(0) == row.id) {
+        value(row_value());
+        next_row();
+      }
+    }
+    for (uint32_t c = row.children; c > 0; --c) stack.push_back(row.first_child + c - 1);
+  }
+  return true;
 }
 
 std::vector<VRNRBStore::NodeWithChildren> VRNRBStore::ChildrenWithTheirs(

@@ -190,6 +190,31 @@ class VRNRBStore {
   // node's id.
   void GrandChildValues(int64_t grandparent, std::string_view kind, std::string_view name,
                         const std::function<void(int64_t node, Value&& value)>& each);
+  // A whole subtree read in two statements, one for its keys and one
+  // ordered pass over their values: `key` gets each key depth first in
+  // store order (a key, then its subkeys, each in seq order), and `value`
+  // then gets that key's values of name space `ns` (-1: every one) in seq
+  // order, before the next key comes. Keys more than `max_below` levels
+  // below `root` are not read (the limit keeps a looped tree bounded).
+  // The texts stay valid only during the call. False, with nothing read,
+  // when there is no node `root`. Callers bracket it with a read or a
+  // transaction, so that the two statements see one state.
+  struct TreeKey {
+    int64_t id = 0;
+    int64_t parent = 0;
+    int level = 0;  // below root: 0 for root itself
+    std::string_view name;
+    std::string_view kind;
+  };
+  struct TreeValue {
+    int ns = 0;
+    std::string_view name;
+    std::string_view type;  // the stored type name
+    std::string_view data;  // the stored data
+  };
+  bool ReadSubtree(int64_t root, int max_below, int ns, const std::function<void(const TreeKey&)>& key,
+                   const std::function<void(const TreeValue&)>& value);
+
   // Adds the value, or replaces it in place (its first spelling stays).
   void SetValue(int64_t node, int ns, std::string_view name, const VRNRBValue& value);
   bool DeleteValue(int64_t node, int ns, std::string_view name);
@@ -249,6 +274,8 @@ class VRNRBStore {
     Statement& Bind(int index, std::string_view text);
     // True while a row is there; throws on errors.
     bool Step(std::source_location where = std::source_location::current());
+    // Back to before the first row, keeping the bindings.
+    void Reset();
     int64_t Int(int column);
     std::string Text(int column);
     // The column's text without a copy; valid until the next Step.

@@ -678,4 +678,84 @@ TEST(StoreTest, EveryErrorNamesTheOperationThatFailed) {
     EXPECT_NE(where.find("platform/rb/store.cpp:"), std::string::npos) << where;
   }
   connection.Rollback();
+
+namespace {
+
+// The walk ReadSubtree must give, made key by key: "key <level> <name>
+// <kind>" then "  <ns> <name> <type>=<data>" per value, depth first.
+void WalkKeyByKey(VRNRBStore& store, int64_t id, int level, int max_below, int ns, const std::string& name,
+                  const std::string& kind, std::vector<std::string>& out) {
+  out.push_back("key " + std::to_string(level) + " " + name + " " + kind);
+  for (const VRNRBStore::Value& v : store.Values(id, ns)) {
+    out.push_back("  " + std::to_string(v.ns) + " " + v.name + " " + VRNRBValue::TypeName(v.value.GetType()) + "=" +
+                  v.value.StoredData());
+  }
+  if (level == max_below) return;
+  for (const VRNRBStore::Node& child : store.Children(id)) {
+    WalkKeyByKey(store, child.id, level + 1, max_below, ns, child.name, child.kind, out);
+  }
+}
+
+std::vector<std::string> ReadWhole(VRNRBStore& store, int64_t id, int max_below, int ns) {
+  std::vector<std::string> out;
+  EXPECT_TRUE(store.ReadSubtree(
+      id, max_below, ns,
+      [&](const VRNRBStore::TreeKey& k) {
+        out.push_back("key " + std::to_string(k.level) + " " + std::string(k.name) + " " + std::string(k.kind));
+      },
+      [&](const VRNRBStore::TreeValue& v) {
+        out.push_back("  " + std::to_string(v.ns) + " " + std::string(v.name) + " " + std::string(v.type) + "=" +
+                      std::string(v.data));
+      }));
+  return out;
+}
+
+}  // namespace
+
+// The keys of a subtree depth first in store order with each key's values
+// right after it, whatever the order of the keys' numbers: keys made after
+// their later siblings (their values met by the one pass before the walk
+// reaches them), a subtree whose numbers lie far apart among other keys'
+// (looked up key by key), a depth bound, and one name space or all.
+TEST(StoreTest, ReadSubtreeGivesTheKeyByKeyWalk) {
+  VrnTempDir dir;
+  VRNConnection connection = VrnMakeStore(dir.File("store.db"));
+  VRNRBStore& store = connection.Store();
+  const int64_t top = VRNRBRootKey("repository", connection).CreateSubkey("top").GetNodeId();
+  const int64_t a = store.CreateChild(top, "a", VRNRBKind::Folder).id;
+  const int64_t b = store.CreateChild(top, "b", VRNRBKind::Key).id;
+  store.SetValue(b, VRNRBNs::Values, "b1", VRNRBValue("x"));
+  store.SetValue(top, VRNRBNs::Values, "t1", VRNRBValue(2.5));
+  const int64_t a1 = store.CreateChild(a, "a1", VRNRBKind::Item).id;  // numbered after b
+  store.SetValue(a1, VRNRBNs::Attributes, "at", VRNRBValue(std::vector<std::string>{"p", "q,r"}));
+  store.SetValue(a1, VRNRBNs::Values, "v", VRNRBValue(true));
+  store.SetValue(a, VRNRBNs::Values, "a0", VRNRBValue());
+  store.SetValue(a1, VRNRBNs::Attributes, "AT", VRNRBValue("replaced in place"));
+  const int64_t deep = store.CreateChild(store.CreateChild(a1, "d1", VRNRBKind::Key).id, "d2", VRNRBKind::Key).id;
+  store.SetValue(deep, VRNRBNs::Values, "dv", VRNRBValue("bottom"));
+  // Another tree's keys between this one's numbers.
+  const int64_t other = VRNRBRootKey("repository", connection).CreateSubkey("other").GetNodeId();
+  for (int i = 0; i < 200; ++i) {
+    store.SetValue(store.CreateChild(other, "o" + std::to_string(i), VRNRBKind::Key).id, VRNRBNs::Values, "o",
+                   VRNRBValue("elsewhere"));
+  }
+  const int64_t late = store.CreateChild(b, "late", VRNRBKind::Key).id;
+  store.SetValue(late, VRNRBNs::Values, "l", VRNRBValue("after the others"));
+
+  VRNRBTransaction read(connection, VRNRBTransaction::Kind::kRead);
+  for (int64_t root : {top, a, other}) {
+    for (int ns : {-1, VRNRBNs::Values, VRNRBNs::Attributes}) {
+      for (int max_below : {0, 1, 2, 256}) {
+        std::vector<std::string> expected;
+        VRNRBStore::Node node;
+        ASSERT_TRUE(store.GetNode(root, &node));
+        WalkKeyByKey(store, root, 0, max_below, ns, node.name, node.kind, expected);
+        EXPECT_EQ(ReadWhole(store, root, max_below, ns), expected)
+            << "root " << node.name << ", name space " << ns << ", " << max_below << " levels";
+      }
+    }
+  }
+  EXPECT_FALSE(store.ReadSubtree(
+      999999, 256, -1, [](const VRNRBStore::TreeKey&) { ADD_FAILURE(); },
+      [](const VRNRBStore::TreeValue&) { ADD_FAILURE(); }));
 }
