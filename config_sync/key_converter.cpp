@@ -50,10 +50,12 @@ void LoggedStep(const std::vector<std::string>& names, Step&& step) {
 
 // Puts one stored value text into the directory as a leaf: "i" and a
 // number, or "s" and a text; anything else is no setting. `id` gives the
-// leaf's name id, asked for only when the value becomes a leaf.
+// leaf's name id, asked for only when the value becomes a leaf. `append`:
+// the directory holds no child of that name (it is new, and the store's
+// names are unique in a key), so the leaf is added without a look-up.
 template <class NameId>
 void AddValueLeaf(CAttribute& directory, const std::vector<std::string>& names, std::string_view name,
-                  std::string_view text, NameId&& id) {
+                  std::string_view text, NameId&& id, bool append = false) {
   if (text.empty() || name.empty()) return;
   bool stored;
   if (text[0] == 'i') {
@@ -62,9 +64,9 @@ void AddValueLeaf(CAttribute& directory, const std::vector<std::string>& names, 
       LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names) + " " + std::string(name), std::string(text));
       return;
     }
-    stored = directory.SetChildNumber(id(), *number);
+    stored = append ? directory.AddLeaf(id(), *number) != nullptr : directory.SetChildNumber(id(), *number);
   } else if (text[0] == 's') {
-    stored = directory.SetChildString(id(), text.substr(1));
+    stored = append ? directory.AddLeaf(id(), text.substr(1)) != nullptr : directory.SetChildString(id(), text.substr(1));
   } else {
     return;
   }
@@ -315,6 +317,7 @@ class SubtreeStream {
     int64_t level = 0;
     CAttribute* directory = nullptr;  // nullptr: the key is left out
     bool named = false;               // its name is the last of names_
+    bool fresh = false;               // its directory was made by this read
     size_t done_children = 0;         // its subkeys read and closed
     std::string text;
     std::vector<Value> values;
@@ -338,6 +341,7 @@ class SubtreeStream {
     key.level = level;
     key.directory = root;
     key.named = false;
+    key.fresh = false;
     key.done_children = 0;
     key.text.clear();
     key.values.clear();
@@ -353,7 +357,19 @@ class SubtreeStream {
       return;
     }
     try {
-      CAttribute* child = name.empty() ? nullptr : parent->GetOrCreateDirectory(CNameId(name));
+      // Below a directory this read made, no child is there yet but those
+      // of earlier subkeys, whose names differ in the store.
+      CAttribute* child = nullptr;
+      if (!name.empty()) {
+        const CNameId id(name);
+        CAttribute* existing = open_[depth_ - 2].fresh ? nullptr : parent->FindChild(id);
+        if (existing) {
+          child = existing->IsDirectory() ? existing : nullptr;
+        } else {
+          child = parent->AddDirectory(id);
+          key.fresh = child != nullptr;
+        }
+      }
       names_.emplace_back(name);
       key.named = true;
       if (!child) {
@@ -391,11 +407,13 @@ class SubtreeStream {
           VRNRBStore::DecodeValue(std::string(View(key, v->type)), std::string(View(key, v->data))).ToString();
     }
     CAttribute& directory = *key.directory;
+    // A new directory without subkeys holds none of these names yet.
+    const bool append = key.fresh && key.done_children == 0;
     for (const Value* v = first; v != last; ++v) {
       const size_t at = static_cast<size_t>(v - first);
       std::string_view name = View(key, v->name);
       std::string_view text = v->is_string ? View(key, v->data) : std::string_view(converted_[at]);
-      AddValueLeaf(directory, names_, name, text, [&] { return value_ids_.Get(at, name); });
+      AddValueLeaf(directory, names_, name, text, [&] { return value_ids_.Get(at, name); }, append);
     }
   }
 

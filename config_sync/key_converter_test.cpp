@@ -40,6 +40,7 @@ class SubtreeReadTest : public ::testing::Test {
     a.SetValue("abad", VRNRBValue("ix"));
     a.SetValue("a2", VRNRBValue("stwo"));
     VRNRBKey x = a.CreateSubkey("x");
+    a.SetValue("X", VRNRBValue("i5"));  // the name of a subkey
     x.SetValue("x1", VRNRBValue("i10"));
     x.SetValue("xbad", VRNRBValue("i1e999"));
     a.CreateSubkey("y").CreateSubkey("z").SetValue("deep", VRNRBValue("sbottom"));
@@ -80,11 +81,11 @@ class SubtreeReadTest : public ::testing::Test {
 // its values), with each record once.
 TEST_F(SubtreeReadTest, AReadFailingAtAnyStepGivesTheTreeAndRecordsOfAWholeRead) {
   const Load whole = LoadTree();
-  ASSERT_EQ(whole.records.size(), 5u);  // badtop, abad, xbad, unread, clash
+  ASSERT_EQ(whole.records.size(), 6u);  // badtop, abad, X, xbad, unread, clash
   ASSERT_NE(whole.tree.find("deep"), std::string::npos);
-  // The subtree has 11 keys and 15 values: every step, and one past the
+  // The subtree has 11 keys and 16 values: every step, and one past the
   // last, where the read does not fail at all.
-  for (int64_t step = 0; step <= 26; ++step) {
+  for (int64_t step = 0; step <= 27; ++step) {
     ReadFailure failure(step);
     const Load load = LoadTree();
     EXPECT_EQ(load.tree, whole.tree) << "failing at step " << step;

@@ -53,7 +53,7 @@ gen_sql() {
     print "CREATE TABLE node(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, name_fold TEXT NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL, UNIQUE(parent, name_fold));"
     print "CREATE INDEX node_walk ON node(parent, seq);"
     print "CREATE TABLE value(node INTEGER NOT NULL, ns INTEGER NOT NULL, name TEXT NOT NULL, name_fold TEXT NOT NULL, seq INTEGER NOT NULL, type TEXT NOT NULL, data TEXT NOT NULL, UNIQUE(node, ns, name_fold));"
-    print "CREATE INDEX value_walk ON value(node, seq);"
+    print "CREATE INDEX value_walk ON value(node, seq, ns, name, type, data);"
     print "BEGIN;"
     print "INSERT INTO node VALUES(1, 0, \x27bulk\x27, \x27bulk\x27, 1, \x27key\x27);"
     for (r = 0; r < records; r++) {

@@ -108,8 +108,8 @@ int main() {
       "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";
   static const char tail[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\r\n";
   const std::string reply = parsed ? Exchange() : std::string();
-  const std::string body = std::string(head) + (reply.empty() ? std::string("<bad/>") : reply) + tail;
-  std::string answer = "Content-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\n\r\n" + body;
+  const std::string answer_body = std::string(head) + (reply.empty() ? std::string("<bad/>") : reply) + tail;
+  std::string answer = "Content-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(answer_body.size()) +
+                       "\r\n\r\n" + answer_body;
   return write(1, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size()) ? 0 : 1;
 }

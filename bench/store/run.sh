@@ -49,7 +49,7 @@ gen_sql() {
     print "CREATE TABLE node(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, name_fold TEXT NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL, UNIQUE(parent, name_fold));"
     print "CREATE INDEX node_walk ON node(parent, seq);"
     print "CREATE TABLE value(node INTEGER NOT NULL, ns INTEGER NOT NULL, name TEXT NOT NULL, name_fold TEXT NOT NULL, seq INTEGER NOT NULL, type TEXT NOT NULL, data TEXT NOT NULL, UNIQUE(node, ns, name_fold));"
-    print "CREATE INDEX value_walk ON value(node, seq);"
+    print "CREATE INDEX value_walk ON value(node, seq, ns, name, type, data);"
     print "BEGIN;"
     print "INSERT INTO node VALUES(1, 0, \x27repository\x27, \x27repository\x27, 1, \x27key\x27);"
     print "INSERT INTO node VALUES(2, 1, \x27bench\x27, \x27bench\x27, 1, \x27key\x27);"

@@ -181,17 +181,27 @@ void VRNCSLoader::ValueLine(std::string_view line) {
 
 namespace {
 
+// One pass over the text for the bytes a line cannot hold as they are
+// (every value of a dump is tested).
+bool HasAny(std::string_view text, bool equals_or_colon) {
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || (equals_or_colon && (c == '=' || c == ':'))) return true;
+  }
+  return false;
+}
+
 bool NameIsPlain(std::string_view name) {
   if (name.empty() || name.size() != Trim(name).size()) return false;
-  if (name.find_first_of("=\n\r") != std::string::npos) return false;
-  if (name.find(':') != std::string::npos) return false;
+  if (HasAny(name, true)) return false;
   char c = name.front();
   return c != '@' && c != '?' && c != '!' && c != '%' && c != ';' && c != '[';
 }
 
 bool TextIsPlain(std::string_view text) {
-  if (text.find_first_of("\n\r") != std::string_view::npos) return false;
-  return text.size() == Trim(text).size();
+  if (HasAny(text, false)) return false;
+  if (text.empty()) return true;
+  const char first = text.front(), last = text.back();
+  return first != ' ' && first != '\t' && last != ' ' && last != '\t';
 }
 
 // The dump's text goes out in blocks, not a write per piece.

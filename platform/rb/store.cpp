@@ -43,7 +43,17 @@ const char kSchema[] =
     " type TEXT NOT NULL,"
     " data TEXT NOT NULL,"
     " UNIQUE(node, ns, name_fold));"
-    "CREATE INDEX value_walk ON value(node, seq);";
+    // Holds every column a walk reads, so that reading a key's values in
+    // order never goes to the table.
+    "CREATE INDEX value_walk ON value(node, seq, ns, name, type, data);";
+
+// Stores made before the walk index held the values' columns have it on
+// (node, seq) alone; opening one for writing rebuilds it in one
+// transaction. Until then (a read-only file, a store another process
+// holds) the old index serves every read the same, only slower.
+const char kValueWalkRebuild[] =
+    "DROP INDEX IF EXISTS value_walk;"
+    "CREATE INDEX value_walk ON value(node, seq, ns, name, type, data);";
 
 // Columns each table must have for a file to count as a store.
 const std::vector<std::pair<const char*, std::vector<std::string>>>& RequiredColumns() {
@@ -205,6 +215,7 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
     // needs the -shm file beside the store.
     ThrowOpenFailure(path, error, db);
   }
+  store->MigrateValueWalk();
   try {
     store->Exec("PRAGMA journal_mode=WAL");
     // Every write call inside the session's transaction runs in a savepoint
@@ -263,6 +274,25 @@ void VRNRBStore::Create(const std::string& path) {
     if (saved.error == EEXIST) Throw("refusing to create a store: " + path + " already exists", 0);
     Throw("cannot create " + path + ": " + saved.Text(), 0);
   }
+}
+
+void VRNRBStore::MigrateValueWalk() noexcept {
+  int columns = 0;
+  {
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA index_info(value_walk)", -1, &info, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(info) == SQLITE_ROW) ++columns;
+    sqlite3_finalize(info);
+  }
+  if (columns >= 6 || sqlite3_db_readonly(db_, "main") == 1) return;
+  // Waits for no writer: a store another process is writing is migrated
+  // at a later open.
+  sqlite3_busy_timeout(db_, 0);
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    const bool done = sqlite3_exec(db_, kValueWalkRebuild, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_exec(db_, done ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_busy_timeout(db_, 5000);
 }
 
 void VRNRBStore::Fail(const std::string& what, int code, std::source_location where) {
@@ -724,64 +754,21 @@ void VRNRBStore::ChildValues(int64_t parent,
 
 namespace {
 
-// The keys of a subtree as read, their texts in one arena.
+// The keys of a subtree as read, their texts in one arena; each key's
+// children lie together, in store order, at first_child.
 struct SubtreeRow {
   int64_t id = 0;
   int64_t parent = 0;
-  int64_t seq = 0;
   int level = 0;
   uint32_t name_at = 0, name_size = 0, kind_at = 0, kind_size = 0;
   uint32_t first_child = 0, children = 0;
 };
 
-bool BySeq(const SubtreeRow& a, const SubtreeRow& b) { return a.seq != b.seq ? a.seq < b.seq : a.id < b.id; }
-
-// Links each row to its children, when the rows come as SQLite's queue
-// gives them: level by level, each key's children together, in store
-// order, the groups in the order of their parents. False otherwise.
-bool LinkQueueOrder(std::vector<SubtreeRow>& rows) {
-  size_t parent = 0;
-  for (size_t j = 1; j < rows.size(); ++j) {
-    const SubtreeRow& row = rows[j];
-    while (parent < j && !(rows[parent].id == row.parent && rows[parent].level + 1 == row.level)) ++parent;
-    if (parent == j) return false;
-    SubtreeRow& p = rows[parent];
-    if (p.children == 0) {
-      p.first_child = static_cast<uint32_t>(j);
-    } else if (p.first_child + p.children != j || !BySeq(rows[j - 1], row)) {
-      return false;
-    }
-    ++p.children;
-  }
-  return true;
-}
-
-// The same for rows in any order: sorted by level, parent and seq, each
-// level's keys found by id (a key is met once per level, since each has
-// one parent).
-void LinkAnyOrder(std::vector<SubtreeRow>& rows) {
-  std::stable_sort(rows.begin() + 1, rows.end(), [](const SubtreeRow& a, const SubtreeRow& b) {
-    if (a.level != b.level) return a.level < b.level;
-    if (a.parent != b.parent) return a.parent < b.parent;
-    return BySeq(a, b);
-  });
-  std::unordered_map<int64_t, size_t> previous{{rows[0].id, 0}};
-  std::unordered_map<int64_t, size_t> current;
-  int level = 1;
-  for (SubtreeRow& row : rows) row.children = 0;
-  for (size_t j = 1; j < rows.size(); ++j) {
-    if (rows[j].level != level) {
-      previous.swap(current);
-      current.clear();
-      level = rows[j].level;
-    }
-    current.emplace(rows[j].id, j);
-    auto found = previous.find(rows[j].parent);
-    if (found == previous.end()) continue;  // not below the root after all
-    SubtreeRow& p = rows[found->second];
-    if (p.children == 0) p.first_child = static_cast<uint32_t>(j);
-    ++p.children;
-  }
+// Whether the numbers from `low` to `high` are few enough beside `count`
+// keys of theirs that one pass over all of them costs about what a
+// look-up per key would.
+bool Dense(int64_t low, int64_t high, size_t count) {
+  return static_cast<uint64_t>(high - low) < 4 * static_cast<uint64_t>(count) + 64;
 }
 
 }  // namespace
@@ -790,33 +777,67 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
                              const std::function<void(const TreeValue&)>& value) {
   std::vector<SubtreeRow> rows;
   std::string texts;
+  auto add_row = [&](Statement& s, int level, int64_t parent) {
+    SubtreeRow row;
+    row.id = s.Int(0);
+    row.parent = parent;
+    row.level = level;
+    std::string_view name = s.TextView(1);
+    std::string_view kind = s.TextView(2);
+    row.name_at = static_cast<uint32_t>(texts.size());
+    row.name_size = static_cast<uint32_t>(name.size());
+    texts.append(name);
+    row.kind_at = static_cast<uint32_t>(texts.size());
+    row.kind_size = static_cast<uint32_t>(kind.size());
+    texts.append(kind);
+    rows.push_back(row);
+  };
   {
-    // Breadth first, as SQLite's queue takes them; the walk order is made
-    // here rather than by an ordered queue.
-    Statement s(*this,
-                "WITH RECURSIVE sub(id, level) AS (SELECT ?1, 0 UNION ALL SELECT n.id, sub.level + 1 "
-                "FROM sub JOIN node n ON n.parent = sub.id WHERE sub.level < ?2) "
-                "SELECT k.id, k.parent, k.seq, sub.level, k.name, k.kind FROM sub CROSS JOIN node k ON k.id = sub.id");
-    s.Bind(1, root).Bind(2, static_cast<int64_t>(max_below));
-    while (s.Step()) {
-      SubtreeRow row;
-      row.id = s.Int(0);
-      row.parent = s.Int(1);
-      row.seq = s.Int(2);
-      row.level = static_cast<int>(s.Int(3));
-      std::string_view name = s.TextView(4);
-      std::string_view kind = s.TextView(5);
-      row.name_at = static_cast<uint32_t>(texts.size());
-      row.name_size = static_cast<uint32_t>(name.size());
-      texts.append(name);
-      row.kind_at = static_cast<uint32_t>(texts.size());
-      row.kind_size = static_cast<uint32_t>(kind.size());
-      texts.append(kind);
-      rows.push_back(row);
-    }
+    Statement s(*this, "SELECT id, name, kind, parent FROM node WHERE id = ?1");
+    s.Bind(1, root);
+    if (!s.Step()) return false;
+    add_row(s, 0, s.Int(3));
   }
-  if (rows.empty() || rows[0].level != 0) return false;
-  if (!LinkQueueOrder(rows)) LinkAnyOrder(rows);
+  // The keys level by level: the children of a level's keys in one pass
+  // over the walk index through the range of their numbers (they lie
+  // together when the keys were made in walk order), or a look-up per key
+  // when other keys' numbers would make up most of that range.
+  std::vector<uint32_t> parent_row;
+  size_t begin = 0;
+  for (int level = 1; level <= max_below && begin < rows.size(); ++level) {
+    const size_t end = rows.size();
+    int64_t low = rows[begin].id, high = rows[begin].id;
+    for (size_t i = begin; i < end; ++i) {
+      low = std::min(low, rows[i].id);
+      high = std::max(high, rows[i].id);
+    }
+    if (Dense(low, high, end - begin)) {
+      parent_row.assign(static_cast<size_t>(high - low) + 1, UINT32_MAX);
+      for (size_t i = begin; i < end; ++i) parent_row[static_cast<size_t>(rows[i].id - low)] = static_cast<uint32_t>(i);
+      Statement s(*this, "SELECT id, name, kind, parent FROM node INDEXED BY node_walk "
+                         "WHERE parent BETWEEN ?1 AND ?2 ORDER BY parent, seq");
+      s.Bind(1, low).Bind(2, high);
+      while (s.Step()) {
+        const uint32_t p = parent_row[static_cast<size_t>(s.Int(3) - low)];
+        if (p == UINT32_MAX) continue;  // another tree's key
+        if (rows[p].children == 0) rows[p].first_child = static_cast<uint32_t>(rows.size());
+        ++rows[p].children;
+        add_row(s, level, rows[p].id);
+      }
+    } else {
+      Statement s(*this, "SELECT id, name, kind FROM node INDEXED BY node_walk WHERE parent = ?1 ORDER BY seq");
+      for (size_t i = begin; i < end; ++i) {
+        s.Bind(1, rows[i].id);
+        rows[i].first_child = static_cast<uint32_t>(rows.size());
+        while (s.Step()) {
+          ++rows[i].children;
+          add_row(s, level, rows[i].id);
+        }
+        s.Reset();
+      }
+    }
+    begin = end;
+  }
 
   int64_t low = rows[0].id, high = rows[0].id;
   for (const SubtreeRow& row : rows) {
@@ -826,11 +847,10 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
   // One pass over the value walk index from the lowest key to the highest,
   // unless other keys' values would make up most of it: then each key's
   // values are looked up by themselves.
-  const uint64_t span = static_cast<uint64_t>(high - low) + 1;
-  const bool one_pass = span <= 4 * static_cast<uint64_t>(rows.size()) + 64;
+  const bool one_pass = Dense(low, high, rows.size());
   std::vector<bool> inside;
   if (one_pass) {
-    inside.assign(span, false);
+    inside.assign(static_cast<size_t>(high - low) + 1, false);
     for (const SubtreeRow& row : rows) inside[static_cast<size_t>(row.id - low)] = true;
   }
   // Values of keys met by the pass before the walk reached them (when key
@@ -842,21 +862,30 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
   std::unordered_map<int64_t, std::vector<Held>> held;
   std::string held_texts;
 
-  Statement pass(*this, one_pass ? "SELECT node, ns, name, type, data FROM value INDEXED BY value_walk "
-                                   "WHERE node BETWEEN ?1 AND ?2 AND (?3 < 0 OR ns = ?3) ORDER BY node, seq"
-                                 : "SELECT node, ns, name, type, data FROM value INDEXED BY value_walk "
-                                   "WHERE node = ?1 AND (?3 < 0 OR ns = ?3) ORDER BY seq");
-  bool have_row = false;
-  bool pass_done = false;
-  if (one_pass) pass.Bind(1, low).Bind(2, high).Bind(3, static_cast<int64_t>(ns));
-  auto next_row = [&] {
-    have_row = !pass_done && pass.Step();
-    if (!have_row) pass_done = true;
-  };
+  // With one name space asked for, its number is not read back.
+  const char* sql;
+  if (one_pass) {
+    sql = ns < 0 ? "SELECT node, name, type, data, ns FROM value INDEXED BY value_walk "
+                   "WHERE node BETWEEN ?1 AND ?2 ORDER BY node, seq"
+                 : "SELECT node, name, type, data FROM value INDEXED BY value_walk "
+                   "WHERE node BETWEEN ?1 AND ?2 AND ns = ?3 ORDER BY node, seq";
+  } else {
+    sql = ns < 0 ? "SELECT node, name, type, data, ns FROM value INDEXED BY value_walk WHERE node = ?1 ORDER BY seq"
+                 : "SELECT node, name, type, data FROM value INDEXED BY value_walk "
+                   "WHERE node = ?1 AND ns = ?3 ORDER BY seq";
+  }
+  Statement pass(*this, sql);
+  if (ns >= 0) pass.Bind(3, static_cast<int64_t>(ns));
+  // The pass's current row's key; -1 once the pass is done.
+  int64_t node = -1;
+  auto next_row = [&] { node = pass.Step() ? pass.Int(0) : -1; };
   auto row_value = [&]() {
-    return TreeValue{static_cast<int>(pass.Int(1)), pass.TextView(2), pass.TextView(3), pass.TextView(4)};
+    return TreeValue{ns < 0 ? static_cast<int>(pass.Int(4)) : ns, pass.TextView(1), pass.TextView(2), pass.TextView(3)};
   };
-  if (one_pass) next_row();
+  if (one_pass) {
+    pass.Bind(1, low).Bind(2, high);
+    next_row();
+  }
 
   std::vector<uint32_t> stack{0};
   while (!stack.empty()) {
@@ -866,14 +895,12 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
     key(TreeKey{row.id, row.parent, row.level, all.substr(row.name_at, row.name_size),
                 all.substr(row.kind_at, row.kind_size)});
     if (!one_pass) {
-      pass.Bind(1, row.id).Bind(3, static_cast<int64_t>(ns));
-      while (pass.Step()) value(TreeValue{static_cast<int>(pass.Int(1)), pass.TextView(2), pass.TextView(3),
-                                          pass.TextView(4)});
+      pass.Bind(1, row.id);
+      while (pass.Step()) value(row_value());
       pass.Reset();
     } else {
       // Rows of keys the walk has not reached yet are held for them.
-      while (have_row && pass.Int(0) < row.id) {
-        const int64_t node = pass.Int(0);
+      while (node >= 0 && node < row.id) {
         if (inside[static_cast<size_t>(node - low)]) {
           TreeValue v = row_value();
           held[node].push_back(Held{v.ns, static_cast<uint32_t>(held_texts.size()), static_cast<uint32_t>(v.name.size()),
@@ -893,7 +920,7 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
           held.erase(found);
         }
       }
-      while (have_row && pass.Int(0) == row.id) {
+      while (node == row.id) {
         value(row_value());
         next_row();
       }

@@ -2,6 +2,9 @@
 //
 //   node(id, parent, name, name_fold, seq, kind)   unique on (parent, name_fold)
 //   value(node, ns, name, name_fold, seq, type, data) unique on (node, ns, name_fold)
+//   indexes: node_walk(parent, seq); value_walk(node, seq, ns, name, type,
+//   data), which holds what a walk over values reads (a store made with it
+//   on (node, seq) alone gets it rebuilt when it is opened for writing)
 //
 // Root keys have parent 0. Names compare without regard to ASCII case and
 // keep their first spelling; seq is creation order and every walk follows
@@ -290,6 +293,9 @@ class VRNRBStore {
 
  private:
   VRNRBStore(std::string path, sqlite3* db);
+  // Rebuilds a walk index of an older store with the columns walks read;
+  // a store that cannot be written now stays as it is.
+  void MigrateValueWalk() noexcept;
   [[noreturn]] void Fail(const std::string& what, int code, std::source_location where);
   void CheckName(std::string_view name, std::source_location where = std::source_location::current());
   // Notes a failed statement: an error after which SQLite may have rolled

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "platform/rb/connection.h"
+#include "platform/rb/cs_text.h"
 #include "platform/rb/key.h"
 #include "platform/rb/rb_error.h"
 #include "platform/rb/test_support.h"
@@ -758,4 +760,64 @@ TEST(StoreTest, ReadSubtreeGivesTheKeyByKeyWalk) {
   EXPECT_FALSE(store.ReadSubtree(
       999999, 256, -1, [](const VRNRBStore::TreeKey&) { ADD_FAILURE(); },
       [](const VRNRBStore::TreeValue&) { ADD_FAILURE(); }));
+}
+
+namespace {
+
+int ValueWalkColumns(const std::string& path) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* info = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA index_info(value_walk)", -1, &info, nullptr), SQLITE_OK);
+  int columns = 0;
+  while (sqlite3_step(info) == SQLITE_ROW) ++columns;
+  sqlite3_finalize(info);
+  sqlite3_close(db);
+  return columns;
+}
+
+std::string DumpOf(VRNRBStore& store) {
+  std::ostringstream out, warnings;
+  VRNCSDump(store, {"repository"}, out, warnings);
+  return out.str();
+}
+
+}  // namespace
+
+// A store made by the store tool before its walk index held the values'
+// columns (testdata: `vrn-cs init`, then a load) gets the index rebuilt
+// when it is opened, reads and writes as before; one that another process
+// is writing is left as it is and reads the same through the old index.
+TEST(StoreTest, AnOlderStoreGetsTheWalkIndexWithTheValuesColumns) {
+  VrnTempDir dir;
+  const std::string path = dir.File("store.db");
+  std::filesystem::copy_file(std::string(VRN_SOURCE_ROOT) + "/platform/rb/testdata/store_with_two_column_value_walk.db",
+                             path);
+  ASSERT_EQ(ValueWalkColumns(path), 2);
+  const std::string expected =
+      "[repository]\n\n[repository/old]\nname = kept\nport:d = 8080\n@owner = ann\n\n"
+      "[repository/old/child]\nlist:l = a,b\\,c\n";
+  {
+    // Another process in the middle of a write.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    VRNConnection held = VRNConnection::OpenStore(path);
+    EXPECT_EQ(DumpOf(held.Store()), expected);
+    EXPECT_EQ(ValueWalkColumns(path), 2);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+  }
+  VRNConnection connection = VRNConnection::OpenStore(path);
+  EXPECT_EQ(ValueWalkColumns(path), 6);
+  EXPECT_EQ(DumpOf(connection.Store()), expected);
+  VRNRBKey old = VRNRBRootKey("repository", connection).GetSubkey("old");
+  old.SetValue("added", VRNRBValue("later"));
+  old.SetValue("name", VRNRBValue("replaced"));
+  EXPECT_EQ(DumpOf(connection.Store()),
+            "[repository]\n\n[repository/old]\nname = replaced\nport:d = 8080\n@owner = ann\nadded = later\n\n"
+            "[repository/old/child]\nlist:l = a,b\\,c\n");
+  // A new store has the index from the start.
+  VRNRBStore::Create(dir.File("new.db"));
+  EXPECT_EQ(ValueWalkColumns(dir.File("new.db")), 6);
 }
