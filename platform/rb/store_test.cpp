@@ -680,6 +680,7 @@ TEST(StoreTest, EveryErrorNamesTheOperationThatFailed) {
     EXPECT_NE(where.find("platform/rb/store.cpp:"), std::string::npos) << where;
   }
   connection.Rollback();
+}
 
 namespace {
 
