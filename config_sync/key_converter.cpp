@@ -16,6 +16,7 @@
 #include "platform/rb/nocase_string.h"
 #include "platform/rb/rb_error.h"
 #include "platform/rb/store.h"
+#include "settings/sibling_names.h"
 
 namespace {
 
@@ -48,27 +49,79 @@ void LoggedStep(const std::vector<std::string>& names, Step&& step) {
   }
 }
 
+// The detail of the record of a key or value left out because a sibling
+// read before it differs from it only in "-" and "_" (CSiblingNames):
+// read into one node, the values of the one would replace the other's.
+std::string ClashDetail(const CNameId& earlier) {
+  return "differs only in \"-\" and \"_\" from \"" + earlier.GetText() +
+         "\" beside it, which makes them one name in the settings; it is not read";
+}
+
+// The directory of a subkey, `names` ending in its name: made or reused in
+// `parent`, whose children's names `siblings` holds. nullptr, with one
+// record, when a leaf of that name stands there or a sibling clashes with
+// it; the subkey is then left out. `parent_is_new`: the directory was made
+// by this read and holds only children of other names (the store's names
+// are unique in a key), so a name is looked up only where it could clash.
+// `made` tells whether the directory was made here.
+CAttribute* SubkeyDirectory(CSiblingNames& siblings, CAttribute& parent, std::string_view name,
+                            const std::vector<std::string>& names, bool parent_is_new, bool* made = nullptr) {
+  CAttribute* child = nullptr;
+  if (made) *made = false;
+  if (!name.empty()) {
+    const CNameId id(name);
+    CNameId clash;
+    child = siblings.Find(parent, id, clash, parent_is_new);
+    if (!clash.IsEmpty()) {
+      LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names), ClashDetail(clash));
+      return nullptr;
+    }
+    if (!child) {
+      child = parent.AddDirectory(id);
+      if (made) *made = child != nullptr;
+    }
+  }
+  if (!child || !child->IsDirectory()) {
+    // A leaf of that name already stands where the directory belongs.
+    LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names), "the setting of that name is not a directory");
+    return nullptr;
+  }
+  return child;
+}
+
 // Puts one stored value text into the directory as a leaf: "i" and a
 // number, or "s" and a text; anything else is no setting. `id` gives the
-// leaf's name id, asked for only when the value becomes a leaf. `append`:
-// the directory holds no child of that name (it is new, and the store's
-// names are unique in a key), so the leaf is added without a look-up.
+// leaf's name id, asked for only when the value becomes a leaf; `siblings`
+// holds the names of the directory's children. `append`: the directory
+// holds no child of that name (it is new, and the store's names are unique
+// in a key), so the leaf is added without a look-up unless its name could
+// clash with a sibling's.
 template <class NameId>
-void AddValueLeaf(CAttribute& directory, const std::vector<std::string>& names, std::string_view name,
-                  std::string_view text, NameId&& id, bool append = false) {
+void AddValueLeaf(CSiblingNames& siblings, CAttribute& directory, const std::vector<std::string>& names,
+                  std::string_view name, std::string_view text, NameId&& id, bool append = false) {
   if (text.empty() || name.empty()) return;
-  bool stored;
+  std::optional<double> number;
   if (text[0] == 'i') {
-    std::optional<double> number = CAttributeVRNRBKeyConverter::ParseNumberText(text.substr(1));
+    number = CAttributeVRNRBKeyConverter::ParseNumberText(text.substr(1));
     if (!number) {
       LogWalkError("ZTLQXS1226E", VRNRBJoinKeyPath(names) + " " + std::string(name), std::string(text));
       return;
     }
-    stored = append ? directory.AddLeaf(id(), *number) != nullptr : directory.SetChildNumber(id(), *number);
-  } else if (text[0] == 's') {
-    stored = append ? directory.AddLeaf(id(), text.substr(1)) != nullptr : directory.SetChildString(id(), text.substr(1));
-  } else {
+  } else if (text[0] != 's') {
     return;
+  }
+  const CNameId leaf_id = id();
+  CNameId clash;
+  CAttribute* leaf = siblings.Find(directory, leaf_id, clash, append);
+  if (!clash.IsEmpty()) {
+    LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names) + " " + std::string(name), ClashDetail(clash));
+    return;
+  }
+  bool stored;
+  if (number) {
+    stored = leaf ? leaf->SetMyValue(*number) : directory.AddLeaf(leaf_id, *number) != nullptr;
+  } else {
+    stored = leaf ? leaf->SetMyValue(text.substr(1)) : directory.AddLeaf(leaf_id, text.substr(1)) != nullptr;
   }
   if (!stored) {
     LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names) + " " + std::string(name),
@@ -181,9 +234,16 @@ struct OpenKey {
 void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, CAttribute& directory,
                 const OpenKey* resume = nullptr, size_t resume_size = 0) {
   LoggedStep(names, [&] {
+    CSiblingNames siblings;  // the names of the directory's children
+    CNameId ignored;
     size_t index = 0;
     for (const VRNRBStore::Node& node : store.Children(id)) {
-      if (resume && index++ < resume->done_children) continue;
+      if (resume && index++ < resume->done_children) {
+        // Put in by the whole-subtree read: only its name is noted, for
+        // the siblings still to come.
+        if (!node.name.empty()) siblings.Find(directory, CNameId(node.name), ignored);
+        continue;
+      }
       const bool next_open = resume && resume_size > 1 && node.id == resume[1].id;
       if (next_open && resume[1].left_out) continue;
       // The store refuses keys deeper than its limit; one made by other
@@ -193,17 +253,18 @@ void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, 
                      "a subkey is deeper than " + std::to_string(VRNRBStore::kMaxDepth) + " levels");
         continue;
       }
-      CAttribute* child = node.name.empty() ? nullptr : directory.GetOrCreateDirectory(CNameId(node.name));
       names.push_back(node.name);
-      if (!child) {
-        // A leaf of that name already stands where the directory belongs.
-        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names), "the setting of that name is not a directory");
-      } else if (next_open) {
+      struct PopOnExit {
+        std::vector<std::string>& names;
+        ~PopOnExit() { names.pop_back(); }
+      } pop{names};
+      CAttribute* child = SubkeyDirectory(siblings, directory, node.name, names, false);
+      if (!child) continue;
+      if (next_open) {
         AddKeyRows(store, node.id, names, *child, resume + 1, resume_size - 1);
       } else {
         AddKeyRows(store, node.id, names, *child);
       }
-      names.pop_back();
     }
     for (const VRNRBStore::Value& value : store.Values(id, VRNRBNs::Values)) {
       const std::string& name = value.name;
@@ -214,7 +275,7 @@ void AddKeyRows(VRNRBStore& store, int64_t id, std::vector<std::string>& names, 
       } else {
         converted = value.value.ToString();
       }
-      AddValueLeaf(directory, names, name, *text, [&] { return CNameId(name); });
+      AddValueLeaf(siblings, directory, names, name, *text, [&] { return CNameId(name); });
     }
   });
 }
@@ -319,6 +380,7 @@ class SubtreeStream {
     bool named = false;               // its name is the last of names_
     bool fresh = false;               // its directory was made by this read
     size_t done_children = 0;         // its subkeys read and closed
+    CSiblingNames children;           // the names of its directory's children
     std::string text;
     std::vector<Value> values;
   };
@@ -343,11 +405,13 @@ class SubtreeStream {
     key.named = false;
     key.fresh = false;
     key.done_children = 0;
+    key.children.Clear();
     key.text.clear();
     key.values.clear();
     ++depth_;
     if (root) return;
-    CAttribute* parent = open_[depth_ - 2].directory;
+    Key& parent_key = open_[depth_ - 2];
+    CAttribute* parent = parent_key.directory;
     if (!parent) return;  // below a key that was left out
     // The store refuses keys deeper than its limit; one made by other
     // means is left out rather than walked as deep as it goes.
@@ -357,26 +421,12 @@ class SubtreeStream {
       return;
     }
     try {
-      // Below a directory this read made, no child is there yet but those
-      // of earlier subkeys, whose names differ in the store.
-      CAttribute* child = nullptr;
-      if (!name.empty()) {
-        const CNameId id(name);
-        CAttribute* existing = open_[depth_ - 2].fresh ? nullptr : parent->FindChild(id);
-        if (existing) {
-          child = existing->IsDirectory() ? existing : nullptr;
-        } else {
-          child = parent->AddDirectory(id);
-          key.fresh = child != nullptr;
-        }
-      }
       names_.emplace_back(name);
       key.named = true;
-      if (!child) {
-        // A leaf of that name already stands where the directory belongs.
-        LogWalkError("ZTLQXS1238E", VRNRBJoinKeyPath(names_), "the setting of that name is not a directory");
-        return;
-      }
+      // Below a directory this read made, no child is there yet but those
+      // of earlier subkeys, whose names differ in the store.
+      CAttribute* child = SubkeyDirectory(parent_key.children, *parent, name, names_, parent_key.fresh, &key.fresh);
+      if (!child) return;
       key.directory = child;
     } catch (const std::exception& error) {
       LogWalkError("ZTLQXS1235E", VRNRBJoinKeyPath(names_), error.what());
@@ -413,7 +463,7 @@ class SubtreeStream {
       const size_t at = static_cast<size_t>(v - first);
       std::string_view name = View(key, v->name);
       std::string_view text = v->is_string ? View(key, v->data) : std::string_view(converted_[at]);
-      AddValueLeaf(directory, names_, name, text, [&] { return value_ids_.Get(at, name); }, append);
+      AddValueLeaf(key.children, directory, names_, name, text, [&] { return value_ids_.Get(at, name); }, append);
     }
   }
 

@@ -29,6 +29,13 @@ class KeyTreeTest : public ::testing::Test {
     return out.str();
   }
 
+  // Reads the private tree of the process "qx" into `tree`.
+  void LoadInto(CAttribute& tree) {
+    CRBKeyConfiguration keys;
+    ASSERT_TRUE(keys.LoadConfiguration("qx", connection_));
+    ASSERT_TRUE(keys.LoadToAttribute(tree));
+  }
+
   VrnTempDir dir_;
   VRNConnection connection_ = VrnMakeStore(dir_.File("store.db"));
 };
@@ -186,6 +193,40 @@ TEST_F(KeyTreeTest, NameClashesBetweenLeavesAndDirectoriesAreLoggedAndTheRestLoa
   EXPECT_TRUE(At(tree, "dir")->IsDirectory());
   EXPECT_EQ(NumberAt(tree, "later.ok"), 1);
   EXPECT_EQ(StringAt(tree, "tail"), "done");
+}
+
+// Keys and values whose names differ only in "-" and "_" are siblings the
+// tree's lookup takes for one ("a_b" finds "a-b"): the later in store order
+// is left out with one record naming both, never read into the earlier.
+TEST_F(KeyTreeTest, SiblingsThatDifferOnlyInDashAndUnderscoreAreNotReadIntoOne) {
+  VRNRBKey key = VRNRBRootKey("qx-private-data", connection_).CreateSubkey("qx");
+  VRNRBKey languages = key.CreateSubkey("languages");
+  languages.CreateSubkey("a-b").SetValue("display", VRNRBValue("sdash"));
+  languages.CreateSubkey("A_B").SetValue("display", VRNRBValue("sunder"));
+  languages.CreateSubkey("c_d").SetValue("display", VRNRBValue("sfirst"));
+  languages.CreateSubkey("c-d").SetValue("display", VRNRBValue("ssecond"));
+  key.SetValue("x-y", VRNRBValue("i1"));
+  key.SetValue("x_y", VRNRBValue("i2"));
+  key.SetValue("Languages", VRNRBValue("sa value beside the key"));  // one name: a leaf where the key is
+  key.CreateSubkey("m_n");
+  key.SetValue("m-n", VRNRBValue("s3"));
+
+  LogCapture log;
+  CDirectory tree;
+  LoadInto(tree);
+  EXPECT_EQ(ChildNames(*At(tree, "languages")), (std::vector<std::string>{"a-b", "c_d"}));
+  EXPECT_EQ(StringAt(tree, "languages.a-b.display"), "dash");
+  EXPECT_EQ(StringAt(tree, "languages.c_d.display"), "first");
+  EXPECT_EQ(ChildNames(tree), (std::vector<std::string>{"languages", "m_n", "x-y"}));
+  EXPECT_EQ(NumberAt(tree, "x-y"), 1);
+  EXPECT_TRUE(At(tree, "m_n")->IsDirectory());
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"/languages/A_B", "\"a-b\""}, {"/languages/c-d", "\"c_d\""}, {"/qx x_y", "\"x-y\""}, {"/qx m-n", "\"m_n\""}};
+  for (const auto& [later, earlier] : pairs) {
+    EXPECT_EQ(log.CountContaining(later + " differs only in \"-\" and \"_\" from " + earlier), 1u)
+        << later;
+  }
+  EXPECT_EQ(log.CountContaining("ZTLQXS1238E"), 5u);  // the four pairs and the value "Languages"
 }
 
 TEST_F(KeyTreeTest, LoadOrderSubkeysFirstAndExistingLeavesKeepTheirPlace) {

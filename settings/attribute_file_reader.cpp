@@ -17,6 +17,7 @@
 #include "settings/color.h"
 #include "settings/ini_view.h"
 #include "settings/settings_log.h"
+#include "settings/sibling_names.h"
 #include "text/text_functions.h"
 
 using vrn_settings::LogErrorWithExtras;
@@ -93,6 +94,7 @@ struct TypeInfo {
   // was empty, each leaf can be added without a look for an existing one.
   bool distinct = true;
   CAttribute* directory = nullptr;  // where the records go, once found
+  bool path_refused = false;        // no directory can stand at the path
 };
 
 class Reader {
@@ -138,6 +140,42 @@ class Reader {
  private:
   std::string FileName() const { return file_.empty() ? std::string("(text)") : std::string(file_); }
 
+  // The directory `id` (spelled `spelled` in the file) of `parent`, made
+  // when it is missing; nullptr when a leaf of that name stands there, or
+  // when another child of `parent` differs from it only in "-" and "_"
+  // (the lookup would take the one for the other): then one record names
+  // both, and nothing of the later is read. `section` is where the name
+  // comes from.
+  CAttribute* ChildDirectory(CAttribute& parent, const CNameId& id, std::string_view spelled,
+                             std::string_view section) {
+    CNameId clash;
+    CAttribute* child = siblings_.Find(parent, id, clash);
+    if (!clash.IsEmpty()) {
+      LogClash(section, "names", clash.GetText(), spelled);
+      return nullptr;
+    }
+    if (child) return child->IsDirectory() ? child : nullptr;
+    return parent.AddDirectory(id);
+  }
+  // The same level by level: the directory at a type's path, made as needed.
+  CAttribute* DirectoryPath(const CNamePath& path, std::string_view type) {
+    CAttribute* node = &root_;
+    for (const CNameId& level : path) {
+      node = ChildDirectory(*node, level, level.GetText(), type);
+      if (!node) return nullptr;
+    }
+    return node;
+  }
+  // Two names of siblings that differ only in "-" and "_" ("a-b", "a_b"):
+  // one record names both; the file is not read as it stands.
+  void LogClash(std::string_view section, const char* what, std::string_view earlier, std::string_view later) {
+    ok_ = false;
+    LogErrorWithExtras("CAttributeFile::LoadFromFile", "ZTLQXS1209E", FileName(), "[" + Printable(section) + "]",
+                       std::string(what) + " \"" + Printable(earlier) + "\" and \"" + Printable(later) +
+                           "\" differ only in \"-\" and \"_\", which makes them one name in the settings; \"" +
+                           Printable(later) + "\" is not read");
+  }
+
   // The key's value; the empty text when it is missing.
   std::string_view Get(size_t group, std::string_view key) const {
     const std::string_view* value = ini_.Find(group, key);
@@ -182,7 +220,7 @@ class Reader {
     if (Blankless(path).empty()) return false;
     if (!PathInRange("CAttributeFile::LoadMetaData", section, path)) return false;
     CAttribute* meta = root_.GetOrCreateDirectory(words.metadata);
-    CAttribute* type_dir = meta ? meta->GetOrCreateDirectory(CNameId(section)) : nullptr;
+    CAttribute* type_dir = meta ? ChildDirectory(*meta, CNameId(section), section, section) : nullptr;
     if (!type_dir) return false;
     if (!type_dir->SetChildString(words.path, path)) return false;
     std::string_view value = Get(g, words.commentno.GetText());
@@ -256,6 +294,9 @@ class Reader {
     }
     info.has_count = true;
     info.complete = true;
+    // Attribute names by their dashed form, to find two that are one leaf
+    // of a record to the lookup (see CSiblingNames).
+    std::unordered_map<int32_t, CNameId> dashed;
     for (int64_t i = 1; i <= n; ++i) {
       std::string_view name = Blankless(Get(g, NumberedText(words.name, i)));
       std::string_view type = Blankless(Get(g, NumberedText(words.type, i)));
@@ -264,6 +305,14 @@ class Reader {
         break;
       }
       CNameId name_id(name);
+      if (name.find_first_of("-_") != std::string_view::npos) {
+        CNameId form = name.find('_') == std::string_view::npos ? name_id : MakeDashedNameId(name_id);
+        auto [earlier, added] = dashed.try_emplace(form.GetNumber(), name_id);
+        if (!added && earlier->second != name_id) {
+          LogClash(section, "attributes", earlier->second.GetText(), name);
+          continue;  // the records get the earlier one only
+        }
+      }
       info.attributes.push_back({name_id, name_id.GetText(), CNameId(type)});
       if (info.distinct) info.distinct = !FoundByEarlier(info, name_id);
     }
@@ -289,9 +338,13 @@ class Reader {
     if (!info.has_path) return false;
     // The tree only grows while a file is read, so the directory found for
     // the first record of a type stays valid for the others.
-    if (!info.directory) info.directory = root_.GetOrCreateDirectoryPath(info.path);
+    if (!info.directory && !info.path_refused) {
+      info.directory = DirectoryPath(info.path, type_id.GetText());
+      info.path_refused = !info.directory;
+    }
     CAttribute* dir = info.directory;
-    CAttribute* record = dir ? dir->GetOrCreateDirectory(CNameId(ini_.GroupName(g))) : nullptr;
+    std::string_view name = ini_.GroupName(g);
+    CAttribute* record = dir ? ChildDirectory(*dir, CNameId(name), name, name) : nullptr;
     if (!record) return false;
     // A new record (the common case) gets its leaves added straight away.
     bool fresh = record->GetChildCount() == 0 && info.distinct;
@@ -337,6 +390,7 @@ class Reader {
   bool ok_ = true;
   std::unordered_map<int32_t, TypeInfo> types_;
   std::set<std::string> logged_;  // "section\nkey" already reported
+  CSiblingNames siblings_;
 };
 
 bool LoadText(std::string_view text, CAttribute& root, std::string_view file) {

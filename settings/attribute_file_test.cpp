@@ -603,6 +603,66 @@ TEST(AttributeFile, ValuesWithControlBytesAreRefusedByTheReader) {
   EXPECT_EQ(Str(root, "d.r.password"), "a\tb");
 }
 
+// Sibling names that differ only in "-" and "_" are one name to the tree's
+// lookup, which finds "a-b" when asked for "a_b": records, record types,
+// levels of a type's path and a type's attributes of such names are
+// refused (one record naming both) instead of read into one node.
+TEST(AttributeFile, NamesThatDifferOnlyInDashAndUnderscoreAreRefused) {
+  const std::string type = "[t]\npath = D\nrecordtype = metadata\nattrno = 1\nname1 = v\ntype1 = String\n";
+  auto type_at = [](const std::string& name, const std::string& path) {
+    return "[" + name + "]\npath = " + path + "\nrecordtype = metadata\nattrno = 1\nname1 = v\ntype1 = String\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string earlier;
+    std::string later;
+    const char* kept;  // the earlier's node, holding its own values only
+  } cases[] = {
+      {"records", type + "[a-b]\nrecordtype = t\nv = dash\n[a_b]\nrecordtype = t\nv = under\n", "a-b", "a_b",
+       "d.a-b.v=dash"},
+      {"records, the other way round", type + "[a_b]\nrecordtype = t\nv = under\n[a-b]\nrecordtype = t\nv = dash\n",
+       "a_b", "a-b", "d.a_b.v=under"},
+      {"records in any letter case", type + "[A-B]\nrecordtype = t\nv = dash\n[a_B]\nrecordtype = t\nv = under\n",
+       "a-b", "a_B", "d.a-b.v=dash"},
+      {"records of two types in one folder",
+       type + type_at("u", "D") + "[x-y]\nrecordtype = t\nv = t\n[x_y]\nrecordtype = u\nv = u\n", "x-y", "x_y",
+       "d.x-y.v=t"},
+      {"record types", type_at("t-1", "D1") + type_at("t_1", "D2") + "[r]\nrecordtype = t_1\nv = 2\n", "t-1", "t_1",
+       "metadata.t-1.path=D1"},
+      {"levels of two paths", type_at("p", "User.a-b") + type_at("q", "User.a_b") +
+           "[r1]\nrecordtype = p\nv = 1\n[r2]\nrecordtype = q\nv = 2\n", "a-b", "a_b", "user.a-b.r1.v=1"},
+      {"a path level and a record", type_at("p", "User") + type_at("q", "User.a_b") +
+           "[a-b]\nrecordtype = p\nv = 1\n[r2]\nrecordtype = q\nv = 2\n", "a-b", "a_b", "user.a-b.v=1"},
+      {"attributes of a type",
+       "[t]\npath = D\nrecordtype = metadata\nattrno = 2\nname1 = host-name\ntype1 = String\n"
+       "name2 = host_name\ntype2 = String\n[r]\nrecordtype = t\nhost-name = dash\nhost_name = under\n",
+       "host-name", "host_name", "d.r.host-name=dash"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    CDirectory root;
+    EXPECT_FALSE(CAttributeFile::LoadFromText(c.text, root)) << c.what;
+    EXPECT_EQ(log.CountContaining("ZTLQXS1209E"), 1u) << c.what;
+    const std::string text = log.Records().empty() ? "" : log.Records()[0].text;
+    EXPECT_NE(text.find("\"" + c.earlier + "\" and \"" + c.later + "\" differ only in \"-\" and \"_\""),
+              std::string::npos)
+        << c.what << ": " << text;
+    std::string kept = c.kept;
+    size_t eq = kept.find('=');
+    EXPECT_EQ(Str(root, kept.substr(0, eq).c_str()), kept.substr(eq + 1)) << c.what;
+  }
+  // Names that are one name, and names that differ in more, are no clash.
+  LogCapture log;
+  CDirectory root;
+  EXPECT_TRUE(CAttributeFile::LoadFromText(type + "[a-b]\nrecordtype = t\nv = 1\n[a-c]\nrecordtype = t\nv = 2\n"
+                                           "[ab]\nrecordtype = t\nv = 3\n[a__b]\nrecordtype = t\nv = 4\n"
+                                           "[a_c_d]\nrecordtype = t\nv = 5\n",
+                                           root));
+  EXPECT_EQ(log.Count(), 0u);
+  EXPECT_EQ(ChildNames(*root.FindPath(CNamePath("d"))), "a-b,a-c,ab,a__b,a_c_d,");
+}
+
 TEST(AttributeFile, AFileWithoutARecordTypeIsRefused) {
   const std::vector<std::string> texts = {
       "", "hello world\n", "{\"path\": \"User\", \"recordtype\": \"metadata\"}\n",

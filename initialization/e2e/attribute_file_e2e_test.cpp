@@ -123,6 +123,24 @@ TEST(AttributeFileE2E, CsInitRefusesAValueWithAControlByte) {
   }
 }
 
+// Two records whose names differ only in "-" and "_" would be one node to
+// the settings (the lookup finds "a-b" for "a_b"): csinit refuses the file
+// with one record naming both and writes nothing.
+TEST(AttributeFileE2E, CsInitRefusesSectionsThatDifferOnlyInDashAndUnderscore) {
+  InitInstallation site;
+  const std::string en = "[en]\nrecordtype = language\n";
+  const std::string pair = "[a-b]\nrecordtype = language\ndisplay = Dash\n\n"
+                           "[a_b]\nrecordtype = language\ndisplay = Under\n\n";
+  VrnWriteFile(site.QxInitPath(), Replaced(VrnReadFile(ExampleQxInit()), en, pair + en));
+  const std::string before = site.StoreDump();
+  VrnRunResult run = site.Init({"csinit"});
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(site.LogCount("ZTLQXS2208E"), 1) << site.LogText();
+  EXPECT_EQ(site.LogCount("\"a-b\" and \"a_b\" differ only in \"-\" and \"_\""), 1) << site.LogText();
+  EXPECT_EQ(site.StoreDump(), before);
+}
+
 TEST(AttributeFileE2E, DumpToAFullStandardOutputFails) {
   InitInstallation site;
   VrnRunResult run = InitThroughShell(site, "", "dump", "> /dev/full");

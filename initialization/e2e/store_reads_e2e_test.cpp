@@ -98,6 +98,40 @@ TEST(StoreReadsE2E, KeysDeeperThanTheLimitCrashNoReader) {
   EXPECT_NE(dump.err.find("deeper than 256 levels"), std::string::npos) << dump.err;
 }
 
+// A store that holds two keys whose names differ only in "-" and "_" (made
+// by other means: an upload never writes both) reads back as the first of
+// them, with one record naming both: the second is not read into it, so a
+// csload and the csinit after it leave both keys as they are.
+TEST(StoreReadsE2E, KeysThatDifferOnlyInDashAndUnderscoreAreNotReadIntoOne) {
+  InitInstallation site;
+  site.InstallQxInit();
+  ASSERT_EQ(site.Init({"csinit"}).exit_code, 0) << site.LogText();
+  const std::string pair = site.File("pair.cs");
+  VrnWriteFile(pair,
+               "[qx-private-data/qx/user/languages/a-b]\nrecordtype = slanguage\ndisplay = sDash\n"
+               "[qx-private-data/qx/user/languages/a_b]\nrecordtype = slanguage\ndisplay = sUnder\n");
+  ASSERT_EQ(site.Cs({"load", site.Store(), pair}).exit_code, 0);
+  const std::string clash = "/languages/a_b differs only in \"-\" and \"_\" from \"a-b\"";
+
+  VrnRunResult dump = site.Init({"dump"});
+  EXPECT_EQ(dump.exit_code, 0) << site.LogText();
+  EXPECT_NE(dump.out.find("\t\t\ta-b\r\n\t\t\t\trecordtype - \"language\"\r\n\t\t\t\tdisplay - \"Dash\"\r\n"),
+            std::string::npos)
+      << dump.out;
+  EXPECT_EQ(dump.out.find("Under"), std::string::npos) << dump.out;
+  EXPECT_EQ(site.LogCount(clash), 1) << site.LogText();
+
+  ASSERT_EQ(site.Init({"csload"}).exit_code, 0) << site.LogText();
+  const std::string file = VrnReadFile(site.QxInitPath());
+  EXPECT_NE(file.find("\n[a-b]\nrecordtype = language\ndisplay = Dash\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("[a_b]"), std::string::npos);
+  EXPECT_EQ(site.LogCount(clash), 1) << site.LogText();
+
+  ASSERT_EQ(site.Init({"csinit"}).exit_code, 0) << site.LogText();
+  EXPECT_NE(site.StoreDump("qx-private-data/qx/user/languages/a-b").find("display = sDash\n"), std::string::npos);
+  EXPECT_NE(site.StoreDump("qx-private-data/qx/user/languages/a_b").find("display = sUnder\n"), std::string::npos);
+}
+
 // Which uploads a text shows: 1 for A, 2 for B, 3 for both, 0 for none.
 int Generations(const std::string& text) {
   return (text.find("gen-A-") != std::string::npos ? 1 : 0) | (text.find("gen-B-") != std::string::npos ? 2 : 0);
