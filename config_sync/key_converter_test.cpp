@@ -92,3 +92,47 @@ TEST_F(SubtreeReadTest, AReadFailingAtAnyStepGivesTheTreeAndRecordsOfAWholeRead)
     EXPECT_EQ(load.records, whole.records) << "failing at step " << step;
   }
 }
+
+namespace {
+
+// The same store with keys and values whose names differ only in "-" and
+// "_" beside each other, at several levels.
+class SiblingReadTest : public SubtreeReadTest {
+ protected:
+  void SetUp() override {
+    SubtreeReadTest::SetUp();
+    VRNRBKey qx = VRNRBRootKey("qx-private-data", connection_).GetSubkey("qx");
+    VRNRBKey langs = qx.CreateSubkey("langs");
+    VRNRBKey dash = langs.CreateSubkey("a-b");
+    dash.SetValue("p_q", VRNRBValue("s1"));
+    dash.SetValue("p-q", VRNRBValue("s2"));
+    langs.CreateSubkey("a_b").SetValue("v", VRNRBValue("slost"));
+    langs.CreateSubkey("c_d").CreateSubkey("e").SetValue("v", VRNRBValue("skept"));
+    langs.CreateSubkey("c-d").SetValue("v", VRNRBValue("slost"));
+    langs.SetValue("c-D", VRNRBValue("slost"));
+    qx.SetValue("x-y", VRNRBValue("i1"));
+    qx.SetValue("x_y", VRNRBValue("i2"));
+  }
+};
+
+}  // namespace
+
+// The later of each pair is left out with one record naming both, however
+// the read goes: whole, or key by key from wherever the whole read fails.
+TEST_F(SiblingReadTest, SiblingsThatDifferOnlyInDashAndUnderscoreAreLeftOutWhereverTheReadFails) {
+  const Load whole = LoadTree();
+  EXPECT_NE(whole.tree.find("\t\t\ta-b\r\n\t\t\t\tp_q - \"1\"\r\n"), std::string::npos) << whole.tree;
+  EXPECT_NE(whole.tree.find("\t\t\tc_d\r\n\t\t\t\te\r\n\t\t\t\t\tv - \"kept\""), std::string::npos) << whole.tree;
+  EXPECT_EQ(whole.tree.find("lost"), std::string::npos) << whole.tree;
+  EXPECT_EQ(whole.tree.find("p-q"), std::string::npos) << whole.tree;
+  EXPECT_EQ(whole.tree.find("x_y"), std::string::npos) << whole.tree;
+  size_t clashes = 0;
+  for (const std::string& record : whole.records) clashes += record.find("differs only in") != std::string::npos;
+  EXPECT_EQ(clashes, 5u);  // p-q, a_b, c-d, the value c-D, x_y
+  for (int64_t step = 0; step <= 60; ++step) {
+    ReadFailure failure(step);
+    const Load load = LoadTree();
+    EXPECT_EQ(load.tree, whole.tree) << "failing at step " << step;
+    EXPECT_EQ(load.records, whole.records) << "failing at step " << step;
+  }
+}
