@@ -216,6 +216,7 @@ std::shared_ptr<VRNRBStore> VRNRBStore::Open(const std::string& path) {
     ThrowOpenFailure(path, error, db);
   }
   store->MigrateValueWalk();
+  store->walk_indexes_ = store->HasWalkIndexes();
   try {
     store->Exec("PRAGMA journal_mode=WAL");
     // Every write call inside the session's transaction runs in a savepoint
@@ -274,6 +275,19 @@ void VRNRBStore::Create(const std::string& path) {
     if (saved.error == EEXIST) Throw("refusing to create a store: " + path + " already exists", 0);
     Throw("cannot create " + path + ": " + saved.Text(), 0);
   }
+}
+
+bool VRNRBStore::HasWalkIndexes() noexcept {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                         "((name = 'node_walk' AND tbl_name = 'node') OR (name = 'value_walk' AND tbl_name = 'value'))",
+                         -1, &s, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  const bool both = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
+  sqlite3_finalize(s);
+  return both;
 }
 
 void VRNRBStore::MigrateValueWalk() noexcept {
@@ -814,8 +828,10 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
     if (Dense(low, high, end - begin)) {
       parent_row.assign(static_cast<size_t>(high - low) + 1, UINT32_MAX);
       for (size_t i = begin; i < end; ++i) parent_row[static_cast<size_t>(rows[i].id - low)] = static_cast<uint32_t>(i);
-      Statement s(*this, "SELECT id, name, kind, parent FROM node INDEXED BY node_walk "
-                         "WHERE parent BETWEEN ?1 AND ?2 ORDER BY parent, seq");
+      Statement s(*this, walk_indexes_ ? "SELECT id, name, kind, parent FROM node INDEXED BY node_walk "
+                                         "WHERE parent BETWEEN ?1 AND ?2 ORDER BY parent, seq"
+                                       : "SELECT id, name, kind, parent FROM node "
+                                         "WHERE parent BETWEEN ?1 AND ?2 ORDER BY parent, seq, id");
       s.Bind(1, low).Bind(2, high);
       while (s.Step()) {
         const uint32_t p = parent_row[static_cast<size_t>(s.Int(3) - low)];
@@ -825,7 +841,8 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
         add_row(s, level, rows[p].id);
       }
     } else {
-      Statement s(*this, "SELECT id, name, kind FROM node INDEXED BY node_walk WHERE parent = ?1 ORDER BY seq");
+      Statement s(*this, walk_indexes_ ? "SELECT id, name, kind FROM node INDEXED BY node_walk WHERE parent = ?1 ORDER BY seq"
+                                       : "SELECT id, name, kind FROM node WHERE parent = ?1 ORDER BY seq, id");
       for (size_t i = begin; i < end; ++i) {
         s.Bind(1, rows[i].id);
         rows[i].first_child = static_cast<uint32_t>(rows.size());
@@ -863,17 +880,20 @@ bool VRNRBStore::ReadSubtree(int64_t root, int max_below, int ns, const std::fun
   std::string held_texts;
 
   // With one name space asked for, its number is not read back.
-  const char* sql;
-  if (one_pass) {
-    sql = ns < 0 ? "SELECT node, name, type, data, ns FROM value INDEXED BY value_walk "
-                   "WHERE node BETWEEN ?1 AND ?2 ORDER BY node, seq"
-                 : "SELECT node, name, type, data FROM value INDEXED BY value_walk "
-                   "WHERE node BETWEEN ?1 AND ?2 AND ns = ?3 ORDER BY node, seq";
-  } else {
-    sql = ns < 0 ? "SELECT node, name, type, data, ns FROM value INDEXED BY value_walk WHERE node = ?1 ORDER BY seq"
-                 : "SELECT node, name, type, data FROM value INDEXED BY value_walk "
-                   "WHERE node = ?1 AND ns = ?3 ORDER BY seq";
-  }
+  // The walk indexes give the order without a sort; a store made by other
+  // means without them is read all the same, sorted.
+  static const char* const kPass[2][2][2] = {
+      {{"SELECT node, name, type, data, ns FROM value WHERE node = ?1 ORDER BY seq",
+        "SELECT node, name, type, data FROM value WHERE node = ?1 AND ns = ?3 ORDER BY seq"},
+       {"SELECT node, name, type, data, ns FROM value INDEXED BY value_walk WHERE node = ?1 ORDER BY seq",
+        "SELECT node, name, type, data FROM value INDEXED BY value_walk WHERE node = ?1 AND ns = ?3 ORDER BY seq"}},
+      {{"SELECT node, name, type, data, ns FROM value WHERE node BETWEEN ?1 AND ?2 ORDER BY node, seq",
+        "SELECT node, name, type, data FROM value WHERE node BETWEEN ?1 AND ?2 AND ns = ?3 ORDER BY node, seq"},
+       {"SELECT node, name, type, data, ns FROM value INDEXED BY value_walk "
+        "WHERE node BETWEEN ?1 AND ?2 ORDER BY node, seq",
+        "SELECT node, name, type, data FROM value INDEXED BY value_walk "
+        "WHERE node BETWEEN ?1 AND ?2 AND ns = ?3 ORDER BY node, seq"}}};
+  const char* sql = kPass[one_pass ? 1 : 0][walk_indexes_ ? 1 : 0][ns < 0 ? 0 : 1];
   Statement pass(*this, sql);
   if (ns >= 0) pass.Bind(3, static_cast<int64_t>(ns));
   // The pass's current row's key; -1 once the pass is done.

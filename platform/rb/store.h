@@ -296,6 +296,9 @@ class VRNRBStore {
   // Rebuilds a walk index of an older store with the columns walks read;
   // a store that cannot be written now stays as it is.
   void MigrateValueWalk() noexcept;
+  // Whether the store has both walk indexes (a store made by other means
+  // may lack them; reads then go without).
+  bool HasWalkIndexes() noexcept;
   [[noreturn]] void Fail(const std::string& what, int code, std::source_location where);
   void CheckName(std::string_view name, std::source_location where = std::source_location::current());
   // Notes a failed statement: an error after which SQLite may have rolled
@@ -315,6 +318,7 @@ class VRNRBStore {
 
   std::string path_;
   sqlite3* db_;
+  bool walk_indexes_ = true;
   std::map<const char*, sqlite3_stmt*> statements_;
   bool in_transaction_ = false;
   // Set when the open transaction can no longer commit whole.

@@ -788,7 +788,8 @@ std::string DumpOf(VRNRBStore& store) {
 // A store made by the store tool before its walk index held the values'
 // columns (testdata: `vrn-cs init`, then a load) gets the index rebuilt
 // when it is opened, reads and writes as before; one that another process
-// is writing is left as it is and reads the same through the old index.
+// is writing is left as it is and reads the same through the old index,
+// or without any walk index.
 TEST(StoreTest, AnOlderStoreGetsTheWalkIndexWithTheValuesColumns) {
   VrnTempDir dir;
   const std::string path = dir.File("store.db");
@@ -821,4 +822,21 @@ TEST(StoreTest, AnOlderStoreGetsTheWalkIndexWithTheValuesColumns) {
   // A new store has the index from the start.
   VRNRBStore::Create(dir.File("new.db"));
   EXPECT_EQ(ValueWalkColumns(dir.File("new.db")), 6);
+
+  // One made by other means without either walk index reads the same,
+  // while it cannot be given them.
+  const std::string bare = dir.File("bare.db");
+  std::filesystem::copy_file(std::string(VRN_SOURCE_ROOT) + "/platform/rb/testdata/store_with_two_column_value_walk.db",
+                             bare);
+  RunSql(bare, "DROP INDEX value_walk; DROP INDEX node_walk;");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(bare.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    VRNConnection held = VRNConnection::OpenStore(bare);
+    EXPECT_EQ(ValueWalkColumns(bare), 0);
+    EXPECT_EQ(DumpOf(held.Store()), expected);
+  }
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
 }
